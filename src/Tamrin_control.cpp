@@ -1,0 +1,308 @@
+#include "Tamrin_control.h"
+
+#include <string>
+#include <vector>
+
+#include "device/Protocol.h"
+#include "device/ReceiveDecoder.h"
+#include "device/TestSignal.h"
+#include "device/Waveform.h"
+#include "platform/Fonts.h"
+#include "platform/PortListing.h"
+
+using tamrin::device::Readout;
+using tamrin::device::ReportPane;
+using tamrin::platform::ArialFont;
+using tamrin::platform::SansSerifFont;
+
+tamrin::device::LinkCounters LinkState;
+std::uint16_t& RawExpected = LinkState.RawExpected;
+std::uint16_t& RawReceived = LinkState.RawReceived;
+std::uint32_t& SampleIndex = LinkState.SampleIndex;
+std::uint8_t& TestPhase = LinkState.TestPhase;
+
+namespace {
+
+// The original frame was 664 x 436 with a 4-pixel border and a 26-pixel caption bar; the
+// layout below is in client pixels at 96 dpi.
+constexpr int kClientWidth = 656;
+constexpr int kClientHeight = 402;
+constexpr QPoint kWindowPosition{284, 274};
+// 32 samples every 128 ms: 250 samples per second, the chip's own rate.
+constexpr int kTestBlockPeriodMs = 128;
+constexpr int kWindowFontHeight = 11;
+
+const char* const kWindowCaption = "Heart Rate Variability Processing Chip";
+constexpr std::string_view kStartCaption = "Start";
+constexpr std::string_view kStopCaption = "Stop";
+constexpr std::string_view kOpenedStatus = "Open COM port: ";
+constexpr std::string_view kClosedStatus = "COM port closed";
+constexpr std::string_view kStartStatus = "Start transfer: ";
+constexpr std::string_view kStopStatus = "Stop transfer: ";
+
+const QColor kWindowText = Qt::black;
+
+}  // namespace
+
+// Routes what the decoder finds to the window's panes, labels and ring.
+struct TForm1::DecoderSink {
+  TForm1& form;
+
+  tamrin::platform::Memo& ReceiveLog() { return form.Memo2; }
+  void StoreSample(std::uint8_t sample) { form.StoreSample(sample); }
+  void AppendToPane(ReportPane pane, std::string_view line) {
+    (pane == ReportPane::kAnalysis ? form.Memo4 : form.Memo3).Append(line);
+  }
+  void ShowReadout(Readout readout, std::string_view prefix, std::string_view value) {
+    switch (readout) {
+      case Readout::kParameters: form.Label1.SetCaption(prefix, value); break;
+      case Readout::kBeatRate: form.Label2.SetCaption(prefix, value); break;
+      case Readout::kSdnn: form.Label3.SetCaption(prefix, value); break;
+      case Readout::kHighFrequency: form.Label4.SetCaption(prefix, value); break;
+      case Readout::kHeartRate: form.Label5.SetCaption(prefix, value); break;
+      case Readout::kNone: break;
+    }
+  }
+};
+
+TForm1::TForm1(tamrin::platform::ErrorBox& errorBox, tamrin::platform::SerialHost host)
+    : host_(std::move(host)),
+      boundary_(errorBox),
+      Label7(this, Pacer, {16, 8}, "Brenlow", ArialFont(32, true), kWindowText),
+      Label8(this, Pacer, {16, 48}, "Tamrin", ArialFont(16, true), kWindowText),
+      Label1(this, Pacer, {304, 360}, "", SansSerifFont(kWindowFontHeight), kWindowText),
+      Label2(this, Pacer, {168, 8}, "HR=", ArialFont(48), Qt::black),
+      Label3(this, Pacer, {424, 8}, "SD=", ArialFont(48), QColor(255, 0, 0)),
+      Label4(this, Pacer, {424, 56}, "HF=", ArialFont(48), QColor(0, 0, 255)),
+      Label5(this, Pacer, {168, 56}, "HR=", ArialFont(48), QColor(0, 128, 0)),
+      Button1(this, boundary_, {80, 360, 81, 33}, kStartCaption, SansSerifFont(19)),
+      CheckBox_Port(this, boundary_, {16, 80, 49, 25}),
+      Memo1(this, Pacer, {16, 112, 153, 73}, SansSerifFont(kWindowFontHeight)),
+      Button2(this, boundary_, {24, 360, 49, 33}, "Reset", SansSerifFont(16)),
+      Memo2(this, Pacer, {16, 184, 153, 169}, SansSerifFont(kWindowFontHeight)),
+      Memo3(this, Pacer, {184, 112, 153, 89}, SansSerifFont(kWindowFontHeight)),
+      Memo4(this, Pacer, {184, 208, 153, 145}, SansSerifFont(kWindowFontHeight)),
+      Chart1(this, Pacer, {344, 112, 305, 241},
+             {tamrin::device::kSampleMinimum, tamrin::device::kSampleMaximum}),
+      Series1(Chart1, QColor(255, 0, 0)),
+      Button3(this, boundary_, {368, 360, 33, 33}, "W-", SansSerifFont(kWindowFontHeight)),
+      Button4(this, boundary_, {440, 360, 33, 33}, "S-", SansSerifFont(kWindowFontHeight)),
+      PortSel(this, boundary_, {40, 80, 97, 21}, "PortSel"),
+      Button5(this, boundary_, {168, 360, 49, 33}, "INIT", SansSerifFont(16)),
+      Button6(this, boundary_, {512, 360, 33, 33}, "DI", SansSerifFont(kWindowFontHeight)),
+      Button7(this, boundary_, {544, 360, 33, 33}, "AI", SansSerifFont(kWindowFontHeight)),
+      Button8(this, boundary_, {584, 360, 33, 33}, "-", SansSerifFont(16)),
+      Button9(this, boundary_, {616, 360, 33, 33}, "+", SansSerifFont(16)),
+      Button10(this, boundary_, {400, 360, 33, 33}, "W+", SansSerifFont(kWindowFontHeight)),
+      Button11(this, boundary_, {472, 360, 33, 33}, "S+", SansSerifFont(kWindowFontHeight)),
+      Timer1(boundary_, kTestBlockPeriodMs) {
+  setWindowTitle(QString::fromLatin1(kWindowCaption));
+  setFont(SansSerifFont(kWindowFontHeight));
+  QPalette surface = palette();
+  surface.setColor(QPalette::Window, surface.color(QPalette::Button));
+  setPalette(surface);
+  setAutoFillBackground(true);
+  resize(kClientWidth, kClientHeight);
+  move(kWindowPosition);
+
+  // The receive log's last line is the decoder's state; the other panes take typing.
+  Memo2.setReadOnly(true);
+  for (tamrin::platform::Memo* memo : {&Memo1, &Memo2, &Memo3, &Memo4}) {
+    memo->setTabChangesFocus(true);
+  }
+  const std::vector<QWidget*> tabOrder = {&Button1, &PortSel, &CheckBox_Port, &Memo1,
+                                          &Button2, &Memo2,   &Memo3,         &Memo4,
+                                          &Button3, &Button4, &Button5,       &Button6,
+                                          &Button7, &Button8, &Button9,       &Button10,
+                                          &Button11};
+  for (std::size_t i = 1; i < tabOrder.size(); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
+  Button1.setFocus();
+
+  BindHandlers();
+  boundary_.Run([this] { FormCreate(this); });
+}
+
+TForm1::~TForm1() {
+  hide();
+  boundary_.Run([this] { FormDestroy(this); });
+  // The port goes before the timer: no chunk or tick reaches the window from here on.
+  ComPort1.reset();
+}
+
+void TForm1::BindHandlers() {
+  const auto bind = [this](auto& control, void (TForm1::*handler)(QObject*)) {
+    return [this, handler, &control] { (this->*handler)(&control); };
+  };
+  Button1.SetOnClick(bind(Button1, &TForm1::Button1Click));
+  CheckBox_Port.SetOnClick(bind(CheckBox_Port, &TForm1::CheckBox_PortClick));
+  PortSel.SetOnEnter(bind(PortSel, &TForm1::PortSelEnter));
+  Button2.SetOnClick(bind(Button2, &TForm1::Button2Click));
+  Button3.SetOnClick(bind(Button3, &TForm1::Button3Click));
+  Button4.SetOnClick(bind(Button4, &TForm1::Button4Click));
+  Button5.SetOnClick(bind(Button5, &TForm1::Button5Click));
+  Button6.SetOnClick(bind(Button6, &TForm1::Button6Click));
+  Button7.SetOnClick(bind(Button7, &TForm1::Button7Click));
+  Button8.SetOnClick(bind(Button8, &TForm1::Button8Click));
+  Button9.SetOnClick(bind(Button9, &TForm1::Button9Click));
+  Button10.SetOnClick(bind(Button10, &TForm1::Button10Click));
+  Button11.SetOnClick(bind(Button11, &TForm1::Button11Click));
+  Timer1.SetOnTimer([this] { Timer1Timer(this); });
+}
+
+void TForm1::FormCreate(QObject*) {
+  Started = false;
+  TestSignalOn = false;
+  ComPort1 = std::make_unique<tamrin::platform::TComPort>(host_);
+  ComPort1->ReceiveMode = tamrin::platform::rmRAW;
+  ComPort1->ReceiveCallBack = [this](std::string_view data) {
+    boundary_.Run([this, data] { ComPort1ReceiveCallBack(data); });
+  };
+  ComPort1->OnDeviceLost = [this] { boundary_.Run([this] { ComPort1DeviceLost(); }); };
+  ComPort1->WinQSizeIn = tamrin::device::kReceiveQueueSize;
+  ComPort1->Baud = tamrin::device::kBaudRate;
+  PortSelEnter(this);
+  if (!PortSel.Items().empty()) PortSel.SetItemIndex(0);
+  PrefillWaveform();
+}
+
+void TForm1::FormDestroy(QObject*) {
+  if (Started) Button1Click(this);
+}
+
+void TForm1::LogStatus(std::string_view text) { Memo1.Append(text); }
+
+void TForm1::PortSelEnter(QObject*) {
+  PortSel.ClearItems();
+  std::vector<std::string> ports;
+  tamrin::platform::EnumComPorts(&ports, host_);
+  for (const std::string& port : ports) PortSel.AddItem(port);
+}
+
+void TForm1::CheckBox_PortClick(QObject*) {
+  CheckBox_Port.setEnabled(false);
+  if (CheckBox_Port.Checked()) {
+    if (PortSel.isEnabled()) {
+      PortSel.setEnabled(false);
+      ComPort1->Port = PortSel.SelectedItem();
+      try {
+        ComPort1->Open();
+      } catch (const tamrin::platform::EComError&) {
+        // Back to the closed state, so that the box and Start can be used again.
+        PortSel.setEnabled(true);
+        CheckBox_Port.SetChecked(false);
+        CheckBox_Port.setEnabled(true);
+        throw;
+      }
+      LogStatus(kOpenedStatus);
+      Memo2.Append({});
+    }
+  } else if (!PortSel.isEnabled()) {
+    LogStatus(kClosedStatus);
+    ComPort1->Close();
+    PortSel.setEnabled(true);
+  }
+  CheckBox_Port.setEnabled(true);
+}
+
+void TForm1::ComPort1DeviceLost() {
+  if (Started) {
+    Started = false;
+    Button1.SetCaption(kStartCaption);
+  }
+  CheckBox_Port.setEnabled(true);
+  CheckBox_Port.SetChecked(false);
+}
+
+void TForm1::Send(std::string_view line) { ComPort1->Send(line); }
+
+void TForm1::ResetCounters() {
+  RawExpected = 0;
+  RawReceived = 0;
+}
+
+void TForm1::StartTransfer() {
+  LogStatus(kStartStatus);
+  ResetCounters();
+  Send(tamrin::device::kStartCommand);
+}
+
+void TForm1::StopTransfer() {
+  Send(tamrin::device::kStopCommand);
+  LogStatus(kStopStatus);
+}
+
+void TForm1::Button1Click(QObject*) {
+  Button1.setEnabled(false);
+  try {
+    CheckBox_Port.SetChecked(true);
+  } catch (...) {
+    Button1.setEnabled(true);
+    throw;
+  }
+  if (!CheckBox_Port.Checked()) {
+    Button1.setEnabled(true);
+    return;
+  }
+  if (Started) {
+    StopTransfer();
+    Button1.SetCaption(kStartCaption);
+    CheckBox_Port.setEnabled(true);
+    Started = false;
+  } else {
+    StartTransfer();
+    Started = true;
+    CheckBox_Port.setEnabled(false);
+    Button1.SetCaption(kStopCaption);
+  }
+  Button1.setEnabled(true);
+}
+
+void TForm1::Button2Click(QObject*) {
+  Memo2.Clear();
+  Memo2.Append({});
+  Memo3.Clear();
+  Memo4.Clear();
+  ResetCounters();
+}
+
+void TForm1::Button3Click(QObject*) { Send(tamrin::device::kWindowDownCommand); }
+void TForm1::Button4Click(QObject*) { Send(tamrin::device::kSensitivityDownCommand); }
+void TForm1::Button5Click(QObject*) { Send(tamrin::device::kInitCommand); }
+
+void TForm1::Button6Click(QObject*) {
+  Send(tamrin::device::kTestInputOnCommand);
+  TestSignalOn = true;
+}
+
+void TForm1::Button7Click(QObject*) {
+  TestSignalOn = false;
+  Send(tamrin::device::kTestInputOffCommand);
+}
+
+void TForm1::Button8Click(QObject*) { Send(tamrin::device::kGainDownCommand); }
+void TForm1::Button9Click(QObject*) { Send(tamrin::device::kGainUpCommand); }
+void TForm1::Button10Click(QObject*) { Send(tamrin::device::kWindowUpCommand); }
+void TForm1::Button11Click(QObject*) { Send(tamrin::device::kSensitivityUpCommand); }
+
+void TForm1::Timer1Timer(QObject*) {
+  if (!TestSignalOn) return;
+  Send(tamrin::device::kRawBlockHeader);
+  const tamrin::device::TestBlock block = tamrin::device::NextTestBlock(TestPhase);
+  Send(std::string_view(block.data(), block.size()));
+}
+
+void TForm1::ComPort1ReceiveCallBack(std::string_view Data) {
+  DecoderSink sink{*this};
+  tamrin::device::DecodeChunk(Data, LinkState, sink);
+}
+
+void TForm1::PrefillWaveform() {
+  for (std::size_t n = 0; n < tamrin::device::kRingPoints; ++n) {
+    Series1.AddXY(static_cast<double>(Series1.Count()), 0);
+  }
+}
+
+void TForm1::StoreSample(std::uint8_t value) {
+  Series1.SetY(tamrin::device::RingPoint(SampleIndex), value);
+  ++SampleIndex;
+}

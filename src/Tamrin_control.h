@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "device/LinkCounters.h"
+#include "platform/Button.h"
+#include "platform/Chart.h"
+#include "platform/CheckBox.h"
+#include "platform/ComPort.h"
+#include "platform/ComboBox.h"
+#include "platform/ErrorBox.h"
+#include "platform/HandlerBoundary.h"
+#include "platform/Label.h"
+#include "platform/Memo.h"
+#include "platform/RefreshPacer.h"
+#include "platform/SerialHost.h"
+#include "platform/Timer.h"
+
+// The device link's counters, process-wide and touched by the event thread only.
+extern tamrin::device::LinkCounters LinkState;
+extern std::uint16_t& RawExpected;
+extern std::uint16_t& RawReceived;
+extern std::uint32_t& SampleIndex;
+extern std::uint8_t& TestPhase;
+
+// The console's one window: its layout, its handlers and the state it owns. Controls are
+// members in creation order, so that later ones lie above earlier ones.
+class TForm1 final : public QWidget {
+ public:
+  explicit TForm1(tamrin::platform::ErrorBox& errorBox,
+                  tamrin::platform::SerialHost host = tamrin::platform::SerialHost::System());
+  TForm1(const TForm1&) = delete;
+  TForm1& operator=(const TForm1&) = delete;
+  ~TForm1() override;
+
+  // Handlers; each takes the sending object and ignores it.
+  void FormCreate(QObject* Sender);
+  void FormDestroy(QObject* Sender);
+  void PortSelEnter(QObject* Sender);
+  void CheckBox_PortClick(QObject* Sender);
+  void Button1Click(QObject* Sender);
+  void Button2Click(QObject* Sender);
+  void Button3Click(QObject* Sender);
+  void Button4Click(QObject* Sender);
+  void Button5Click(QObject* Sender);
+  void Button6Click(QObject* Sender);
+  void Button7Click(QObject* Sender);
+  void Button8Click(QObject* Sender);
+  void Button9Click(QObject* Sender);
+  void Button10Click(QObject* Sender);
+  void Button11Click(QObject* Sender);
+  void Timer1Timer(QObject* Sender);
+  void ComPort1ReceiveCallBack(std::string_view Data);
+  void ComPort1DeviceLost();
+
+  void LogStatus(std::string_view text);
+  void ResetCounters();
+  void StartTransfer();
+  void StopTransfer();
+  void PrefillWaveform();
+  void StoreSample(std::uint8_t value);
+
+  bool Started = false;
+  bool TestSignalOn = false;
+
+ private:
+  struct DecoderSink;
+  tamrin::platform::SerialHost host_;
+  tamrin::platform::HandlerBoundary boundary_;
+
+ public:
+  tamrin::platform::RefreshPacer Pacer;
+  tamrin::platform::Label Label7;
+  tamrin::platform::Label Label8;
+  tamrin::platform::Label Label1;
+  tamrin::platform::Label Label2;
+  tamrin::platform::Label Label3;
+  tamrin::platform::Label Label4;
+  tamrin::platform::Label Label5;
+  tamrin::platform::Button Button1;
+  tamrin::platform::CheckBox CheckBox_Port;
+  tamrin::platform::Memo Memo1;
+  tamrin::platform::Button Button2;
+  tamrin::platform::Memo Memo2;
+  tamrin::platform::Memo Memo3;
+  tamrin::platform::Memo Memo4;
+  tamrin::platform::Chart Chart1;
+  tamrin::platform::LineSeries Series1;
+  tamrin::platform::Button Button3;
+  tamrin::platform::Button Button4;
+  tamrin::platform::ComboBox PortSel;
+  tamrin::platform::Button Button5;
+  tamrin::platform::Button Button6;
+  tamrin::platform::Button Button7;
+  tamrin::platform::Button Button8;
+  tamrin::platform::Button Button9;
+  tamrin::platform::Button Button10;
+  tamrin::platform::Button Button11;
+  tamrin::platform::Timer Timer1;
+  std::unique_ptr<tamrin::platform::TComPort> ComPort1;
+
+ private:
+  void BindHandlers();
+  void Send(std::string_view line);
+};

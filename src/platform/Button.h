@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QFont>
+#include <QPushButton>
+#include <QRect>
+#include <functional>
+#include <string_view>
+
+#include "platform/HandlerBoundary.h"
+
+namespace tamrin::platform {
+
+// A push button whose click handler runs through the handler boundary. Never the window's
+// default button, so Enter does not press it.
+class Button final : public QPushButton {
+ public:
+  Button(QWidget* parent, HandlerBoundary& boundary, const QRect& geometry,
+         std::string_view caption, const QFont& font);
+
+  void SetOnClick(std::function<void()> handler) { onClick_ = std::move(handler); }
+  void SetCaption(std::string_view caption);
+  QString Caption() const { return text(); }
+
+ private:
+  HandlerBoundary& boundary_;
+  std::function<void()> onClick_;
+};
+
+}  // namespace tamrin::platform

@@ -1,0 +1,223 @@
+#include "platform/Chart.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+namespace tamrin::platform {
+
+namespace {
+
+constexpr int kDragThreshold = 4;
+
+// A step of 1, 2 or 5 times a power of ten that gives at most maxTicks intervals.
+double TickStep(double span, int maxTicks) {
+  if (span <= 0 || maxTicks < 1) return 1;
+  const double raw = span / maxTicks;
+  const double power = std::pow(10.0, std::floor(std::log10(raw)));
+  for (const double factor : {1.0, 2.0, 5.0, 10.0}) {
+    if (factor * power >= raw) return factor * power;
+  }
+  return 10 * power;
+}
+
+QString TickText(double value) {
+  return QString::number(value, 'g', 6);
+}
+
+double Map(double value, Chart::Range range, double from, double to) {
+  const double span = range.maximum - range.minimum;
+  if (span == 0) return from;
+  return from + (value - range.minimum) / span * (to - from);
+}
+
+}  // namespace
+
+LineSeries::LineSeries(Chart& chart, const QColor& color) : chart_(chart), color_(color) {
+  chart_.Attach(this);
+}
+
+LineSeries::~LineSeries() { chart_.Attach(nullptr); }
+
+void LineSeries::AddXY(double x, double y) {
+  points_.emplace_back(x, y);
+  chart_.RequestRepaint();
+}
+
+void LineSeries::SetY(std::size_t index, double y) {
+  points_[index].setY(y);
+  chart_.RequestRepaint();
+}
+
+Chart::Chart(QWidget* parent, RefreshPacer& pacer, const QRect& geometry, Range vertical)
+    : QWidget(parent), Refreshable(pacer), fixedVertical_(vertical) {
+  setGeometry(geometry);
+  setFocusPolicy(Qt::NoFocus);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+Chart::Range Chart::SeriesSpan() const {
+  if (series_ == nullptr || series_->Count() == 0) return {0, 0};
+  const auto [low, high] = std::minmax_element(
+      series_->Points().begin(), series_->Points().end(),
+      [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
+  return {low->x(), high->x()};
+}
+
+Chart::Range Chart::Horizontal() const { return zoomed_ ? zoomHorizontal_ : SeriesSpan(); }
+Chart::Range Chart::Vertical() const { return zoomed_ ? zoomVertical_ : fixedVertical_; }
+
+void Chart::ZoomTo(Range horizontal, Range vertical) {
+  zoomHorizontal_ = horizontal;
+  zoomVertical_ = vertical;
+  zoomed_ = true;
+  update();
+}
+
+void Chart::RestoreScales() {
+  zoomed_ = false;
+  update();
+}
+
+QRect Chart::PlotArea() const {
+  const QFontMetrics metrics(font());
+  const int left = metrics.horizontalAdvance(QStringLiteral("0000")) + 8;
+  const int top = metrics.height() / 2 + 6;
+  const int right = metrics.horizontalAdvance(QStringLiteral("00000")) / 2 + 6;
+  const int bottom = metrics.height() + 8;
+  return QRect(QPoint(left, top), QPoint(width() - 1 - right, height() - 1 - bottom));
+}
+
+void Chart::paintEvent(QPaintEvent*) {
+  ++paints_;
+  QPainter painter(this);
+  const QRect frame = rect();
+  painter.fillRect(frame, palette().button());
+  // Raised one-pixel bevel.
+  painter.setPen(palette().light().color());
+  painter.drawLine(frame.topLeft(), frame.topRight());
+  painter.drawLine(frame.topLeft(), frame.bottomLeft());
+  painter.setPen(palette().dark().color());
+  painter.drawLine(frame.bottomLeft(), frame.bottomRight());
+  painter.drawLine(frame.topRight(), frame.bottomRight());
+
+  const QRect plot = PlotArea();
+  if (plot.width() < 2 || plot.height() < 2) return;
+  const Range horizontal = Horizontal();
+  const Range vertical = Vertical();
+  DrawAxes(painter, plot, horizontal, vertical);
+  DrawSeries(painter, plot, horizontal, vertical);
+  if (drag_ == Drag::kZoom) {
+    painter.setPen(QPen(palette().text().color(), 0, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRect(dragStart_, dragNow_).normalized());
+  }
+}
+
+void Chart::DrawAxes(QPainter& painter, const QRect& plot, Range horizontal, Range vertical) {
+  const QFontMetrics metrics(font());
+  const QPen gridPen(QColor(128, 128, 128), 0, Qt::DotLine);
+  const QPen axisPen(palette().windowText().color(), 0);
+  const int textHeight = metrics.height();
+
+  const double yStep = TickStep(vertical.maximum - vertical.minimum,
+                                std::max(1, plot.height() / (textHeight * 2)));
+  for (double y = std::ceil(vertical.minimum / yStep) * yStep; y <= vertical.maximum;
+       y += yStep) {
+    const int py = static_cast<int>(std::lround(Map(y, vertical, plot.bottom(), plot.top())));
+    painter.setPen(gridPen);
+    painter.drawLine(plot.left(), py, plot.right(), py);
+    painter.setPen(axisPen);
+    const QString text = TickText(y);
+    painter.drawText(QRect(0, py - textHeight / 2, plot.left() - 4, textHeight),
+                     Qt::AlignRight | Qt::AlignVCenter, text);
+  }
+
+  const int labelWidth = metrics.horizontalAdvance(TickText(horizontal.maximum)) + 12;
+  const double xStep = TickStep(horizontal.maximum - horizontal.minimum,
+                                std::max(1, plot.width() / std::max(1, labelWidth)));
+  for (double x = std::ceil(horizontal.minimum / xStep) * xStep; x <= horizontal.maximum;
+       x += xStep) {
+    const int px = static_cast<int>(std::lround(Map(x, horizontal, plot.left(), plot.right())));
+    painter.setPen(gridPen);
+    painter.drawLine(px, plot.top(), px, plot.bottom());
+    painter.setPen(axisPen);
+    const QString text = TickText(x);
+    const int textWidth = metrics.horizontalAdvance(text);
+    painter.drawText(QRect(px - textWidth / 2 - 2, plot.bottom() + 4, textWidth + 4, textHeight),
+                     Qt::AlignCenter, text);
+  }
+
+  painter.setPen(axisPen);
+  painter.drawLine(plot.bottomLeft(), plot.topLeft());
+  painter.drawLine(plot.bottomLeft(), plot.bottomRight());
+}
+
+void Chart::DrawSeries(QPainter& painter, const QRect& plot, Range horizontal, Range vertical) {
+  if (series_ == nullptr || series_->Count() == 0) return;
+  const auto& points = series_->Points();
+  polyline_.resize(static_cast<qsizetype>(points.size()));
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    polyline_[static_cast<qsizetype>(i)] =
+        QPointF(Map(points[i].x(), horizontal, plot.left(), plot.right()),
+                Map(points[i].y(), vertical, plot.bottom(), plot.top()));
+  }
+  painter.save();
+  painter.setClipRect(plot);
+  painter.setPen(QPen(series_->Color(), 0));
+  painter.drawPolyline(polyline_);
+  painter.restore();
+}
+
+void Chart::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    drag_ = Drag::kZoom;
+  } else if (event->button() == Qt::RightButton) {
+    drag_ = Drag::kPan;
+    if (!zoomed_) ZoomTo(Horizontal(), Vertical());
+  } else {
+    return;
+  }
+  dragStart_ = dragNow_ = event->position().toPoint();
+}
+
+void Chart::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint now = event->position().toPoint();
+  if (drag_ == Drag::kPan) {
+    const QRect plot = PlotArea();
+    const Range h = zoomHorizontal_;
+    const Range v = zoomVertical_;
+    const double dx = (now.x() - dragNow_.x()) * (h.maximum - h.minimum) / plot.width();
+    const double dy = (now.y() - dragNow_.y()) * (v.maximum - v.minimum) / plot.height();
+    ZoomTo({h.minimum - dx, h.maximum - dx}, {v.minimum + dy, v.maximum + dy});
+  }
+  dragNow_ = now;
+  if (drag_ == Drag::kZoom) update();
+}
+
+void Chart::mouseReleaseEvent(QMouseEvent* event) {
+  if (drag_ == Drag::kZoom && event->button() == Qt::LeftButton) {
+    const QPoint end = event->position().toPoint();
+    const QPoint delta = end - dragStart_;
+    if (delta.x() > kDragThreshold && delta.y() > kDragThreshold) {
+      const QRect plot = PlotArea();
+      const Range h = Horizontal();
+      const Range v = Vertical();
+      ZoomTo({Map(dragStart_.x(), {double(plot.left()), double(plot.right())}, h.minimum,
+                  h.maximum),
+              Map(end.x(), {double(plot.left()), double(plot.right())}, h.minimum, h.maximum)},
+             {Map(end.y(), {double(plot.bottom()), double(plot.top())}, v.minimum, v.maximum),
+              Map(dragStart_.y(), {double(plot.bottom()), double(plot.top())}, v.minimum,
+                  v.maximum)});
+    } else if (delta.x() < -kDragThreshold || delta.y() < -kDragThreshold) {
+      RestoreScales();
+    }
+  }
+  drag_ = Drag::kNone;
+  update();
+}
+
+void Chart::mouseDoubleClickEvent(QMouseEvent*) { RestoreScales(); }
+
+}  // namespace tamrin::platform

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QColor>
+#include <QPoint>
+#include <QPolygonF>
+#include <QRect>
+#include <QWidget>
+#include <cstdint>
+#include <vector>
+
+#include "platform/RefreshPacer.h"
+
+namespace tamrin::platform {
+
+class Chart;
+
+// A plain polyline through its points in index order, drawn in one colour.
+class LineSeries final {
+ public:
+  LineSeries(Chart& chart, const QColor& color);
+  LineSeries(const LineSeries&) = delete;
+  LineSeries& operator=(const LineSeries&) = delete;
+  ~LineSeries();
+
+  void AddXY(double x, double y);
+  // Every change asks the chart for a repaint, which is carried out later, once.
+  void SetY(std::size_t index, double y);
+  std::size_t Count() const { return points_.size(); }
+  double X(std::size_t index) const { return points_[index].x(); }
+  double Y(std::size_t index) const { return points_[index].y(); }
+  const QColor& Color() const { return color_; }
+  const std::vector<QPointF>& Points() const { return points_; }
+
+ private:
+  Chart& chart_;
+  QColor color_;
+  std::vector<QPointF> points_;
+};
+
+// A line chart: axes, grid and one series. The vertical scale is fixed; the horizontal one
+// spans the series. Left-drag down and right zooms into a rectangle, left-drag up and left
+// or a double click restores the scales, right-drag pans.
+class Chart final : public QWidget, private Refreshable {
+ public:
+  struct Range {
+    double minimum;
+    double maximum;
+  };
+
+  Chart(QWidget* parent, RefreshPacer& pacer, const QRect& geometry, Range vertical);
+
+  void RequestRepaint() { MarkDirty(); }
+  Range Horizontal() const;
+  Range Vertical() const;
+  bool Zoomed() const { return zoomed_; }
+  void ZoomTo(Range horizontal, Range vertical);
+  void RestoreScales();
+  // The area inside the axes, where the series is drawn.
+  QRect PlotArea() const;
+  std::uint64_t Paints() const { return paints_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  friend class LineSeries;
+  void Attach(LineSeries* series) { series_ = series; }
+  void Refresh() override { update(); }
+  Range SeriesSpan() const;
+  void DrawAxes(class QPainter& painter, const QRect& plot, Range horizontal, Range vertical);
+  void DrawSeries(QPainter& painter, const QRect& plot, Range horizontal, Range vertical);
+
+  LineSeries* series_ = nullptr;
+  Range fixedVertical_;
+  Range zoomHorizontal_{0, 0};
+  Range zoomVertical_{0, 0};
+  bool zoomed_ = false;
+  enum class Drag { kNone, kZoom, kPan } drag_ = Drag::kNone;
+  QPoint dragStart_;
+  QPoint dragNow_;
+  QPolygonF polyline_;
+  std::uint64_t paints_ = 0;
+};
+
+}  // namespace tamrin::platform

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QSocketNotifier>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/PortLock.h"
+#include "platform/SerialHost.h"
+#include "platform/UniqueFd.h"
+
+namespace tamrin::platform {
+
+// The one error the console shows in its error box: a port that cannot be opened.
+class EComError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// rmRAW hands every chunk over as soon as it is read; rmTERM, the component's default, only
+// whole lines, up to and including their last CR.
+enum TReceiveMode { rmTERM, rmRAW };
+enum TParity { ptNONE, ptODD, ptEVEN };
+enum TStopBits { sbONE, sbTWO };
+
+using TReceiveProc = std::function<void(std::string_view Data)>;
+
+// A serial port over a POSIX descriptor, watched on the event thread. Its settings are plain
+// stored values, applied when the port opens. While open, each wake-up hands everything
+// waiting to ReceiveCallBack as one chunk; Send writes in order and never blocks; after Close
+// nothing more is delivered. It reports nothing else, except the loss of the device.
+class TComPort final {
+ public:
+  explicit TComPort(SerialHost host = SerialHost::System());
+  TComPort(const TComPort&) = delete;
+  TComPort& operator=(const TComPort&) = delete;
+  ~TComPort();
+
+  std::string Port = "COM1";
+  int Baud = 9600;
+  int DataBits = 8;
+  TParity Parity = ptNONE;
+  TStopBits StopBits = sbONE;
+  std::size_t WinQSizeIn = 8192;
+  std::size_t WinQSizeOut = 8192;
+  TReceiveMode ReceiveMode = rmTERM;
+  TReceiveProc ReceiveCallBack;
+  // The device went away while open (unplugged, far end closed, read error). Runs once, on
+  // the event thread; when it leaves the port open, the component closes it itself.
+  std::function<void()> OnDeviceLost;
+
+  // Raises EComError with "TCOMPORT : cannot open " + Port + CR + the system's reason.
+  void Open();
+  void Close();
+  void Send(std::string_view data);
+  bool Connected() const { return connected_; }
+  const SerialHost& Host() const { return host_; }
+
+ private:
+  void ApplyLineSettings();
+  void ReadWaiting();
+  void WritePending();
+  void Deliver(std::string_view data);
+  void DeviceLost();
+  [[noreturn]] void Refuse(int error);
+
+  SerialHost host_;
+  UniqueFd fd_;
+  PortLockFile lockFile_;
+  std::unique_ptr<QSocketNotifier> readNotifier_;
+  std::unique_ptr<QSocketNotifier> writeNotifier_;
+  bool connected_ = false;
+  std::vector<char> buffer_;
+  std::string partialLine_;
+  std::string pending_;
+  std::size_t pendingOffset_ = 0;
+};
+
+}  // namespace tamrin::platform

@@ -1,0 +1,84 @@
+#include "platform/ComboBox.h"
+
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QSignalBlocker>
+
+namespace tamrin::platform {
+
+namespace {
+
+QString FromLocal(std::string_view bytes) {
+  return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+bool FromAnotherControl(Qt::FocusReason reason) {
+  return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+}
+
+}  // namespace
+
+ComboBox::ComboBox(QWidget* parent, HandlerBoundary& boundary, const QRect& geometry,
+                   std::string_view text)
+    : QComboBox(parent), boundary_(boundary) {
+  setEditable(true);
+  setInsertPolicy(QComboBox::NoInsert);
+  setMaxVisibleItems(8);
+  setFocusPolicy(Qt::StrongFocus);
+  setGeometry(geometry);
+  lineEdit()->setText(FromLocal(text));
+  connect(this, &QComboBox::activated, [this](int index) { itemIndex_ = index; });
+  connect(lineEdit(), &QLineEdit::textEdited, [this] { itemIndex_ = -1; });
+}
+
+void ComboBox::KeepText(const QString& text) {
+  const QSignalBlocker quiet(this);
+  setCurrentIndex(-1);
+  lineEdit()->setText(text);
+}
+
+void ComboBox::ClearItems() {
+  const QString text = currentText();
+  {
+    const QSignalBlocker quiet(this);
+    clear();
+  }
+  items_.clear();
+  itemIndex_ = -1;
+  KeepText(text);
+}
+
+void ComboBox::AddItem(std::string_view item) {
+  const QString text = currentText();
+  {
+    const QSignalBlocker quiet(this);
+    addItem(FromLocal(item));
+  }
+  items_.emplace_back(item);
+  if (itemIndex_ < 0) {
+    KeepText(text);
+  }
+}
+
+void ComboBox::SetItemIndex(int index) {
+  if (index < 0 || index >= static_cast<int>(items_.size())) {
+    itemIndex_ = -1;
+    KeepText(currentText());
+    return;
+  }
+  itemIndex_ = index;
+  const QSignalBlocker quiet(this);
+  setCurrentIndex(index);
+}
+
+std::string ComboBox::SelectedItem() const {
+  if (itemIndex_ < 0) return {};
+  return items_[static_cast<std::size_t>(itemIndex_)];
+}
+
+void ComboBox::focusInEvent(QFocusEvent* event) {
+  QComboBox::focusInEvent(event);
+  if (FromAnotherControl(event->reason()) && onEnter_) boundary_.Run(onEnter_);
+}
+
+}  // namespace tamrin::platform

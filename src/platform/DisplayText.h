@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+#include <string_view>
+
+namespace tamrin::platform {
+
+// The chip's bytes as the operator sees them, always as plain text: control bytes as their
+// visible control pictures (U+2400 + byte, DEL as U+2421), bytes 128 to 255 as Latin-1.
+// Byte 0 and CR never reach a line; they are shown as pictures too should they appear.
+QString DisplayText(std::string_view bytes);
+
+}  // namespace tamrin::platform

@@ -1,0 +1,34 @@
+#include "platform/Fonts.h"
+
+#include <QStringList>
+
+namespace tamrin::platform {
+
+namespace {
+
+QFont Font(const QString& family, int pixelHeight, bool bold) {
+  QFont font(family);
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(pixelHeight);
+  font.setBold(bold);
+  return font;
+}
+
+}  // namespace
+
+void RegisterFontSubstitutes() {
+  QFont::insertSubstitutions(QStringLiteral("Arial"),
+                             {QStringLiteral("Liberation Sans"), QStringLiteral("Sans Serif")});
+  QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                             {QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
+}
+
+QFont ArialFont(int pixelHeight, bool bold) {
+  return Font(QStringLiteral("Arial"), pixelHeight, bold);
+}
+
+QFont SansSerifFont(int pixelHeight) {
+  return Font(QStringLiteral("MS Sans Serif"), pixelHeight, false);
+}
+
+}  // namespace tamrin::platform

@@ -1,0 +1,107 @@
+#include "platform/PortListing.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <fstream>
+#include <memory>
+#include <string_view>
+#include <utility>
+
+#include "platform/PortLock.h"
+#include "platform/Terminal.h"
+
+namespace tamrin::platform {
+
+namespace {
+
+constexpr std::array<std::string_view, 5> kPortFamilies = {"ttyS", "ttyUSB", "ttyACM", "ttyAMA",
+                                                           "rfcomm"};
+
+struct CloseDirectory {
+  void operator()(DIR* stream) const { ::closedir(stream); }
+};
+
+std::vector<std::string> DirectoryEntries(const std::string& dir) {
+  std::vector<std::string> names;
+  const std::unique_ptr<DIR, CloseDirectory> stream(::opendir(dir.c_str()));
+  if (!stream) return names;
+  while (const dirent* entry = ::readdir(stream.get())) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  return names;
+}
+
+// The port number of "ttyUSB12" in the family "ttyUSB", or -1.
+long PortNumber(std::string_view name, std::string_view family) {
+  if (!name.starts_with(family) || name.size() == family.size()) return -1;
+  const std::string_view digits = name.substr(family.size());
+  long number = -1;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  if (error != std::errc() || end != digits.data() + digits.size()) return -1;
+  return number;
+}
+
+// A 16550-style port whose type reads 0 has no hardware behind it.
+bool HasUartHardware(const SerialHost& host, const std::string& name) {
+  std::ifstream type(host.sysTtyDir + "/" + name + "/type");
+  int value = -1;
+  return !(type >> value) || value != 0;
+}
+
+void AppendFamily(std::vector<std::string>& list, const SerialHost& host,
+                  const std::vector<std::string>& entries, std::string_view family) {
+  std::vector<std::pair<long, const std::string*>> ports;
+  for (const std::string& name : entries) {
+    const long number = PortNumber(name, family);
+    if (number >= 0) ports.emplace_back(number, &name);
+  }
+  std::sort(ports.begin(), ports.end());
+  for (const auto& [number, name] : ports) {
+    if (family == "ttyS" && !HasUartHardware(host, *name)) continue;
+    std::string path = host.deviceDir + "/" + *name;
+    if (PortAvailable(path, host)) list.push_back(std::move(path));
+  }
+}
+
+// Only a real directory of the operator's, closed to everybody else, may offer ports.
+bool PrivateDirectory(const std::string& dir) {
+  struct stat info {};
+  return ::lstat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+         info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
+}
+
+void AppendVirtualPorts(std::vector<std::string>& list, const SerialHost& host) {
+  if (host.virtualPortDir.empty() || !PrivateDirectory(host.virtualPortDir)) return;
+  std::vector<std::string> names = DirectoryEntries(host.virtualPortDir);
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    std::string path = host.virtualPortDir + "/" + name;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISCHR(info.st_mode)) continue;
+    if (PortAvailable(path, host)) list.push_back(std::move(path));
+  }
+}
+
+}  // namespace
+
+bool PortAvailable(const std::string& path, const SerialHost& host) {
+  if (HeldByLockFile(host.lockDir, path)) return false;
+  int error = 0;
+  const UniqueFd fd = OpenTerminal(path, error);
+  return fd.Valid() && LockTerminal(fd.Get()) == 0;
+}
+
+void EnumComPorts(std::vector<std::string>* list, const SerialHost& host) {
+  if (list == nullptr) return;
+  const std::vector<std::string> entries = DirectoryEntries(host.deviceDir);
+  for (const std::string_view family : kPortFamilies) AppendFamily(*list, host, entries, family);
+  AppendVirtualPorts(*list, host);
+}
+
+}  // namespace tamrin::platform

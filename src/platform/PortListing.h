@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/SerialHost.h"
+
+namespace tamrin::platform {
+
+// Appends the serial ports that can be opened exclusively at this moment, each by the name
+// that opening takes verbatim: /dev/ttyS<n> with hardware behind it, /dev/ttyUSB<n>,
+// /dev/ttyACM<n>, /dev/ttyAMA<n>, /dev/rfcomm<n>, each family in ascending n; then the
+// terminals in the operator's virtual-port directory, by name. Never clears the list; without
+// a list it does nothing. Probing changes no line setting and writes nothing.
+void EnumComPorts(std::vector<std::string>* list, const SerialHost& host);
+
+// True when the device could be opened exclusively right now.
+bool PortAvailable(const std::string& path, const SerialHost& host);
+
+}  // namespace tamrin::platform

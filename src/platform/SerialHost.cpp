@@ -1,0 +1,17 @@
+#include "platform/SerialHost.h"
+
+#include <unistd.h>
+
+namespace tamrin::platform {
+
+std::string VirtualPortDirectory() {
+  return "/tmp/tamrin-" + std::to_string(::getuid());
+}
+
+SerialHost SerialHost::System() {
+  SerialHost host;
+  host.virtualPortDir = VirtualPortDirectory();
+  return host;
+}
+
+}  // namespace tamrin::platform
