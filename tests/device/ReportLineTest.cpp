@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string_view>
+
+#include "Printable.h"
 
 #include "device/Dispatch.h"
 #include "device/ReportLine.h"
@@ -13,6 +16,8 @@ struct LineCase {
   std::string_view key;
   std::string_view value;
 };
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << test::Printable(c.line); }
 
 class LineKeyAndValue : public testing::TestWithParam<LineCase> {};
 
@@ -45,6 +50,8 @@ struct RouteCase {
   std::string_view key;
   Route route;
 };
+
+void PrintTo(const RouteCase& c, std::ostream* os) { *os << test::Printable(c.key); }
 
 class DispatchTable : public testing::TestWithParam<RouteCase> {};
 

@@ -19,6 +19,8 @@ struct BlockCase {
   std::array<int, 3> last;
 };
 
+void PrintTo(const BlockCase& c, std::ostream* os) { *os << "block " << c.number; }
+
 class SawtoothPeriod : public testing::TestWithParam<BlockCase> {};
 
 TEST_P(SawtoothPeriod, BlockOfAPeriodStartingAtPhaseZero) {

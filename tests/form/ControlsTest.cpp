@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include "Printable.h"
+
+#include <QLineEdit>
+#include <QTest>
+#include <random>
+#include <string>
+
+#include "EventLoop.h"
+#include "FormFixture.h"
+#include "RecordingErrorBox.h"
+#include "platform/CheckBox.h"
+#include "platform/ComPort.h"
+#include "platform/ComboBox.h"
+#include "platform/DisplayText.h"
+#include "platform/ErrorBox.h"
+#include "platform/HandlerBoundary.h"
+
+namespace tamrin::test {
+namespace {
+
+QString ScreenOf(const platform::Memo& memo) {
+  QStringList lines;
+  for (const std::string& line : memo.Lines().Lines()) lines << platform::DisplayText(line);
+  return lines.join('\n');
+}
+
+class Screen : public FormFixture {
+ protected:
+  Screen() {
+    MakeForm();
+    Form().Button2Click(nullptr);
+  }
+  void Feed(std::string_view bytes) { Form().ComPort1ReceiveCallBack(bytes); }
+};
+
+TEST_F(Screen, ChipTextIsShownAsPlainTextNeverAsMarkup) {
+  Feed("<b>bold</b> &amp; \x01\x7f\xe9\r");
+  Feed("BU=<i>x</i> &&a&b\r");
+  Form().Pacer.Flush();
+  EXPECT_EQ(Form().Memo3.toPlainText(),
+            QString::fromUtf8("<b>bold</b> &amp; \u2401\u2421\u00e9"));
+  EXPECT_EQ(Form().Label1.ShownText(), QStringLiteral("BU=<i>x</i> &&a&b"));
+  EXPECT_EQ(Form().Label1.Caption(), "BU=<i>x</i> &&a&b");
+  EXPECT_EQ(Form().Memo2.Line(0), "<b>bold</b> &amp; \x01\x7f\xe9") << "the model keeps the bytes";
+}
+
+TEST_F(Screen, PanesShowTheirLinesAfterEveryRefresh) {
+  std::mt19937 random(7);
+  const std::string alphabet = "AB=0\r\r\rHRIS\n\x02";
+  for (int round = 0; round < 200; ++round) {
+    std::string chunk;
+    for (std::size_t n = 1 + random() % 12; n > 0; --n) chunk += alphabet[random() % alphabet.size()];
+    Feed(chunk);
+    if (round % 17 == 0) Form().Button2Click(nullptr);
+    if (random() % 3 == 0) {
+      Form().Pacer.Flush();
+      ASSERT_EQ(Form().Memo2.toPlainText(), ScreenOf(Form().Memo2)) << round;
+      ASSERT_EQ(Form().Memo3.toPlainText(), ScreenOf(Form().Memo3)) << round;
+    }
+  }
+}
+
+TEST_F(Screen, ManyChunksInOnePassGiveOneRefresh) {
+  Form().Pacer.Flush();
+  const auto before = Form().Memo2.Refreshes();
+  for (int i = 0; i < 300; ++i) Feed("IHR=07" + std::to_string(i % 10) + "\r");
+  EXPECT_EQ(Form().Memo2.Refreshes(), before);
+  ASSERT_TRUE(PumpUntil([&] { return Form().Memo2.Refreshes() > before; }));
+  EXPECT_EQ(Form().Memo2.Refreshes(), before + 1);
+  EXPECT_EQ(Form().Memo3.toPlainText(), ScreenOf(Form().Memo3));
+}
+
+TEST_F(Screen, LabelsSizeThemselvesToTheirText) {
+  const int before = Form().Label5.width();
+  Feed("HR=123456\r");
+  Form().Pacer.Flush();
+  EXPECT_GT(Form().Label5.width(), before);
+  EXPECT_EQ(Form().Label5.pos(), QPoint(168, 56));
+}
+
+struct ErrorTextCase {
+  std::string message;
+  std::string shown;
+};
+
+void PrintTo(const ErrorTextCase& c, std::ostream* os) { *os << Printable(c.message); }
+
+class ErrorBoxText : public ::testing::TestWithParam<ErrorTextCase> {};
+
+TEST_P(ErrorBoxText, BreaksAtCrAndEndsWithAFullStop) {
+  EXPECT_EQ(platform::ErrorBoxText(GetParam().message), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, ErrorBoxText,
+    testing::Values(ErrorTextCase{"TCOMPORT : cannot open x\rNo such file or directory",
+                                  "TCOMPORT : cannot open x\nNo such file or directory."},
+                    ErrorTextCase{"done.", "done."}, ErrorTextCase{"a,", "a,"},
+                    ErrorTextCase{"a-", "a-"}, ErrorTextCase{"a/", "a/."},
+                    ErrorTextCase{"code 1", "code 1."}, ErrorTextCase{"", ""}));
+
+class Controls : public ::testing::Test {
+ protected:
+  RecordingErrorBox errors_;
+  platform::HandlerBoundary boundary_{errors_};
+  QWidget window_;
+};
+
+TEST_F(Controls, CheckBoxRunsItsHandlerOnEveryChangeAndOnlyThen) {
+  platform::CheckBox box(&window_, boundary_, {0, 0, 20, 20});
+  int clicks = 0;
+  box.SetOnClick([&] { ++clicks; });
+  box.SetChecked(false);
+  EXPECT_EQ(clicks, 0);
+  box.SetChecked(true);
+  EXPECT_EQ(clicks, 1);
+  box.SetChecked(true);
+  EXPECT_EQ(clicks, 1);
+  box.click();  // the operator
+  EXPECT_EQ(clicks, 2);
+  EXPECT_FALSE(box.Checked());
+}
+
+TEST_F(Controls, HandlerErrorEndsTheHandlerAndGoesToTheErrorBox) {
+  platform::CheckBox box(&window_, boundary_, {0, 0, 20, 20});
+  bool after = false;
+  box.SetOnClick([&] {
+    throw platform::EComError("TCOMPORT : cannot open \rNo such file or directory");
+    after = true;
+  });
+  box.click();
+  EXPECT_FALSE(after);
+  EXPECT_EQ(errors_.messages,
+            std::vector<std::string>{"TCOMPORT : cannot open \rNo such file or directory"});
+  // From code, the error goes on to the caller.
+  EXPECT_THROW(box.SetChecked(false), platform::EComError);
+}
+
+TEST_F(Controls, PortListKeepsItsTextAndNeverSelectsByItself) {
+  platform::ComboBox list(&window_, boundary_, {0, 0, 100, 20}, "PortSel");
+  list.AddItem("/dev/ttyUSB0");
+  list.AddItem("/dev/ttyUSB1");
+  EXPECT_EQ(list.ItemIndex(), -1);
+  EXPECT_EQ(list.Text(), "PortSel");
+  list.SetItemIndex(1);
+  EXPECT_EQ(list.Text(), "/dev/ttyUSB1");
+  EXPECT_EQ(list.SelectedItem(), "/dev/ttyUSB1");
+  list.ClearItems();
+  EXPECT_EQ(list.ItemIndex(), -1);
+  EXPECT_EQ(list.SelectedItem(), "");
+  EXPECT_EQ(list.Text(), "/dev/ttyUSB1");
+  list.AddItem("/dev/ttyUSB1");
+  EXPECT_EQ(list.ItemIndex(), -1) << "an entry equal to the text is not selected";
+  list.SetItemIndex(0);
+  QTest::keyClicks(list.lineEdit(), "x");
+  EXPECT_EQ(list.ItemIndex(), -1) << "typing selects nothing";
+}
+
+TEST_F(Controls, PortListRunsItsEnterHandlerWhenFocusComesFromAnotherControl) {
+  platform::CheckBox other(&window_, boundary_, {0, 30, 20, 20});
+  platform::ComboBox list(&window_, boundary_, {0, 0, 100, 20}, "PortSel");
+  int enters = 0;
+  list.SetOnEnter([&] { ++enters; });
+  window_.show();
+  QApplication::setActiveWindow(&window_);
+  ASSERT_TRUE(PumpUntil([&] { return window_.isActiveWindow(); }));
+  other.setFocus(Qt::TabFocusReason);
+  const int before = enters;
+  list.setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(enters, before + 1);
+  list.setFocus(Qt::PopupFocusReason);
+  EXPECT_EQ(enters, before + 1);
+}
+
+}  // namespace
+}  // namespace tamrin::test

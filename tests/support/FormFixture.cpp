@@ -1,0 +1,42 @@
+#include "FormFixture.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+
+namespace tamrin::test {
+
+FormFixture::FormFixture() {
+  LinkState = {};
+  QDir(root_.path()).mkpath("dev");
+  QDir(root_.path()).mkpath("sys");
+  QDir(root_.path()).mkpath("lock");
+  QDir(root_.path()).mkpath("ports");
+  ::chmod(Host().virtualPortDir.c_str(), 0700);
+}
+
+FormFixture::~FormFixture() = default;
+
+platform::SerialHost FormFixture::Host() const {
+  const std::string base = root_.path().toStdString();
+  platform::SerialHost host;
+  host.deviceDir = base + "/dev";
+  host.sysTtyDir = base + "/sys";
+  host.virtualPortDir = base + "/ports";
+  host.lockDir = base + "/lock";
+  return host;
+}
+
+void FormFixture::PublishVirtualPort(const std::string& name, const std::string& target) const {
+  const std::string link = Host().virtualPortDir + "/" + name;
+  ::unlink(link.c_str());
+  if (::symlink(target.c_str(), link.c_str()) != 0) ADD_FAILURE() << "symlink " << link;
+}
+
+void FormFixture::MakeForm() {
+  form_.reset();
+  form_ = std::make_unique<TForm1>(errors_, Host());
+}
+
+}  // namespace tamrin::test

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <memory>
+#include <string>
+
+#include "RecordingErrorBox.h"
+#include "Tamrin_control.h"
+#include "platform/SerialHost.h"
+
+namespace tamrin::test {
+
+// A fresh console window per test, with the device link's counters back at program start
+// and a serial host that holds only what the test puts there.
+class FormFixture : public ::testing::Test {
+ protected:
+  FormFixture();
+  ~FormFixture() override;
+
+  // The machine as the console sees it: devices, sysfs, virtual ports and locks, all inside
+  // one temporary directory.
+  platform::SerialHost Host() const;
+  // Publishes a device under the given name in the virtual-port directory.
+  void PublishVirtualPort(const std::string& name, const std::string& target) const;
+  TForm1& Form() { return *form_; }
+  void MakeForm();
+  void DestroyForm() { form_.reset(); }
+
+  QTemporaryDir root_;
+  RecordingErrorBox errors_;
+  std::unique_ptr<TForm1> form_;
+};
+
+}  // namespace tamrin::test

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "platform/UniqueFd.h"
+
+namespace tamrin::test {
+
+// A pseudo-terminal playing the chip: the console opens the far end by its path, the test
+// reads and writes the near end. It keeps one far-end descriptor of its own open (in raw
+// mode, never read), so that the far end neither echoes nor hangs up between the console's
+// opens, just as a serial port stays put while nobody has it open.
+class PseudoTerminal {
+ public:
+  PseudoTerminal();
+
+  const std::string& Path() const { return path_; }
+  int Near() const { return near_.Get(); }
+
+  void Write(std::string_view bytes);
+  // Whatever the console has sent so far, without waiting.
+  std::string ReadAvailable();
+  // Pumps the event loop until at least count bytes arrived (or the limit passed).
+  std::string ReadAtLeast(std::size_t count,
+                          std::chrono::milliseconds limit = std::chrono::seconds(20));
+  // Closes the near end: to the console, the device is gone.
+  void HangUp();
+
+ private:
+  platform::UniqueFd near_;
+  platform::UniqueFd far_;
+  std::string path_;
+};
+
+}  // namespace tamrin::test
