@@ -1,6 +1,7 @@
 #include "platform/ComboBox.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
 
@@ -27,7 +28,10 @@ ComboBox::ComboBox(QWidget* parent, HandlerBoundary& boundary, const QRect& geom
   setFocusPolicy(Qt::StrongFocus);
   setGeometry(geometry);
   lineEdit()->setText(FromLocal(text));
-  connect(this, &QComboBox::activated, [this](int index) { itemIndex_ = index; });
+  connect(this, &QComboBox::activated, [this](int index) {
+    if (!editingEnds_) itemIndex_ = index;
+  });
+  lineEdit()->installEventFilter(this);
   connect(lineEdit(), &QLineEdit::textEdited, [this] { itemIndex_ = -1; });
 }
 
@@ -74,6 +78,25 @@ void ComboBox::SetItemIndex(int index) {
 std::string ComboBox::SelectedItem() const {
   if (itemIndex_ < 0) return {};
   return items_[static_cast<std::size_t>(itemIndex_)];
+}
+
+void ComboBox::focusOutEvent(QFocusEvent* event) {
+  editingEnds_ = true;
+  QComboBox::focusOutEvent(event);
+  editingEnds_ = false;
+}
+
+bool ComboBox::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == lineEdit() && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      editingEnds_ = true;
+      lineEdit()->event(event);
+      editingEnds_ = false;
+      return true;
+    }
+  }
+  return QComboBox::eventFilter(watched, event);
 }
 
 void ComboBox::focusInEvent(QFocusEvent* event) {

@@ -35,6 +35,8 @@ class ComboBox final : public QComboBox {
 
  protected:
   void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void KeepText(const QString& text);
@@ -43,6 +45,9 @@ class ComboBox final : public QComboBox {
   std::function<void()> onEnter_;
   std::vector<std::string> items_;
   int itemIndex_ = -1;
+  // Qt selects the entry equal to the field's text when editing ends (focus leaves, Enter);
+  // only a pick from the list or with the arrow keys selects here.
+  bool editingEnds_ = false;
 };
 
 }  // namespace tamrin::platform

@@ -156,6 +156,9 @@ TEST_F(Controls, PortListKeepsItsTextAndNeverSelectsByItself) {
   list.SetItemIndex(0);
   QTest::keyClicks(list.lineEdit(), "x");
   EXPECT_EQ(list.ItemIndex(), -1) << "typing selects nothing";
+  list.lineEdit()->setText("/dev/ttyUSB1");
+  QTest::keyClick(list.lineEdit(), Qt::Key_Return);
+  EXPECT_EQ(list.ItemIndex(), -1) << "nor does Enter on a text equal to an entry";
 }
 
 TEST_F(Controls, PortListRunsItsEnterHandlerWhenFocusComesFromAnotherControl) {

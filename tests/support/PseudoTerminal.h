@@ -18,6 +18,8 @@ class PseudoTerminal {
 
   const std::string& Path() const { return path_; }
   int Near() const { return near_.Get(); }
+  // The test's own descriptor of the far end, to look at the line settings.
+  int Far() const { return far_.Get(); }
 
   void Write(std::string_view bytes);
   // Whatever the console has sent so far, without waiting.

@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../form/FormState.h"
+#include "SerialFixture.h"
+#include "platform/PortListing.h"
+#include "platform/PortLock.h"
+#include "platform/Terminal.h"
+
+namespace tamrin::test {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class Connection : public SerialFixture {
+ protected:
+  std::string LockFileOf(const std::string& device) const {
+    return Host().lockDir + "/" + platform::LockFileName(device);
+  }
+  void WriteLockFile(const std::string& device, pid_t pid) const {
+    std::ofstream(LockFileOf(device)) << std::string(6, ' ') << pid << "\n";
+  }
+};
+
+TEST_F(Connection, OpenSetsTheLineAndTakesThePortExclusively) {
+  Connect();
+  termios line{};
+  ASSERT_EQ(::tcgetattr(chip_.Far(), &line), 0);
+  EXPECT_EQ(::cfgetispeed(&line), static_cast<speed_t>(B19200));
+  EXPECT_EQ(::cfgetospeed(&line), static_cast<speed_t>(B19200));
+  EXPECT_EQ(line.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(line.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+  EXPECT_NE(line.c_cflag & CLOCAL, 0u);
+  EXPECT_NE(line.c_cflag & CREAD, 0u);
+  EXPECT_EQ(line.c_iflag & (IXON | IXOFF | ICRNL | INPCK | ISTRIP), 0u);
+  EXPECT_EQ(line.c_lflag & (ICANON | ECHO | ISIG), 0u);
+  EXPECT_EQ(line.c_oflag & OPOST, 0u);
+  int exclusive = 0;
+  ASSERT_EQ(::ioctl(chip_.Far(), TIOCGEXCL, &exclusive), 0);
+  EXPECT_NE(exclusive, 0);
+
+  std::ifstream lock(LockFileOf(chip_.Path()));
+  ASSERT_TRUE(lock.good()) << LockFileOf(chip_.Path());
+  pid_t owner = 0;
+  lock >> owner;
+  EXPECT_EQ(owner, ::getpid());
+  EXPECT_FALSE(platform::PortAvailable(ChipPort(), Host()));
+
+  Form().CheckBox_Port.click();
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(LockFileOf(chip_.Path()))));
+  ASSERT_EQ(::ioctl(chip_.Far(), TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 0);
+  EXPECT_TRUE(platform::PortAvailable(ChipPort(), Host()));
+}
+
+TEST_F(Connection, FailedOpenShowsTheReasonAndLeavesTheControlsClosed) {
+  ::unlink(ChipPort().c_str());
+  MakeForm();  // nothing to list
+  ASSERT_TRUE(Form().PortSel.Items().empty());
+  Form().CheckBox_Port.click();
+  EXPECT_EQ(errors_.messages, Lines{"TCOMPORT : cannot open \rNo such file or directory"});
+  EXPECT_FALSE(Form().CheckBox_Port.Checked());
+  EXPECT_TRUE(Form().CheckBox_Port.isEnabled());
+  EXPECT_TRUE(Form().PortSel.isEnabled());
+  EXPECT_EQ(Form().Memo1.Count(), 0u);
+  EXPECT_EQ(Form().Memo2.Count(), 0u);
+
+  Form().Button1.click();
+  EXPECT_EQ(errors_.messages.size(), 2u);
+  EXPECT_FALSE(Form().Started);
+  EXPECT_EQ(Form().Button1.Caption(), "Start");
+  EXPECT_TRUE(Form().Button1.isEnabled());
+  EXPECT_FALSE(Form().CheckBox_Port.Checked());
+  EXPECT_EQ(Form().Memo1.Count(), 0u) << "no \"Start transfer: \" after a failed open";
+}
+
+TEST_F(Connection, PortThatVanishedSinceTheListingFailsAndCanBeRetried) {
+  ASSERT_EQ(Form().PortSel.SelectedItem(), ChipPort());
+  ::unlink(ChipPort().c_str());
+  Form().Button1.click();
+  ASSERT_EQ(errors_.messages.size(), 1u);
+  EXPECT_EQ(errors_.messages[0], "TCOMPORT : cannot open " + ChipPort() + "\rNo such file or directory");
+  PublishVirtualPort("chip0", chip_.Path());
+  Form().Button1.click();
+  EXPECT_TRUE(Form().Started);
+  EXPECT_EQ(chip_.ReadAtLeast(1), "\r");
+}
+
+TEST_F(Connection, PortHeldElsewhereIsNotListedAndCannotBeOpened) {
+  int error = 0;
+  const platform::UniqueFd other = platform::OpenTerminal(chip_.Path(), error);
+  ASSERT_TRUE(other.Valid());
+  ASSERT_EQ(::flock(other.Get(), LOCK_EX | LOCK_NB), 0);
+  Form().PortSelEnter(nullptr);
+  EXPECT_TRUE(Form().PortSel.Items().empty());
+  Form().ComPort1->Port = ChipPort();
+  EXPECT_THROW(Form().ComPort1->Open(), platform::EComError);
+  try {
+    Form().ComPort1->Open();
+  } catch (const platform::EComError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "TCOMPORT : cannot open " + ChipPort() + "\rDevice or resource busy");
+  }
+}
+
+TEST_F(Connection, LiveLockFileHoldsThePortAndAStaleOneDoesNot) {
+  WriteLockFile(chip_.Path(), ::getppid());
+  Form().PortSelEnter(nullptr);
+  EXPECT_TRUE(Form().PortSel.Items().empty());
+  Form().ComPort1->Port = ChipPort();
+  EXPECT_THROW(Form().ComPort1->Open(), platform::EComError);
+
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  WriteLockFile(chip_.Path(), child);
+  Form().PortSelEnter(nullptr);
+  EXPECT_EQ(Form().PortSel.Items(), Lines{ChipPort()});
+  Form().ComPort1->Open();
+  EXPECT_TRUE(Form().ComPort1->Connected());
+}
+
+TEST_F(Connection, TabIntoTheListEmptiesTheSelectionButKeepsTheText) {
+  Form().show();
+  QApplication::setActiveWindow(&Form());
+  ASSERT_TRUE(PumpUntil([&] { return Form().isActiveWindow(); }));
+  Form().Button1.setFocus(Qt::TabFocusReason);
+  Form().PortSel.setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(Form().PortSel.ItemIndex(), -1);
+  EXPECT_EQ(Form().PortSel.Items(), Lines{ChipPort()});
+  EXPECT_EQ(Form().PortSel.Text().toStdString(), ChipPort());
+  Form().CheckBox_Port.click();
+  EXPECT_EQ(errors_.messages, Lines{"TCOMPORT : cannot open \rNo such file or directory"});
+}
+
+TEST_F(Connection, DeviceLossClosesThePortAndEndsTheTransfer) {
+  Form().Button1.click();
+  ASSERT_TRUE(Form().Started);
+  chip_.Write("RAW=32\rabc");
+  ASSERT_TRUE(PumpUntil([&] { return SampleIndex == 3; }));
+  chip_.HangUp();
+  ASSERT_TRUE(PumpUntil([&] { return !Form().ComPort1->Connected(); }));
+  EXPECT_EQ(LinesOf(Form().Memo1), (Lines{"Open COM port: ", "Start transfer: ", "COM port closed"}));
+  EXPECT_FALSE(Form().Started);
+  EXPECT_EQ(Form().Button1.Caption(), "Start");
+  EXPECT_FALSE(Form().CheckBox_Port.Checked());
+  EXPECT_TRUE(Form().CheckBox_Port.isEnabled());
+  EXPECT_TRUE(Form().PortSel.isEnabled());
+  EXPECT_TRUE(errors_.messages.empty());
+  PumpFor(std::chrono::milliseconds(50));  // no busy loop, nothing more happens
+  EXPECT_EQ(Form().Memo1.Count(), 3u);
+
+  // The chip comes back: list it again and start once more.
+  PseudoTerminal again;
+  PublishVirtualPort("chip0", again.Path());
+  Form().PortSelEnter(nullptr);
+  Form().PortSel.SetItemIndex(0);
+  Form().Button1.click();
+  EXPECT_TRUE(Form().Started);
+  EXPECT_EQ(again.ReadAtLeast(1), "\r");
+}
+
+class Listing : public FormFixture {
+ protected:
+  void Device(const std::string& name, const std::string& target) {
+    const std::string path = Host().deviceDir + "/" + name;
+    ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0) << path;
+  }
+  void UartType(const std::string& name, int type) {
+    QDir(root_.path()).mkpath(QString::fromStdString("sys/" + name));
+    std::ofstream(Host().sysTtyDir + "/" + name + "/type") << type << "\n";
+  }
+  std::vector<std::string> Listed() {
+    std::vector<std::string> list;
+    platform::EnumComPorts(&list, Host());
+    return list;
+  }
+  std::string Dev(const std::string& name) const { return Host().deviceDir + "/" + name; }
+  std::string Virtual(const std::string& name) const {
+    return Host().virtualPortDir + "/" + name;
+  }
+
+  PseudoTerminal a_, b_, c_, d_, e_, f_, g_;
+};
+
+TEST_F(Listing, FamiliesInOrderEachInAscendingNumber) {
+  Device("ttyUSB10", a_.Path());
+  Device("ttyUSB2", b_.Path());
+  Device("ttyS1", c_.Path());
+  UartType("ttyS1", 4);
+  Device("ttyS0", d_.Path());
+  UartType("ttyS0", 0);  // no hardware behind it
+  Device("ttyACM0", e_.Path());
+  Device("rfcomm3", f_.Path());
+  Device("ttyAMA0", g_.Path());
+  Device("ttyUSBx", a_.Path());  // not a port name
+  std::ofstream(Dev("ttyUSB7")) << "a file, not a terminal";
+  Device("ttyUSB8", "/dev/null");  // a character device that is not a terminal
+  PublishVirtualPort("zeta", b_.Path());
+  PublishVirtualPort("alpha", c_.Path());
+  PublishVirtualPort("broken", "/nonexistent");
+
+  const std::vector<std::string> expected = {Dev("ttyS1"),    Dev("ttyUSB2"),   Dev("ttyUSB10"),
+                                             Dev("ttyACM0"),  Dev("ttyAMA0"),   Dev("rfcomm3"),
+                                             Virtual("alpha"), Virtual("zeta")};
+  EXPECT_EQ(Listed(), expected);
+
+  std::vector<std::string> appended = {"kept"};
+  platform::EnumComPorts(&appended, Host());
+  EXPECT_EQ(appended.front(), "kept") << "the list is appended to, never cleared";
+  platform::EnumComPorts(nullptr, Host());
+}
+
+TEST_F(Listing, VirtualPortsOnlyFromAPrivateDirectory) {
+  PublishVirtualPort("chip0", a_.Path());
+  ASSERT_EQ(Listed(), Lines{Virtual("chip0")});
+  ::chmod(Host().virtualPortDir.c_str(), 0755);
+  EXPECT_TRUE(Listed().empty()) << "open to others";
+  ::chmod(Host().virtualPortDir.c_str(), 0700);
+
+  platform::SerialHost linked = Host();
+  linked.virtualPortDir = root_.path().toStdString() + "/linked";
+  ASSERT_EQ(::symlink(Host().virtualPortDir.c_str(), linked.virtualPortDir.c_str()), 0);
+  std::vector<std::string> list;
+  platform::EnumComPorts(&list, linked);
+  EXPECT_TRUE(list.empty()) << "a link, not a directory";
+}
+
+TEST_F(Listing, AFreedPortReturnsAtTheNextRefill) {
+  PublishVirtualPort("chip0", a_.Path());
+  MakeForm();
+  int error = 0;
+  platform::UniqueFd other = platform::OpenTerminal(a_.Path(), error);
+  ASSERT_EQ(::ioctl(other.Get(), TIOCEXCL), 0);
+  Form().PortSelEnter(nullptr);
+  EXPECT_TRUE(Form().PortSel.Items().empty());
+  ::ioctl(other.Get(), TIOCNXCL);
+  other.Reset();
+  EXPECT_TRUE(Form().PortSel.Items().empty()) << "listed only at the next refill";
+  Form().PortSelEnter(nullptr);
+  EXPECT_EQ(Form().PortSel.Items(), Lines{Virtual("chip0")});
+}
+
+}  // namespace
+}  // namespace tamrin::test
