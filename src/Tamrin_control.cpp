@@ -55,12 +55,23 @@ struct TForm1::DecoderSink {
   }
   void ShowReadout(Readout readout, std::string_view prefix, std::string_view value) {
     switch (readout) {
-      case Readout::kParameters: form.Label1.SetCaption(prefix, value); break;
-      case Readout::kBeatRate: form.Label2.SetCaption(prefix, value); break;
-      case Readout::kSdnn: form.Label3.SetCaption(prefix, value); break;
-      case Readout::kHighFrequency: form.Label4.SetCaption(prefix, value); break;
-      case Readout::kHeartRate: form.Label5.SetCaption(prefix, value); break;
-      case Readout::kNone: break;
+      case Readout::kParameters:
+        form.Label1.SetCaption(prefix, value);
+        break;
+      case Readout::kBeatRate:
+        form.Label2.SetCaption(prefix, value);
+        break;
+      case Readout::kSdnn:
+        form.Label3.SetCaption(prefix, value);
+        break;
+      case Readout::kHighFrequency:
+        form.Label4.SetCaption(prefix, value);
+        break;
+      case Readout::kHeartRate:
+        form.Label5.SetCaption(prefix, value);
+        break;
+      case Readout::kNone:
+        break;
     }
   }
 };
@@ -110,12 +121,12 @@ TForm1::TForm1(tamrin::platform::ErrorBox& errorBox, tamrin::platform::SerialHos
   for (tamrin::platform::Memo* memo : {&Memo1, &Memo2, &Memo3, &Memo4}) {
     memo->setTabChangesFocus(true);
   }
-  const std::vector<QWidget*> tabOrder = {&Button1, &PortSel, &CheckBox_Port, &Memo1,
-                                          &Button2, &Memo2,   &Memo3,         &Memo4,
-                                          &Button3, &Button4, &Button5,       &Button6,
-                                          &Button7, &Button8, &Button9,       &Button10,
-                                          &Button11};
-  for (std::size_t i = 1; i < tabOrder.size(); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
+  const std::vector<QWidget*> tabOrder = {&Button1,  &PortSel, &CheckBox_Port, &Memo1,   &Button2,
+                                          &Memo2,    &Memo3,   &Memo4,         &Button3, &Button4,
+                                          &Button5,  &Button6, &Button7,       &Button8, &Button9,
+                                          &Button10, &Button11};
+  for (std::size_t i = 1; i < tabOrder.size(); ++i)
+    setTabOrder(tabOrder[i - 1], tabOrder[i]);
   Button1.setFocus();
 
   BindHandlers();
@@ -169,13 +180,16 @@ void TForm1::FormDestroy(QObject*) {
   if (Started) Button1Click(this);
 }
 
-void TForm1::LogStatus(std::string_view text) { Memo1.Append(text); }
+void TForm1::LogStatus(std::string_view text) {
+  Memo1.Append(text);
+}
 
 void TForm1::PortSelEnter(QObject*) {
   PortSel.ClearItems();
   std::vector<std::string> ports;
   tamrin::platform::EnumComPorts(&ports, host_);
-  for (const std::string& port : ports) PortSel.AddItem(port);
+  for (const std::string& port : ports)
+    PortSel.AddItem(port);
 }
 
 void TForm1::CheckBox_PortClick(QObject*) {
@@ -213,7 +227,9 @@ void TForm1::ComPort1DeviceLost() {
   CheckBox_Port.SetChecked(false);
 }
 
-void TForm1::Send(std::string_view line) { ComPort1->Send(line); }
+void TForm1::Send(std::string_view line) {
+  ComPort1->Send(line);
+}
 
 void TForm1::ResetCounters() {
   RawExpected = 0;
@@ -265,9 +281,15 @@ void TForm1::Button2Click(QObject*) {
   ResetCounters();
 }
 
-void TForm1::Button3Click(QObject*) { Send(tamrin::device::kWindowDownCommand); }
-void TForm1::Button4Click(QObject*) { Send(tamrin::device::kSensitivityDownCommand); }
-void TForm1::Button5Click(QObject*) { Send(tamrin::device::kInitCommand); }
+void TForm1::Button3Click(QObject*) {
+  Send(tamrin::device::kWindowDownCommand);
+}
+void TForm1::Button4Click(QObject*) {
+  Send(tamrin::device::kSensitivityDownCommand);
+}
+void TForm1::Button5Click(QObject*) {
+  Send(tamrin::device::kInitCommand);
+}
 
 void TForm1::Button6Click(QObject*) {
   Send(tamrin::device::kTestInputOnCommand);
@@ -279,10 +301,18 @@ void TForm1::Button7Click(QObject*) {
   Send(tamrin::device::kTestInputOffCommand);
 }
 
-void TForm1::Button8Click(QObject*) { Send(tamrin::device::kGainDownCommand); }
-void TForm1::Button9Click(QObject*) { Send(tamrin::device::kGainUpCommand); }
-void TForm1::Button10Click(QObject*) { Send(tamrin::device::kWindowUpCommand); }
-void TForm1::Button11Click(QObject*) { Send(tamrin::device::kSensitivityUpCommand); }
+void TForm1::Button8Click(QObject*) {
+  Send(tamrin::device::kGainDownCommand);
+}
+void TForm1::Button9Click(QObject*) {
+  Send(tamrin::device::kGainUpCommand);
+}
+void TForm1::Button10Click(QObject*) {
+  Send(tamrin::device::kWindowUpCommand);
+}
+void TForm1::Button11Click(QObject*) {
+  Send(tamrin::device::kSensitivityUpCommand);
+}
 
 void TForm1::Timer1Timer(QObject*) {
   if (!TestSignalOn) return;

@@ -18,8 +18,8 @@ inline constexpr std::size_t kMaxAssembledLine = 4096;
 
 // What the decoder writes to. The receive log's last line is the line being assembled.
 template <class Sink>
-concept DecoderSink = requires(Sink& sink, std::uint8_t sample, Readout readout,
-                               ReportPane pane, std::string_view text, char byte) {
+concept DecoderSink = requires(Sink& sink, std::uint8_t sample, Readout readout, ReportPane pane,
+                               std::string_view text, char byte) {
   sink.ReceiveLog().Count();
   sink.ReceiveLog().Last();
   sink.ReceiveLog().LastLength();

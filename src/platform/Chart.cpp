@@ -38,7 +38,9 @@ LineSeries::LineSeries(Chart& chart, const QColor& color) : chart_(chart), color
   chart_.Attach(this);
 }
 
-LineSeries::~LineSeries() { chart_.Attach(nullptr); }
+LineSeries::~LineSeries() {
+  chart_.Attach(nullptr);
+}
 
 void LineSeries::AddXY(double x, double y) {
   points_.emplace_back(x, y);
@@ -59,14 +61,18 @@ Chart::Chart(QWidget* parent, RefreshPacer& pacer, const QRect& geometry, Range 
 
 Chart::Range Chart::SeriesSpan() const {
   if (series_ == nullptr || series_->Count() == 0) return {0, 0};
-  const auto [low, high] = std::minmax_element(
-      series_->Points().begin(), series_->Points().end(),
-      [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
+  const auto [low, high] =
+      std::minmax_element(series_->Points().begin(), series_->Points().end(),
+                          [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
   return {low->x(), high->x()};
 }
 
-Chart::Range Chart::Horizontal() const { return zoomed_ ? zoomHorizontal_ : SeriesSpan(); }
-Chart::Range Chart::Vertical() const { return zoomed_ ? zoomVertical_ : fixedVertical_; }
+Chart::Range Chart::Horizontal() const {
+  return zoomed_ ? zoomHorizontal_ : SeriesSpan();
+}
+Chart::Range Chart::Vertical() const {
+  return zoomed_ ? zoomVertical_ : fixedVertical_;
+}
 
 void Chart::ZoomTo(Range horizontal, Range vertical) {
   zoomHorizontal_ = horizontal;
@@ -91,7 +97,27 @@ QRect Chart::PlotArea() const {
 
 void Chart::paintEvent(QPaintEvent*) {
   ++paints_;
+  const QRect plot = PlotArea();
+  const Range horizontal = Horizontal();
+  const Range vertical = Vertical();
   QPainter painter(this);
+  painter.drawPixmap(0, 0, Background(plot, horizontal, vertical));
+  if (plot.width() < 2 || plot.height() < 2) return;
+  DrawSeries(painter, plot, horizontal, vertical);
+  if (drag_ == Drag::kZoom) {
+    painter.setPen(QPen(palette().text().color(), 0, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRect(dragStart_, dragNow_).normalized());
+  }
+}
+
+const QPixmap& Chart::Background(const QRect& plot, Range horizontal, Range vertical) {
+  const BackgroundKey key{size(), horizontal.minimum, horizontal.maximum, vertical.minimum,
+                          vertical.maximum};
+  if (key == backgroundKey_ && !background_.isNull()) return background_;
+  backgroundKey_ = key;
+  background_ = QPixmap(size());
+  QPainter painter(&background_);
   const QRect frame = rect();
   painter.fillRect(frame, palette().button());
   // Raised one-pixel bevel.
@@ -101,18 +127,8 @@ void Chart::paintEvent(QPaintEvent*) {
   painter.setPen(palette().dark().color());
   painter.drawLine(frame.bottomLeft(), frame.bottomRight());
   painter.drawLine(frame.topRight(), frame.bottomRight());
-
-  const QRect plot = PlotArea();
-  if (plot.width() < 2 || plot.height() < 2) return;
-  const Range horizontal = Horizontal();
-  const Range vertical = Vertical();
-  DrawAxes(painter, plot, horizontal, vertical);
-  DrawSeries(painter, plot, horizontal, vertical);
-  if (drag_ == Drag::kZoom) {
-    painter.setPen(QPen(palette().text().color(), 0, Qt::DotLine));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(QRect(dragStart_, dragNow_).normalized());
-  }
+  if (plot.width() >= 2 && plot.height() >= 2) DrawAxes(painter, plot, horizontal, vertical);
+  return background_;
 }
 
 void Chart::DrawAxes(QPainter& painter, const QRect& plot, Range horizontal, Range vertical) {
@@ -121,10 +137,9 @@ void Chart::DrawAxes(QPainter& painter, const QRect& plot, Range horizontal, Ran
   const QPen axisPen(palette().windowText().color(), 0);
   const int textHeight = metrics.height();
 
-  const double yStep = TickStep(vertical.maximum - vertical.minimum,
-                                std::max(1, plot.height() / (textHeight * 2)));
-  for (double y = std::ceil(vertical.minimum / yStep) * yStep; y <= vertical.maximum;
-       y += yStep) {
+  const double yStep =
+      TickStep(vertical.maximum - vertical.minimum, std::max(1, plot.height() / (textHeight * 2)));
+  for (double y = std::ceil(vertical.minimum / yStep) * yStep; y <= vertical.maximum; y += yStep) {
     const int py = static_cast<int>(std::lround(Map(y, vertical, plot.bottom(), plot.top())));
     painter.setPen(gridPen);
     painter.drawLine(plot.left(), py, plot.right(), py);
@@ -159,9 +174,10 @@ void Chart::DrawSeries(QPainter& painter, const QRect& plot, Range horizontal, R
   const auto& points = series_->Points();
   polyline_.resize(static_cast<qsizetype>(points.size()));
   for (std::size_t i = 0; i < points.size(); ++i) {
-    polyline_[static_cast<qsizetype>(i)] =
-        QPointF(Map(points[i].x(), horizontal, plot.left(), plot.right()),
-                Map(points[i].y(), vertical, plot.bottom(), plot.top()));
+    // Whole pixels: the raster engine draws an integer one-pixel polyline on its fast path.
+    polyline_[static_cast<qsizetype>(i)] = QPoint(
+        static_cast<int>(std::lround(Map(points[i].x(), horizontal, plot.left(), plot.right()))),
+        static_cast<int>(std::lround(Map(points[i].y(), vertical, plot.bottom(), plot.top()))));
   }
   painter.save();
   painter.setClipRect(plot);
@@ -204,12 +220,11 @@ void Chart::mouseReleaseEvent(QMouseEvent* event) {
       const QRect plot = PlotArea();
       const Range h = Horizontal();
       const Range v = Vertical();
-      ZoomTo({Map(dragStart_.x(), {double(plot.left()), double(plot.right())}, h.minimum,
-                  h.maximum),
-              Map(end.x(), {double(plot.left()), double(plot.right())}, h.minimum, h.maximum)},
-             {Map(end.y(), {double(plot.bottom()), double(plot.top())}, v.minimum, v.maximum),
-              Map(dragStart_.y(), {double(plot.bottom()), double(plot.top())}, v.minimum,
-                  v.maximum)});
+      ZoomTo(
+          {Map(dragStart_.x(), {double(plot.left()), double(plot.right())}, h.minimum, h.maximum),
+           Map(end.x(), {double(plot.left()), double(plot.right())}, h.minimum, h.maximum)},
+          {Map(end.y(), {double(plot.bottom()), double(plot.top())}, v.minimum, v.maximum),
+           Map(dragStart_.y(), {double(plot.bottom()), double(plot.top())}, v.minimum, v.maximum)});
     } else if (delta.x() < -kDragThreshold || delta.y() < -kDragThreshold) {
       RestoreScales();
     }
@@ -218,6 +233,8 @@ void Chart::mouseReleaseEvent(QMouseEvent* event) {
   update();
 }
 
-void Chart::mouseDoubleClickEvent(QMouseEvent*) { RestoreScales(); }
+void Chart::mouseDoubleClickEvent(QMouseEvent*) {
+  RestoreScales();
+}
 
 }  // namespace tamrin::platform

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <QColor>
+#include <QPixmap>
 #include <QPoint>
-#include <QPolygonF>
+#include <QPolygon>
 #include <QRect>
 #include <QWidget>
 #include <cstdint>
@@ -71,6 +72,7 @@ class Chart final : public QWidget, private Refreshable {
   void Attach(LineSeries* series) { series_ = series; }
   void Refresh() override { update(); }
   Range SeriesSpan() const;
+  const QPixmap& Background(const QRect& plot, Range horizontal, Range vertical);
   void DrawAxes(class QPainter& painter, const QRect& plot, Range horizontal, Range vertical);
   void DrawSeries(QPainter& painter, const QRect& plot, Range horizontal, Range vertical);
 
@@ -82,7 +84,14 @@ class Chart final : public QWidget, private Refreshable {
   enum class Drag { kNone, kZoom, kPan } drag_ = Drag::kNone;
   QPoint dragStart_;
   QPoint dragNow_;
-  QPolygonF polyline_;
+  QPolygon polyline_;
+  // Frame, grid and axes change only with the size and the scales; drawn once for all paints.
+  QPixmap background_;
+  struct BackgroundKey {
+    QSize size;
+    double h0, h1, v0, v1;
+    friend bool operator==(const BackgroundKey&, const BackgroundKey&) = default;
+  } backgroundKey_{};
   std::uint64_t paints_ = 0;
 };
 

@@ -18,45 +18,64 @@ namespace {
 
 speed_t SpeedFor(int baud) {
   switch (baud) {
-    case 1200: return B1200;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    default: return B9600;
+    case 1200:
+      return B1200;
+    case 2400:
+      return B2400;
+    case 4800:
+      return B4800;
+    case 9600:
+      return B9600;
+    case 19200:
+      return B19200;
+    case 38400:
+      return B38400;
+    case 57600:
+      return B57600;
+    case 115200:
+      return B115200;
+    default:
+      return B9600;
   }
 }
 
 tcflag_t CharacterSize(int dataBits) {
   switch (dataBits) {
-    case 5: return CS5;
-    case 6: return CS6;
-    case 7: return CS7;
-    default: return CS8;
+    case 5:
+      return CS5;
+    case 6:
+      return CS6;
+    case 7:
+      return CS7;
+    default:
+      return CS8;
   }
 }
 
 // The system's description, without trailing blanks, line breaks and full stops.
 std::string Reason(int error) {
   std::string text = std::strerror(error);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\r' ||
-                           text.back() == '.')) {
+  while (!text.empty() &&
+         (text.back() == ' ' || text.back() == '\n' || text.back() == '\r' || text.back() == '.')) {
     text.pop_back();
   }
   return text;
 }
 
-bool Retry(int error) { return error == EINTR; }
-bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+bool Retry(int error) {
+  return error == EINTR;
+}
+bool WouldBlock(int error) {
+  return error == EAGAIN || error == EWOULDBLOCK;
+}
 
 }  // namespace
 
 TComPort::TComPort(SerialHost host) : host_(std::move(host)) {}
 
-TComPort::~TComPort() { Close(); }
+TComPort::~TComPort() {
+  Close();
+}
 
 void TComPort::Refuse(int error) {
   lockFile_.Release();
@@ -119,8 +138,8 @@ void TComPort::Close() {
   if (writeNotifier_) writeNotifier_->setEnabled(false);
   // A last try for what the driver could not take yet, such as the stop command at shut-down.
   if (pendingOffset_ < pending_.size()) {
-    [[maybe_unused]] const ssize_t written = ::write(
-        fd_.Get(), pending_.data() + pendingOffset_, pending_.size() - pendingOffset_);
+    [[maybe_unused]] const ssize_t written =
+        ::write(fd_.Get(), pending_.data() + pendingOffset_, pending_.size() - pendingOffset_);
   }
   pending_.clear();
   pendingOffset_ = 0;
@@ -143,8 +162,8 @@ void TComPort::Send(std::string_view data) {
 
 void TComPort::WritePending() {
   while (connected_ && pendingOffset_ < pending_.size()) {
-    const ssize_t written = ::write(fd_.Get(), pending_.data() + pendingOffset_,
-                                    pending_.size() - pendingOffset_);
+    const ssize_t written =
+        ::write(fd_.Get(), pending_.data() + pendingOffset_, pending_.size() - pendingOffset_);
     if (written > 0) {
       pendingOffset_ += static_cast<std::size_t>(written);
       continue;

@@ -30,7 +30,8 @@ constexpr std::array<char16_t, 256> kDisplayTable = MakeDisplayTable();
 QString DisplayText(std::string_view bytes) {
   QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
   QChar* out = text.data();
-  for (const char byte : bytes) *out++ = QChar(kDisplayTable[static_cast<unsigned char>(byte)]);
+  for (const char byte : bytes)
+    *out++ = QChar(kDisplayTable[static_cast<unsigned char>(byte)]);
   return text;
 }
 

@@ -8,7 +8,8 @@ namespace tamrin::platform {
 std::string ErrorBoxText(std::string_view message) {
   std::string text;
   text.reserve(message.size() + 1);
-  for (const char c : message) text.push_back(c == '\r' ? '\n' : c);
+  for (const char c : message)
+    text.push_back(c == '\r' ? '\n' : c);
   if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') text.push_back('.');
   return text;
 }

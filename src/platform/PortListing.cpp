@@ -72,8 +72,8 @@ void AppendFamily(std::vector<std::string>& list, const SerialHost& host,
 // Only a real directory of the operator's, closed to everybody else, may offer ports.
 bool PrivateDirectory(const std::string& dir) {
   struct stat info {};
-  return ::lstat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-         info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
+  return ::lstat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
+         (info.st_mode & 077) == 0;
 }
 
 void AppendVirtualPorts(std::vector<std::string>& list, const SerialHost& host) {
@@ -100,7 +100,8 @@ bool PortAvailable(const std::string& path, const SerialHost& host) {
 void EnumComPorts(std::vector<std::string>* list, const SerialHost& host) {
   if (list == nullptr) return;
   const std::vector<std::string> entries = DirectoryEntries(host.deviceDir);
-  for (const std::string_view family : kPortFamilies) AppendFamily(*list, host, entries, family);
+  for (const std::string_view family : kPortFamilies)
+    AppendFamily(*list, host, entries, family);
   AppendVirtualPorts(*list, host);
 }
 

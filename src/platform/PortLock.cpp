@@ -29,7 +29,9 @@ std::string LockPath(const std::string& lockDir, const std::string& devicePath) 
   return lockDir + "/" + LockFileName(RealPath(devicePath));
 }
 
-bool Alive(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
+bool Alive(pid_t pid) {
+  return ::kill(pid, 0) == 0 || errno == EPERM;
+}
 
 enum class LockState { kFree, kStale, kHeld };
 
@@ -43,7 +45,8 @@ LockState StateOf(const std::string& lockPath) {
   if (length <= 0) return LockState::kHeld;
   const char* begin = text.data();
   const char* end = text.data() + length;
-  while (begin < end && (*begin == ' ' || *begin == '\t')) ++begin;
+  while (begin < end && (*begin == ' ' || *begin == '\t'))
+    ++begin;
   long pid = 0;
   const auto [rest, error] = std::from_chars(begin, end, pid);
   if (error != std::errc() || pid <= 0 || pid > INT_MAX) return LockState::kHeld;
@@ -61,7 +64,8 @@ std::string LockFileName(std::string_view realDevicePath) {
     name.remove_prefix(slash + 1);
   }
   std::string lockName = "LCK..";
-  for (const char c : name) lockName.push_back(c == '/' ? '_' : c);
+  for (const char c : name)
+    lockName.push_back(c == '/' ? '_' : c);
   return lockName;
 }
 
@@ -69,8 +73,7 @@ bool HeldByLockFile(const std::string& lockDir, const std::string& devicePath) {
   return StateOf(LockPath(lockDir, devicePath)) == LockState::kHeld;
 }
 
-PortLockFile::PortLockFile(PortLockFile&& other) noexcept
-    : path_(std::exchange(other.path_, {})) {}
+PortLockFile::PortLockFile(PortLockFile&& other) noexcept : path_(std::exchange(other.path_, {})) {}
 
 PortLockFile& PortLockFile::operator=(PortLockFile&& other) noexcept {
   if (this != &other) {

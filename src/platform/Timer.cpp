@@ -2,8 +2,7 @@
 
 namespace tamrin::platform {
 
-Timer::Timer(HandlerBoundary& boundary, int intervalMs)
-    : boundary_(boundary) {
+Timer::Timer(HandlerBoundary& boundary, int intervalMs) : boundary_(boundary) {
   // The test signal's rate depends on the tick, so no coarse rounding of the interval.
   timer_.setTimerType(Qt::PreciseTimer);
   timer_.setInterval(intervalMs);

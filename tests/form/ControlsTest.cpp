@@ -22,7 +22,8 @@ namespace {
 
 QString ScreenOf(const platform::Memo& memo) {
   QStringList lines;
-  for (const std::string& line : memo.Lines().Lines()) lines << platform::DisplayText(line);
+  for (const std::string& line : memo.Lines().Lines())
+    lines << platform::DisplayText(line);
   return lines.join('\n');
 }
 
@@ -39,8 +40,7 @@ TEST_F(Screen, ChipTextIsShownAsPlainTextNeverAsMarkup) {
   Feed("<b>bold</b> &amp; \x01\x7f\xe9\r");
   Feed("BU=<i>x</i> &&a&b\r");
   Form().Pacer.Flush();
-  EXPECT_EQ(Form().Memo3.toPlainText(),
-            QString::fromUtf8("<b>bold</b> &amp; \u2401\u2421\u00e9"));
+  EXPECT_EQ(Form().Memo3.toPlainText(), QString::fromUtf8("<b>bold</b> &amp; \u2401\u2421\u00e9"));
   EXPECT_EQ(Form().Label1.ShownText(), QStringLiteral("BU=<i>x</i> &&a&b"));
   EXPECT_EQ(Form().Label1.Caption(), "BU=<i>x</i> &&a&b");
   EXPECT_EQ(Form().Memo2.Line(0), "<b>bold</b> &amp; \x01\x7f\xe9") << "the model keeps the bytes";
@@ -51,7 +51,8 @@ TEST_F(Screen, PanesShowTheirLinesAfterEveryRefresh) {
   const std::string alphabet = "AB=0\r\r\rHRIS\n\x02";
   for (int round = 0; round < 200; ++round) {
     std::string chunk;
-    for (std::size_t n = 1 + random() % 12; n > 0; --n) chunk += alphabet[random() % alphabet.size()];
+    for (std::size_t n = 1 + random() % 12; n > 0; --n)
+      chunk += alphabet[random() % alphabet.size()];
     Feed(chunk);
     if (round % 17 == 0) Form().Button2Click(nullptr);
     if (random() % 3 == 0) {
@@ -65,7 +66,8 @@ TEST_F(Screen, PanesShowTheirLinesAfterEveryRefresh) {
 TEST_F(Screen, ManyChunksInOnePassGiveOneRefresh) {
   Form().Pacer.Flush();
   const auto before = Form().Memo2.Refreshes();
-  for (int i = 0; i < 300; ++i) Feed("IHR=07" + std::to_string(i % 10) + "\r");
+  for (int i = 0; i < 300; ++i)
+    Feed("IHR=07" + std::to_string(i % 10) + "\r");
   EXPECT_EQ(Form().Memo2.Refreshes(), before);
   ASSERT_TRUE(PumpUntil([&] { return Form().Memo2.Refreshes() > before; }));
   EXPECT_EQ(Form().Memo2.Refreshes(), before + 1);
@@ -85,7 +87,9 @@ struct ErrorTextCase {
   std::string shown;
 };
 
-void PrintTo(const ErrorTextCase& c, std::ostream* os) { *os << Printable(c.message); }
+void PrintTo(const ErrorTextCase& c, std::ostream* os) {
+  *os << Printable(c.message);
+}
 
 class ErrorBoxText : public ::testing::TestWithParam<ErrorTextCase> {};
 

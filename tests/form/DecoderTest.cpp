@@ -15,7 +15,8 @@ namespace {
 
 std::string RawBlock(std::string_view header, unsigned char first) {
   std::string block(header);
-  for (int i = 0; i < 32; ++i) block.push_back(static_cast<char>(first + i));
+  for (int i = 0; i < 32; ++i)
+    block.push_back(static_cast<char>(first + i));
   return block;
 }
 
@@ -24,15 +25,19 @@ std::string MixedStream() {
   std::string stream;
   stream += "HR=072\rSD=045\rHF=0012\rTP=100\rLF=020\rVL=010\rWL=064\r";
   stream += "IHR=071\rBU=W5 S3 G2\rhr=1\rHR \r\r=\rA=B=C\r";
-  stream += RawBlock("RAW=32\r", 0);     // holds byte 0 and CR
-  stream += RawBlock("RAW=16\r", 200);   // still 32 samples
-  stream += RawBlock("RAW\r", 10);       // no "=": still a block
-  stream += std::string("HR=0\0" "80\r\n", 9);  // byte 0 dropped, LF starts the next line
+  stream += RawBlock("RAW=32\r", 0);    // holds byte 0 and CR
+  stream += RawBlock("RAW=16\r", 200);  // still 32 samples
+  stream += RawBlock("RAW\r", 10);      // no "=": still a block
+  stream += std::string(
+      "HR=0\0"
+      "80\r\n",
+      9);  // byte 0 dropped, LF starts the next line
   stream += "IHR=066\r";
   stream += std::string("X\x01\x7f\xe9\xff=1\r");
   stream += "INIT\r";
   stream += RawBlock("RAW=32\r", 13);
-  for (int i = 0; i < 25; ++i) stream += "IHR=0" + std::to_string(60 + i) + "\r";
+  for (int i = 0; i < 25; ++i)
+    stream += "IHR=0" + std::to_string(60 + i) + "\r";
   stream += "SD=  ";  // a line still being assembled
   return stream;
 }
@@ -79,13 +84,14 @@ TEST_F(Decoder, MixedStreamLandsWhereItBelongs) {
   EXPECT_EQ(LinesOf(form.Memo4), analysis);
   const std::vector<std::string> beats = LinesOf(form.Memo3);
   ASSERT_GE(beats.size(), 9u);
-  const std::vector<std::string> firstBeats = {"IHR=071", "hr=1", "HR ", "", "=", "A=B=C",
-                                               "\nIHR=066", "X\x01\x7f\xe9\xff=1", "IHR=060"};
+  const std::vector<std::string> firstBeats = {
+      "IHR=071", "hr=1", "HR ", "", "=", "A=B=C", "\nIHR=066", "X\x01\x7f\xe9\xff=1", "IHR=060"};
   EXPECT_EQ(std::vector<std::string>(beats.begin(), beats.begin() + 9), firstBeats);
   EXPECT_EQ(beats.back(), "IHR=084");
   // Raw blocks never reach the panes or the log; the last one was written after INIT.
   EXPECT_EQ(SampleIndex, 32u);
-  for (std::size_t i = 0; i < 32; ++i) EXPECT_EQ(form.Series1.Y(i), 13.0 + i) << i;
+  for (std::size_t i = 0; i < 32; ++i)
+    EXPECT_EQ(form.Series1.Y(i), 13.0 + i) << i;
   EXPECT_EQ(form.Series1.Y(32), 200.0) << "the older pass stays right of the position";
   EXPECT_EQ(form.Memo2.Last(), "SD=  ");
 }
@@ -94,10 +100,12 @@ struct RoutedLine {
   std::string line;
   platform::Label TForm1::*label;  // null: no label changes
   std::string caption;
-  platform::Memo TForm1::*pane;    // null: no pane gains the line
+  platform::Memo TForm1::*pane;  // null: no pane gains the line
 };
 
-void PrintTo(const RoutedLine& c, std::ostream* os) { *os << Printable(c.line); }
+void PrintTo(const RoutedLine& c, std::ostream* os) {
+  *os << Printable(c.line);
+}
 
 class Routing : public Decoder, public ::testing::WithParamInterface<RoutedLine> {};
 
@@ -129,26 +137,26 @@ TEST_P(Routing, LineReachesItsLabelAndPane) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, Routing,
-    testing::Values(
-        RoutedLine{"HR=072", &TForm1::Label5, "HR= 72", &TForm1::Memo4},
-        RoutedLine{"HR=000", &TForm1::Label5, "HR= 0", &TForm1::Memo4},
-        RoutedLine{"HR", &TForm1::Label5, "HR= ", &TForm1::Memo4},
-        RoutedLine{"SD=0031", &TForm1::Label3, "SD= 31", &TForm1::Memo4},
-        RoutedLine{"HF= 07.5", &TForm1::Label4, "HF= 7.5", &TForm1::Memo4},
-        RoutedLine{"TP=1234", nullptr, "", &TForm1::Memo4},
-        RoutedLine{"LF=0", nullptr, "", &TForm1::Memo4},
-        RoutedLine{"VL=3", nullptr, "", &TForm1::Memo4},
-        RoutedLine{"WL=064", nullptr, "", &TForm1::Memo4},
-        RoutedLine{"IHR=068", &TForm1::Label2, "HR= 68", &TForm1::Memo3},
-        RoutedLine{"BU=W=5", &TForm1::Label1, "BU=W=5", nullptr},
-        RoutedLine{"hr=072", nullptr, "", &TForm1::Memo3},
-        RoutedLine{"HR =072", nullptr, "", &TForm1::Memo3},
-        RoutedLine{"", nullptr, "", &TForm1::Memo3},
-        RoutedLine{"no key here", nullptr, "", &TForm1::Memo3},
-        RoutedLine{"INIT", nullptr, "", nullptr}));
+    testing::Values(RoutedLine{"HR=072", &TForm1::Label5, "HR= 72", &TForm1::Memo4},
+                    RoutedLine{"HR=000", &TForm1::Label5, "HR= 0", &TForm1::Memo4},
+                    RoutedLine{"HR", &TForm1::Label5, "HR= ", &TForm1::Memo4},
+                    RoutedLine{"SD=0031", &TForm1::Label3, "SD= 31", &TForm1::Memo4},
+                    RoutedLine{"HF= 07.5", &TForm1::Label4, "HF= 7.5", &TForm1::Memo4},
+                    RoutedLine{"TP=1234", nullptr, "", &TForm1::Memo4},
+                    RoutedLine{"LF=0", nullptr, "", &TForm1::Memo4},
+                    RoutedLine{"VL=3", nullptr, "", &TForm1::Memo4},
+                    RoutedLine{"WL=064", nullptr, "", &TForm1::Memo4},
+                    RoutedLine{"IHR=068", &TForm1::Label2, "HR= 68", &TForm1::Memo3},
+                    RoutedLine{"BU=W=5", &TForm1::Label1, "BU=W=5", nullptr},
+                    RoutedLine{"hr=072", nullptr, "", &TForm1::Memo3},
+                    RoutedLine{"HR =072", nullptr, "", &TForm1::Memo3},
+                    RoutedLine{"", nullptr, "", &TForm1::Memo3},
+                    RoutedLine{"no key here", nullptr, "", &TForm1::Memo3},
+                    RoutedLine{"INIT", nullptr, "", nullptr}));
 
 TEST_F(Decoder, ReceiveLogKeepsTenLinesThenStartsOver) {
-  for (int i = 0; i < 10; ++i) Feed("L" + std::to_string(i) + "\r");
+  for (int i = 0; i < 10; ++i)
+    Feed("L" + std::to_string(i) + "\r");
   ASSERT_EQ(Form().Memo2.Count(), 11u);
   EXPECT_EQ(Form().Memo2.Line(9), "L9");
   EXPECT_EQ(Form().Memo2.Last(), "");
@@ -157,7 +165,8 @@ TEST_F(Decoder, ReceiveLogKeepsTenLinesThenStartsOver) {
 }
 
 TEST_F(Decoder, CrAtTheLimitEmptiesTheLogThenCompletesAnEmptyLine) {
-  for (int i = 0; i < 10; ++i) Feed("L\r");
+  for (int i = 0; i < 10; ++i)
+    Feed("L\r");
   const std::size_t beatsBefore = Form().Memo3.Count();
   Feed("\r");
   EXPECT_EQ(LinesOf(Form().Memo2), (std::vector<std::string>{"", ""}));
@@ -166,13 +175,15 @@ TEST_F(Decoder, CrAtTheLimitEmptiesTheLogThenCompletesAnEmptyLine) {
 }
 
 TEST_F(Decoder, ZeroByteAtTheLimitAlsoStartsTheLogOver) {
-  for (int i = 0; i < 10; ++i) Feed("L\r");
+  for (int i = 0; i < 10; ++i)
+    Feed("L\r");
   Feed(std::string_view("\0", 1));
   EXPECT_EQ(LinesOf(Form().Memo2), std::vector<std::string>{""});
 }
 
 TEST_F(Decoder, RawBlockSamplesEndNoLineAndTouchNoLog) {
-  for (int i = 0; i < 9; ++i) Feed("L\r");
+  for (int i = 0; i < 9; ++i)
+    Feed("L\r");
   Feed("RAW=32\r");  // the tenth completed line
   std::string samples(32, '\r');
   samples[5] = '\0';

@@ -38,7 +38,8 @@ inline DecodedState StateOf(const TForm1& form) {
                      RawReceived,
                      SampleIndex,
                      TestPhase};
-  for (std::size_t i = 0; i < form.Series1.Count(); ++i) state.ring.push_back(form.Series1.Y(i));
+  for (std::size_t i = 0; i < form.Series1.Count(); ++i)
+    state.ring.push_back(form.Series1.Y(i));
   return state;
 }
 

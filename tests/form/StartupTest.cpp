@@ -83,17 +83,19 @@ TEST_F(Startup, ControlsSitWhereTheLayoutPutsThem) {
     EXPECT_EQ(control->geometry(), geometry) << control->metaObject()->className();
   }
   const std::vector<std::pair<platform::Label*, QPoint>> labels = {
-      {&form.Label7, {16, 8}},   {&form.Label8, {16, 48}},  {&form.Label1, {304, 360}},
-      {&form.Label2, {168, 8}},  {&form.Label3, {424, 8}},  {&form.Label4, {424, 56}},
+      {&form.Label7, {16, 8}},   {&form.Label8, {16, 48}}, {&form.Label1, {304, 360}},
+      {&form.Label2, {168, 8}},  {&form.Label3, {424, 8}}, {&form.Label4, {424, 56}},
       {&form.Label5, {168, 56}},
   };
-  for (const auto& [label, topLeft] : labels) EXPECT_EQ(label->pos(), topLeft) << label->Caption();
+  for (const auto& [label, topLeft] : labels)
+    EXPECT_EQ(label->pos(), topLeft) << label->Caption();
   const std::vector<std::pair<platform::Button*, const char*>> captions = {
       {&form.Button2, "Reset"}, {&form.Button3, "W-"}, {&form.Button4, "S-"},
       {&form.Button5, "INIT"},  {&form.Button6, "DI"}, {&form.Button7, "AI"},
       {&form.Button8, "-"},     {&form.Button9, "+"},  {&form.Button10, "W+"},
       {&form.Button11, "S+"}};
-  for (const auto& [button, caption] : captions) EXPECT_EQ(button->Caption(), caption);
+  for (const auto& [button, caption] : captions)
+    EXPECT_EQ(button->Caption(), caption);
 }
 
 TEST_F(Startup, PortListLiesAboveTheCheckBoxAndLabelsBeneathTheButtons) {
@@ -117,9 +119,9 @@ TEST_F(Startup, FocusStartsOnStartAndTabVisitsTheControlsInOrder) {
   EXPECT_EQ(QApplication::focusWidget(), &form.Button1);
 
   const std::vector<QWidget*> order = {
-      &form.Button1, &form.PortSel, &form.CheckBox_Port, &form.Memo1,   &form.Button2,
-      &form.Memo2,   &form.Memo3,   &form.Memo4,         &form.Button3, &form.Button4,
-      &form.Button5, &form.Button6, &form.Button7,       &form.Button8, &form.Button9,
+      &form.Button1,  &form.PortSel,  &form.CheckBox_Port, &form.Memo1,   &form.Button2,
+      &form.Memo2,    &form.Memo3,    &form.Memo4,         &form.Button3, &form.Button4,
+      &form.Button5,  &form.Button6,  &form.Button7,       &form.Button8, &form.Button9,
       &form.Button10, &form.Button11, &form.Button1};
   for (std::size_t i = 1; i < order.size(); ++i) {
     QWidget* next = order[i - 1]->nextInFocusChain();

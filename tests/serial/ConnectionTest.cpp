@@ -94,7 +94,8 @@ TEST_F(Connection, PortThatVanishedSinceTheListingFailsAndCanBeRetried) {
   ::unlink(ChipPort().c_str());
   Form().Button1.click();
   ASSERT_EQ(errors_.messages.size(), 1u);
-  EXPECT_EQ(errors_.messages[0], "TCOMPORT : cannot open " + ChipPort() + "\rNo such file or directory");
+  EXPECT_EQ(errors_.messages[0],
+            "TCOMPORT : cannot open " + ChipPort() + "\rNo such file or directory");
   PublishVirtualPort("chip0", chip_.Path());
   Form().Button1.click();
   EXPECT_TRUE(Form().Started);
@@ -155,7 +156,8 @@ TEST_F(Connection, DeviceLossClosesThePortAndEndsTheTransfer) {
   ASSERT_TRUE(PumpUntil([&] { return SampleIndex == 3; }));
   chip_.HangUp();
   ASSERT_TRUE(PumpUntil([&] { return !Form().ComPort1->Connected(); }));
-  EXPECT_EQ(LinesOf(Form().Memo1), (Lines{"Open COM port: ", "Start transfer: ", "COM port closed"}));
+  EXPECT_EQ(LinesOf(Form().Memo1),
+            (Lines{"Open COM port: ", "Start transfer: ", "COM port closed"}));
   EXPECT_FALSE(Form().Started);
   EXPECT_EQ(Form().Button1.Caption(), "Start");
   EXPECT_FALSE(Form().CheckBox_Port.Checked());
@@ -191,9 +193,7 @@ class Listing : public FormFixture {
     return list;
   }
   std::string Dev(const std::string& name) const { return Host().deviceDir + "/" + name; }
-  std::string Virtual(const std::string& name) const {
-    return Host().virtualPortDir + "/" + name;
-  }
+  std::string Virtual(const std::string& name) const { return Host().virtualPortDir + "/" + name; }
 
   PseudoTerminal a_, b_, c_, d_, e_, f_, g_;
 };
@@ -215,8 +215,8 @@ TEST_F(Listing, FamiliesInOrderEachInAscendingNumber) {
   PublishVirtualPort("alpha", c_.Path());
   PublishVirtualPort("broken", "/nonexistent");
 
-  const std::vector<std::string> expected = {Dev("ttyS1"),    Dev("ttyUSB2"),   Dev("ttyUSB10"),
-                                             Dev("ttyACM0"),  Dev("ttyAMA0"),   Dev("rfcomm3"),
+  const std::vector<std::string> expected = {Dev("ttyS1"),     Dev("ttyUSB2"), Dev("ttyUSB10"),
+                                             Dev("ttyACM0"),   Dev("ttyAMA0"), Dev("rfcomm3"),
                                              Virtual("alpha"), Virtual("zeta")};
   EXPECT_EQ(Listed(), expected);
 

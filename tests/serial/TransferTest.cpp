@@ -78,7 +78,9 @@ struct CommandCase {
   std::string bytes;
 };
 
-void PrintTo(const CommandCase& c, std::ostream* os) { *os << Printable(c.bytes); }
+void PrintTo(const CommandCase& c, std::ostream* os) {
+  *os << Printable(c.bytes);
+}
 
 class Command : public Transfer, public ::testing::WithParamInterface<CommandCase> {};
 

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <random>
+#include <string>
+
+// What a streaming chip sends: a raw block every 128 ms, a beat line now and then, and the
+// analysis lines every few seconds.
+inline std::string ChipStream(std::size_t size, unsigned seed = 1) {
+  std::mt19937 random(seed);
+  std::string stream;
+  stream.reserve(size + 256);
+  for (int block = 0; stream.size() < size; ++block) {
+    stream += "RAW=32\r";
+    for (int i = 0; i < 32; ++i)
+      stream.push_back(static_cast<char>(random() % 256));
+    if (block % 3 == 0) stream += "IHR=0" + std::to_string(60 + random() % 30) + "\r";
+    if (block % 40 == 0) {
+      stream += "HR=072\rSD=045\rTP=1234\rVL=0100\rLF=0200\rHF=0300\rWL=064\rBU=W5 S3 G2\r";
+    }
+  }
+  stream.resize(size);
+  return stream;
+}
+
+// Figures are multiples of what the line can carry, so they mean the same on any machine.
+inline constexpr double kLineRateBytesPerSecond = 1920.0;
+inline constexpr double kBlockPeriodSeconds = 0.128;

@@ -1,0 +1,66 @@
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "ChipStream.h"
+#include "device/LineList.h"
+#include "device/ReceiveDecoder.h"
+#include "device/Waveform.h"
+
+namespace {
+
+using namespace tamrin::device;
+
+// The device link alone: log and panes as plain line lists, the ring as an array.
+struct PlainSink {
+  explicit PlainSink(LinkCounters& linkCounters) : counters(linkCounters) {}
+
+  LineList log;
+  LineList beats;
+  LineList analysis;
+  std::array<std::string, 6> readouts;
+  std::array<double, kRingPoints> ring{};
+  LinkCounters& counters;
+
+  LineList& ReceiveLog() { return log; }
+  void StoreSample(std::uint8_t sample) {
+    ring[RingPoint(counters.SampleIndex)] = sample;
+    ++counters.SampleIndex;
+  }
+  void ShowReadout(Readout readout, std::string_view prefix, std::string_view value) {
+    std::string& text = readouts[static_cast<std::size_t>(readout)];
+    text.assign(prefix);
+    text.append(value);
+  }
+  void AppendToPane(ReportPane pane, std::string_view line) {
+    (pane == ReportPane::kAnalysis ? analysis : beats).Append(line);
+  }
+};
+
+void BM_DecodeMixedStream(benchmark::State& state) {
+  const std::string stream = ChipStream(1 << 20);
+  const auto chunk = static_cast<std::size_t>(state.range(0));
+  LinkCounters counters;
+  PlainSink sink(counters);
+  sink.log.Append({});
+  for (auto _ : state) {
+    for (std::size_t at = 0; at < stream.size(); at += chunk) {
+      DecodeChunk(std::string_view(stream).substr(at, chunk), counters, sink);
+    }
+    // The panes keep every line until Reset; one Reset per pass keeps memory bounded.
+    sink.beats.Clear();
+    sink.analysis.Clear();
+    benchmark::DoNotOptimize(sink.ring);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
+  state.counters["x_line_rate"] =
+      benchmark::Counter(static_cast<double>(stream.size()) / kLineRateBytesPerSecond,
+                         benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_DecodeMixedStream)->Arg(64)->Arg(65536)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

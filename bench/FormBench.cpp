@@ -1,0 +1,122 @@
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTimer>
+#include <random>
+
+#include "ChipStream.h"
+#include "Tamrin_control.h"
+#include "platform/Fonts.h"
+
+namespace {
+
+class SilentErrorBox final : public tamrin::platform::ErrorBox {
+ public:
+  void Show(std::string_view) override {}
+};
+
+// A serial host with nothing in it: the benchmarks never touch the machine's ports.
+tamrin::platform::SerialHost EmptyHost() {
+  tamrin::platform::SerialHost host;
+  host.deviceDir = "/nonexistent";
+  host.sysTtyDir = "/nonexistent";
+  host.lockDir = "/nonexistent";
+  return host;
+}
+
+// The whole receive path of the real window, screen refreshes included.
+void BM_FormDecodeMixedStream(benchmark::State& state) {
+  SilentErrorBox errors;
+  TForm1 form(errors, EmptyHost());
+  form.show();
+  form.Button2Click(nullptr);
+  const std::string stream = ChipStream(1 << 20);
+  const auto chunk = static_cast<std::size_t>(state.range(0));
+  for (auto _ : state) {
+    for (std::size_t at = 0; at < stream.size(); at += chunk) {
+      form.ComPort1ReceiveCallBack(std::string_view(stream).substr(at, chunk));
+      // The event loop runs between chunks; refreshes come at the display's pace.
+      QCoreApplication::processEvents();
+    }
+    form.Pacer.Flush();
+    QCoreApplication::processEvents();
+    form.Button2Click(nullptr);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
+  state.counters["x_line_rate"] =
+      benchmark::Counter(static_cast<double>(stream.size()) / kLineRateBytesPerSecond,
+                         benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_FormDecodeMixedStream)->Arg(64)->Arg(65536)->Unit(benchmark::kMillisecond);
+
+// One paint of the chart with all 1024 points, as a share of the 128 ms block period.
+void BM_ChartPaint(benchmark::State& state) {
+  SilentErrorBox errors;
+  TForm1 form(errors, EmptyHost());
+  std::mt19937 random(3);
+  for (std::size_t i = 0; i < form.Series1.Count(); ++i)
+    form.Series1.SetY(i, random() % 256);
+  QImage image(form.Chart1.size(), QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    form.Chart1.render(&image);
+    benchmark::DoNotOptimize(image.constBits());
+  }
+  state.counters["share_of_block_period"] =
+      benchmark::Counter(kBlockPeriodSeconds, benchmark::Counter::kIsIterationInvariantRate |
+                                                  benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ChartPaint)->Unit(benchmark::kMicrosecond);
+
+// A line at full rate, arriving as a UART hands it over: about 10 bytes every 5 ms. Counts
+// chart paints and pane refreshes per second of that stream.
+void BM_RefreshesAtLineRate(benchmark::State& state) {
+  SilentErrorBox errors;
+  TForm1 form(errors, EmptyHost());
+  form.show();
+  form.Button2Click(nullptr);
+  constexpr int kSeconds = 3;
+  const std::string stream =
+      ChipStream(static_cast<std::size_t>(kLineRateBytesPerSecond) * kSeconds);
+  for (auto _ : state) {
+    const auto paints = form.Chart1.Paints();
+    const auto refreshes = form.Memo2.Refreshes();
+    std::size_t at = 0;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer uart;
+    uart.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&uart, &QTimer::timeout, [&] {
+      const auto due = static_cast<std::size_t>(clock.elapsed() * kLineRateBytesPerSecond / 1000);
+      if (due > at) {
+        const std::size_t piece = std::min(due, stream.size()) - at;
+        form.ComPort1ReceiveCallBack(std::string_view(stream).substr(at, piece));
+        at += piece;
+      }
+    });
+    uart.start(5);
+    while (at < stream.size())
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    uart.stop();
+    const double seconds = clock.elapsed() / 1000.0;
+    state.counters["chart_paints_per_s"] =
+        static_cast<double>(form.Chart1.Paints() - paints) / seconds;
+    state.counters["log_refreshes_per_s"] =
+        static_cast<double>(form.Memo2.Refreshes() - refreshes) / seconds;
+  }
+}
+BENCHMARK(BM_RefreshesAtLineRate)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  int qtArgc = 1;
+  QApplication application(qtArgc, argv);
+  tamrin::platform::RegisterFontSubstitutes();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
