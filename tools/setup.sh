@@ -14,7 +14,7 @@ case "$mode" in run | test) ;; *) usage ;; esac
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build"
 
-packages=(cmake ninja-build g++ qt6-base-dev libgtest-dev libbenchmark-dev
+packages=(cmake ninja-build g++ dpkg-dev file qt6-base-dev libgtest-dev libbenchmark-dev
           fonts-liberation fonts-dejavu-core)
 missing=()
 for package in "${packages[@]}"; do
@@ -37,6 +37,17 @@ case "$mode" in
     ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
     ;;
   run)
-    exec "$build/tamrin"
+    # The virtual chip runs beside the console and stops when the console closes.
+    link="/tmp/tamrin-$(id -u)/chip0"
+    "$build/tamrin-chip" </dev/null >"$build/tamrin-chip.log" 2>&1 &
+    chip=$!
+    trap 'kill "$chip" 2>/dev/null; wait "$chip" 2>/dev/null || true' EXIT
+    for _ in $(seq 50); do
+      [ -e "$link" ] && break
+      kill -0 "$chip" 2>/dev/null || { cat "$build/tamrin-chip.log" >&2; exit 1; }
+      sleep 0.1
+    done
+    echo "Virtual chip at $link: tick the port box, then Start."
+    "$build/tamrin"
     ;;
 esac

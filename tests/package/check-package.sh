@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds the .deb from a finished build and checks what it holds and what it depends on.
+set -euo pipefail
+build=$1
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+cpack --config "$build/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1 || {
+  cat "$out/cpack.log"
+  exit 1
+}
+deb=$(ls "$out"/*.deb)
+contents=$(dpkg-deb -c "$deb")
+status=0
+for file in ./usr/bin/tamrin ./usr/bin/tamrin-chip ./usr/share/applications/tamrin.desktop \
+            ./usr/share/doc/tamrin/README.md; do
+  grep -qE " ${file//./\\.}\$" <<<"$contents" || { echo "missing from the package: $file"; status=1; }
+done
+depends=$(dpkg-deb -f "$deb" Depends)
+for package in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins; do
+  grep -q "$package" <<<"$depends" || { echo "missing dependency: $package ($depends)"; status=1; }
+done
+[ $status -eq 0 ] && echo "package $(basename "$deb") holds both programs and the desktop entry"
+exit $status

@@ -1,0 +1,89 @@
+#include "Options.h"
+
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+namespace tamrin::chip {
+
+namespace {
+
+bool ParseNumber(std::string_view text, double& value) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size() && std::isfinite(value);
+}
+
+bool ParseSeed(std::string_view text, std::uint32_t& value) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace
+
+std::string HelpText() {
+  return R"(usage: tamrin-chip [options]
+
+A virtual Tamrin chip on a pseudo-terminal. It publishes the port as
+/tmp/tamrin-<uid>/chip0 (the directory is created with mode 0700), prints that path,
+and answers the console as the chip does, paced at 19200 bit/s 8N1 (1920 bytes per
+second at most), in the small pieces a UART hands over. It ends on SIGINT, SIGTERM or
+the end of its input (when that is a terminal or a pipe), and removes the link.
+
+Idle until the start command (a lone CR), streaming until "RS". While streaming:
+  RAW=32 and 32 samples every 128 ms (250 samples per second) of its input signal,
+  an IHR line at every beat it detects, and every 5 seconds the HR, SD, TP, VL, LF,
+  HF and WL lines of its analysis window. Its input is a synthetic ECG of a resting
+  person; after "D+" it is the console's own test blocks, until "D-".
+  INIT restarts the analysis and answers INIT; W-/W+, S-/S+ and G-/G+ step the
+  window, sensitivity and gain and answer with a BU line.
+
+options:
+  --link PATH            publish the port at PATH instead
+  --seed N               seed of the synthetic heart (default 1), for repeatable runs
+  --drop RATE            lose this share of the bytes sent (0 to 1)
+  --noise RATE           put a garbage byte before this share of the bytes sent (0 to 1)
+  --hangup-after SECONDS close the line after this long, as an unplugged adapter
+  --flood                send report lines and raw blocks at the full line rate, from
+                         the start, without waiting for the start command
+  --help                 show this text
+)";
+}
+
+ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
+  Options options;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& name = arguments[i];
+    const auto value = [&](std::string& out) {
+      if (i + 1 >= arguments.size()) return false;
+      out = arguments[++i];
+      return true;
+    };
+    std::string text;
+    if (name == "--help" || name == "-h") {
+      options.help = true;
+    } else if (name == "--flood") {
+      options.flood = true;
+    } else if (name == "--link") {
+      if (!value(options.link) || options.link.empty()) return {{}, "--link needs a path"};
+    } else if (name == "--seed") {
+      if (!value(text) || !ParseSeed(text, options.seed)) {
+        return {{}, "--seed needs a whole number from 0 to 4294967295"};
+      }
+    } else if (name == "--drop" || name == "--noise") {
+      double rate = 0;
+      if (!value(text) || !ParseNumber(text, rate) || rate < 0 || rate > 1) {
+        return {{}, name + " needs a rate from 0 to 1"};
+      }
+      (name == "--drop" ? options.dropRate : options.noiseRate) = rate;
+    } else if (name == "--hangup-after") {
+      if (!value(text) || !ParseNumber(text, options.hangupAfter) || options.hangupAfter <= 0) {
+        return {{}, "--hangup-after needs a number of seconds above 0"};
+      }
+    } else {
+      return {{}, "unknown option: " + name};
+    }
+  }
+  return {options, {}};
+}
+
+}  // namespace tamrin::chip

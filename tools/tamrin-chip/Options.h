@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tamrin::chip {
+
+struct Options {
+  std::string link;  // where the port is published; empty: /tmp/tamrin-<uid>/chip0
+  std::uint32_t seed = 1;
+  double dropRate = 0;     // share of sent bytes lost on the line
+  double noiseRate = 0;    // share of sent bytes preceded by a garbage byte
+  double hangupAfter = 0;  // seconds until the line goes dead; 0: never
+  bool flood = false;      // mixed lines and raw blocks at the full line rate, from the start
+  bool help = false;
+};
+
+struct ParsedOptions {
+  std::optional<Options> options;
+  std::string error;  // why the command line was refused
+};
+
+ParsedOptions ParseOptions(const std::vector<std::string>& arguments);
+std::string HelpText();
+
+}  // namespace tamrin::chip
