@@ -1,0 +1,58 @@
+#include "ChipProcess.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+extern char** environ;
+
+namespace tamrin::test {
+
+ChipProcess::ChipProcess(const std::string& link, const std::vector<std::string>& options) {
+  std::vector<std::string> arguments = {TAMRIN_CHIP_PATH, "--link", link};
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  std::vector<char*> argv;
+  for (std::string& argument : arguments)
+    argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  struct stat info {};
+  while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
+    if (::stat(link.c_str(), &info) == 0) {
+      published_ = true;
+      break;
+    }
+    if (::waitpid(pid_, &status_, WNOHANG) == pid_) {
+      pid_ = -1;  // refused to start
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+int ChipProcess::Stop() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, &status_, 0);
+    pid_ = -1;
+  }
+  return status_;
+}
+
+ChipProcess::~ChipProcess() {
+  Stop();
+}
+
+}  // namespace tamrin::test
