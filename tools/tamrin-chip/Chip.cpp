@@ -25,7 +25,7 @@ std::string Padded(const char* key, double value, int width) {
 
 }  // namespace
 
-Chip::Chip(std::uint32_t seed, bool flood) : heart_(seed), flood_(flood), streaming_(flood) {
+Chip::Chip(std::uint32_t seed) : heart_(seed) {
   analysis_.SetWindowSeconds(kWindowSeconds[windowStep_]);
 }
 
@@ -62,7 +62,7 @@ void Chip::Command(std::string_view line, Outbox& out) {
   if (line.empty()) {
     streaming_ = true;
   } else if (line == "RS") {
-    streaming_ = flood_;
+    streaming_ = false;
   } else if (line.substr(0, line.find('=')) == "RAW") {
     testBytesDue_ = kBlockSamples;  // a test block follows, whatever number it announces
   } else if (line == "INIT") {

@@ -22,7 +22,7 @@ class Outbox {
 // lines and analysis lines out, on the chip's own clock of 250 samples per second.
 class Chip {
  public:
-  explicit Chip(std::uint32_t seed, bool flood = false);
+  explicit Chip(std::uint32_t seed);
 
   // Bytes from the console, cut anywhere.
   void Receive(std::string_view bytes, Outbox& out);
@@ -43,7 +43,6 @@ class Chip {
   Heart heart_;
   BeatDetector detector_;
   HrvAnalysis analysis_;
-  bool flood_;
   bool streaming_ = false;
   bool testInput_ = false;
   int windowStep_ = 2;  // index into the window lengths: 64 s

@@ -43,8 +43,8 @@ options:
   --drop RATE            lose this share of the bytes sent (0 to 1)
   --noise RATE           put a garbage byte before this share of the bytes sent (0 to 1)
   --hangup-after SECONDS close the line after this long, as an unplugged adapter
-  --flood                send report lines and raw blocks at the full line rate, from
-                         the start, without waiting for the start command
+  --flood                while streaming, fill the line: report lines and raw blocks
+                         at the full line rate
   --help                 show this text
 )";
 }

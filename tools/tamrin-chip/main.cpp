@@ -44,7 +44,7 @@ int Run(const tamrin::chip::Options& options) {
   std::printf("%s\n", port->Link().c_str());
   std::fflush(stdout);
 
-  tamrin::chip::Chip chip(options.seed, options.flood);
+  tamrin::chip::Chip chip(options.seed);
   tamrin::chip::PacedLine line(port->Near(), options.seed, options.dropRate, options.noiseRate);
   const bool watchInput = WatchInput();
   const auto start = std::chrono::steady_clock::now();
@@ -70,7 +70,7 @@ int Run(const tamrin::chip::Options& options) {
       hungUp = true;
       break;
     }
-    if (options.flood) {
+    if (options.flood && chip.Streaming()) {
       while (line.Room(now) > 0)
         chip.SendNextBlock(line);
     } else {
