@@ -4,18 +4,18 @@
 //
 // usage: line_rate_probe [flood seconds, default 30] [idle seconds, default 10]
 
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -111,7 +111,8 @@ std::string StopChip(Chip& chip) {
   ::waitpid(chip.pid, nullptr, 0);
   std::string report;
   char buffer[256];
-  for (ssize_t n; (n = ::read(chip.report, buffer, sizeof buffer)) > 0;) report.append(buffer, n);
+  for (ssize_t n; (n = ::read(chip.report, buffer, sizeof buffer)) > 0;)
+    report.append(buffer, n);
   ::close(chip.report);
   return report;
 }
@@ -148,8 +149,8 @@ int main(int argc, char** argv) {
   const double idleCpu = CpuSeconds();
   const auto idleStart = Clock::now();
   Pump(std::chrono::seconds(idleSeconds));
-  const double idleShare = (CpuSeconds() - idleCpu) /
-                           std::chrono::duration<double>(Clock::now() - idleStart).count();
+  const double idleShare =
+      (CpuSeconds() - idleCpu) / std::chrono::duration<double>(Clock::now() - idleStart).count();
 
   form.Button1.click();  // Start: the chip floods the line
   const double floodCpu = CpuSeconds();
@@ -174,19 +175,20 @@ int main(int argc, char** argv) {
   std::sscanf(report.c_str(), "tamrin-chip: sent %llu bytes, %llu samples", &sentBytes,
               &sentSamples);
 
-  std::printf("flood for %.1f s: console CPU %.3f%% of one core (goal 1%%), %.3f%% of it in the kernel\n",
-              floodWall, 100 * floodShare, 100 * floodSystemShare);
+  std::printf(
+      "flood for %.1f s: console CPU %.3f%% of one core (goal 1%%), %.3f%% of it in the kernel\n",
+      floodWall, 100 * floodShare, 100 * floodSystemShare);
   std::printf("received %.3f x line rate\n", decodedBytes / floodWall / 1920.0);
   std::printf("resident memory: after 5 s %ld KiB, peak %ld KiB, final %ld KiB\n", settledKb,
               peakKb, StatusKb("VmRSS"));
   std::printf("report panes hold %zu + %zu lines\n", form.Memo3.Count(), form.Memo4.Count());
   std::printf("chip sent %llu bytes, %llu samples; console decoded %llu bytes, %u samples\n",
-              sentBytes, sentSamples, static_cast<unsigned long long>(decodedBytes),
-              SampleIndex);
+              sentBytes, sentSamples, static_cast<unsigned long long>(decodedBytes), SampleIndex);
   std::printf("lost: %lld bytes, %lld samples\n",
               static_cast<long long>(sentBytes) - static_cast<long long>(decodedBytes),
               static_cast<long long>(sentSamples) - static_cast<long long>(SampleIndex));
-  std::printf("idle (port open, quiet line) for %d s: console CPU %.3f%% of one core (goal 0.2%%)\n",
-              idleSeconds, 100 * idleShare);
+  std::printf(
+      "idle (port open, quiet line) for %d s: console CPU %.3f%% of one core (goal 0.2%%)\n",
+      idleSeconds, 100 * idleShare);
   return sentBytes == decodedBytes && sentSamples == SampleIndex ? 0 : 1;
 }

@@ -48,7 +48,7 @@ const QColor kWindowText = Qt::black;
 struct TForm1::DecoderSink {
   TForm1& form;
 
-  tamrin::platform::Memo& ReceiveLog() { return form.Memo2; }
+  tamrin::platform::LinePane& ReceiveLog() { return form.Memo2; }
   void StoreSample(std::uint8_t sample) { form.StoreSample(sample); }
   void AppendToPane(ReportPane pane, std::string_view line) {
     (pane == ReportPane::kAnalysis ? form.Memo4 : form.Memo3).Append(line);
@@ -116,11 +116,8 @@ TForm1::TForm1(tamrin::platform::ErrorBox& errorBox, tamrin::platform::SerialHos
   resize(kClientWidth, kClientHeight);
   move(kWindowPosition);
 
-  // The receive log's last line is the decoder's state; the other panes take typing.
-  Memo2.setReadOnly(true);
-  for (tamrin::platform::Memo* memo : {&Memo1, &Memo2, &Memo3, &Memo4}) {
-    memo->setTabChangesFocus(true);
-  }
+  // The receive log's last line is the decoder's state, so it is the one pane that takes no
+  // typing; it changes with every refresh and draws itself.
   const std::vector<QWidget*> tabOrder = {&Button1,  &PortSel, &CheckBox_Port, &Memo1,   &Button2,
                                           &Memo2,    &Memo3,   &Memo4,         &Button3, &Button4,
                                           &Button5,  &Button6, &Button7,       &Button8, &Button9,

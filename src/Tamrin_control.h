@@ -14,6 +14,7 @@
 #include "platform/ErrorBox.h"
 #include "platform/HandlerBoundary.h"
 #include "platform/Label.h"
+#include "platform/LinePane.h"
 #include "platform/Memo.h"
 #include "platform/RefreshPacer.h"
 #include "platform/SerialHost.h"
@@ -84,7 +85,7 @@ class TForm1 final : public QWidget {
   tamrin::platform::CheckBox CheckBox_Port;
   tamrin::platform::Memo Memo1;
   tamrin::platform::Button Button2;
-  tamrin::platform::Memo Memo2;
+  tamrin::platform::LinePane Memo2;
   tamrin::platform::Memo Memo3;
   tamrin::platform::Memo Memo4;
   tamrin::platform::Chart Chart1;

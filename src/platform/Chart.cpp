@@ -1,6 +1,7 @@
 #include "platform/Chart.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -95,13 +96,16 @@ QRect Chart::PlotArea() const {
   return QRect(QPoint(left, top), QPoint(width() - 1 - right, height() - 1 - bottom));
 }
 
-void Chart::paintEvent(QPaintEvent*) {
+void Chart::paintEvent(QPaintEvent* event) {
   ++paints_;
   const QRect plot = PlotArea();
   const Range horizontal = Horizontal();
   const Range vertical = Vertical();
   QPainter painter(this);
-  painter.drawPixmap(0, 0, Background(plot, horizontal, vertical));
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  const QRect dirty = event->rect();
+  painter.drawPixmap(dirty, Background(plot, horizontal, vertical), dirty);
+  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
   if (plot.width() < 2 || plot.height() < 2) return;
   DrawSeries(painter, plot, horizontal, vertical);
   if (drag_ == Drag::kZoom) {
@@ -172,18 +176,54 @@ void Chart::DrawAxes(QPainter& painter, const QRect& plot, Range horizontal, Ran
 void Chart::DrawSeries(QPainter& painter, const QRect& plot, Range horizontal, Range vertical) {
   if (series_ == nullptr || series_->Count() == 0) return;
   const auto& points = series_->Points();
-  polyline_.resize(static_cast<qsizetype>(points.size()));
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    // Whole pixels: the raster engine draws an integer one-pixel polyline on its fast path.
-    polyline_[static_cast<qsizetype>(i)] = QPoint(
-        static_cast<int>(std::lround(Map(points[i].x(), horizontal, plot.left(), plot.right()))),
-        static_cast<int>(std::lround(Map(points[i].y(), vertical, plot.bottom(), plot.top()))));
-  }
   painter.save();
   painter.setClipRect(plot);
-  painter.setPen(QPen(series_->Color(), 0));
-  painter.drawPolyline(polyline_);
+  const double pointsPerColumn = (horizontal.maximum - horizontal.minimum) / plot.width();
+  if (pointsPerColumn > 1) {
+    DrawColumns(painter, plot, horizontal, vertical);
+  } else {
+    polyline_.resize(static_cast<qsizetype>(points.size()));
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      polyline_[static_cast<qsizetype>(i)] = QPoint(
+          static_cast<int>(std::lround(Map(points[i].x(), horizontal, plot.left(), plot.right()))),
+          static_cast<int>(std::lround(Map(points[i].y(), vertical, plot.bottom(), plot.top()))));
+    }
+    painter.setPen(QPen(series_->Color(), 0));
+    painter.drawPolyline(polyline_);
+  }
   painter.restore();
+}
+
+// With several points to a pixel column, a one-pixel polyline covers, in each column, the
+// span from the lowest to the highest point there and the step from the column before: the
+// same pixels, drawn as one short run per column instead of a thousand slanted segments.
+void Chart::DrawColumns(QPainter& painter, const QRect& plot, Range horizontal, Range vertical) {
+  const auto& points = series_->Points();
+  const QColor color = series_->Color();
+  int column = -1;
+  int low = 0;
+  int high = 0;
+  int previous = 0;
+  bool started = false;
+  const auto flush = [&] {
+    if (column >= 0) painter.fillRect(column, low, 1, high - low + 1, color);
+  };
+  for (const QPointF& point : points) {
+    const int x =
+        static_cast<int>(std::lround(Map(point.x(), horizontal, plot.left(), plot.right())));
+    const int y =
+        static_cast<int>(std::lround(Map(point.y(), vertical, plot.bottom(), plot.top())));
+    if (x != column) {
+      flush();
+      column = x;
+      low = high = started ? previous : y;
+    }
+    low = std::min(low, y);
+    high = std::max(high, y);
+    previous = y;
+    started = true;
+  }
+  flush();
 }
 
 void Chart::mousePressEvent(QMouseEvent* event) {

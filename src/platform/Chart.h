@@ -70,11 +70,13 @@ class Chart final : public QWidget, private Refreshable {
  private:
   friend class LineSeries;
   void Attach(LineSeries* series) { series_ = series; }
-  void Refresh() override { update(); }
+  // New samples change only the plot area; frame and axes stay as they are.
+  void Refresh() override { update(PlotArea()); }
   Range SeriesSpan() const;
   const QPixmap& Background(const QRect& plot, Range horizontal, Range vertical);
   void DrawAxes(class QPainter& painter, const QRect& plot, Range horizontal, Range vertical);
   void DrawSeries(QPainter& painter, const QRect& plot, Range horizontal, Range vertical);
+  void DrawColumns(QPainter& painter, const QRect& plot, Range horizontal, Range vertical);
 
   LineSeries* series_ = nullptr;
   Range fixedVertical_;

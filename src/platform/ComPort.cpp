@@ -71,7 +71,18 @@ bool WouldBlock(int error) {
 
 }  // namespace
 
-TComPort::TComPort(SerialHost host) : host_(std::move(host)) {}
+namespace {
+// Below the display's refresh period, so no screen refresh waits for it.
+constexpr int kReadRestMs = 15;
+}  // namespace
+
+TComPort::TComPort(SerialHost host) : host_(std::move(host)) {
+  readRest_.setSingleShot(true);
+  readRest_.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&readRest_, &QTimer::timeout, [this] {
+    if (connected_ && readNotifier_) readNotifier_->setEnabled(true);
+  });
+}
 
 TComPort::~TComPort() {
   Close();
@@ -134,6 +145,7 @@ void TComPort::Close() {
   if (!fd_.Valid()) return;
   connected_ = false;
   // Notifiers are only switched off here: Close may run inside one of their own signals.
+  readRest_.stop();
   if (readNotifier_) readNotifier_->setEnabled(false);
   if (writeNotifier_) writeNotifier_->setEnabled(false);
   // A last try for what the driver could not take yet, such as the stop command at shut-down.
@@ -198,7 +210,14 @@ void TComPort::ReadWaiting() {
     break;
   }
   if (filled > 0) Deliver(std::string_view(buffer_.data(), filled));
-  if (lost && connected_) DeviceLost();
+  if (lost && connected_) {
+    DeviceLost();
+    return;
+  }
+  if (connected_ && filled > 0) {
+    readNotifier_->setEnabled(false);
+    readRest_.start(kReadRestMs);
+  }
 }
 
 void TComPort::Deliver(std::string_view data) {

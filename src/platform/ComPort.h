@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSocketNotifier>
+#include <QTimer>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -73,6 +74,9 @@ class TComPort final {
   PortLockFile lockFile_;
   std::unique_ptr<QSocketNotifier> readNotifier_;
   std::unique_ptr<QSocketNotifier> writeNotifier_;
+  // After a wake-up the port rests briefly, so that a line trickling in a few bytes at a
+  // time wakes the window a few dozen times a second rather than hundreds.
+  QTimer readRest_;
   bool connected_ = false;
   std::vector<char> buffer_;
   std::string partialLine_;

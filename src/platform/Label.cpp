@@ -33,6 +33,8 @@ void Label::SetCaption(std::string_view prefix, std::string_view value) {
 }
 
 void Label::Refresh() {
+  if (caption_ == shownCaption_ && !shown_.isNull()) return;
+  shownCaption_ = caption_;
   shown_ = DisplayText(caption_);
   const QFontMetrics metrics(font());
   const QSize size = metrics.size(kTextFlags, shown_);

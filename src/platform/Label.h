@@ -34,6 +34,7 @@ class Label final : public QWidget, private Refreshable {
   void Refresh() override;
 
   std::string caption_;
+  std::string shownCaption_;
   QString shown_;
   QColor color_;
 };

@@ -10,7 +10,7 @@
 namespace tamrin::platform {
 
 Memo::Memo(QWidget* parent, RefreshPacer& pacer, const QRect& geometry, const QFont& font)
-    : QPlainTextEdit(parent), Refreshable(pacer) {
+    : QPlainTextEdit(parent), PaneLines(pacer) {
   setGeometry(geometry);
   setFont(font);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -19,27 +19,8 @@ Memo::Memo(QWidget* parent, RefreshPacer& pacer, const QRect& geometry, const QF
   setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   // The report panes keep every line until Reset; an undo history would keep them twice.
   setUndoRedoEnabled(false);
+  setTabChangesFocus(true);
   setFocusPolicy(Qt::StrongFocus);
-}
-
-void Memo::AppendToLast(char byte) {
-  lines_.AppendToLast(byte);
-  const std::size_t last = lines_.Count() - 1;
-  if (shown_ > last) shown_ = last;
-  MarkDirty();
-}
-
-void Memo::Append(std::string_view line) {
-  lines_.Append(line);
-  MarkDirty();
-}
-
-void Memo::Clear() {
-  lines_.Clear();
-  cleared_ = true;
-  shown_ = 0;
-  onScreen_ = 0;
-  MarkDirty();
 }
 
 void Memo::Refresh() {
@@ -49,30 +30,33 @@ void Memo::Refresh() {
   QTextDocument* doc = document();
   QTextCursor cursor(doc);
   cursor.beginEditBlock();
-  if (cleared_) {
+  std::size_t from = FirstChanged();
+  if (WasCleared()) {
     cursor.select(QTextCursor::Document);
     cursor.removeSelectedText();
-    cleared_ = false;
-  } else if (shown_ < onScreen_) {
+    onScreen_ = 0;
+    from = 0;
+  } else if (from < onScreen_) {
     // Take back the lines that changed since they were drawn, with the break before them.
-    const QTextBlock first = doc->findBlockByNumber(static_cast<int>(shown_));
+    const QTextBlock first = doc->findBlockByNumber(static_cast<int>(from));
     if (first.isValid()) {
-      cursor.setPosition(shown_ == 0 ? 0 : first.position() - 1);
+      cursor.setPosition(from == 0 ? 0 : first.position() - 1);
       cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
       cursor.removeSelectedText();
     }
   }
   QString text;
-  for (std::size_t i = shown_; i < lines_.Count(); ++i) {
+  for (std::size_t i = from; i < Count(); ++i) {
     if (i > 0) text.append(QChar('\n'));
-    text.append(DisplayText(lines_.Line(i)));
+    text.append(DisplayText(Line(i)));
   }
   cursor.movePosition(QTextCursor::End);
   // Text the operator typed at the end stays on its own line.
-  if (shown_ == 0 && !doc->isEmpty() && !text.isEmpty()) text.prepend(QChar('\n'));
+  if (from == 0 && !doc->isEmpty() && !text.isEmpty()) text.prepend(QChar('\n'));
   cursor.insertText(text);
   cursor.endEditBlock();
-  shown_ = onScreen_ = lines_.Count();
+  onScreen_ = Count();
+  Shown();
   if (followEnd) scroll->setValue(scroll->maximum());
 }
 

@@ -33,8 +33,8 @@ class Refreshable {
 // hundreds of small chunks a second gives one refresh per period, not one per chunk).
 class RefreshPacer {
  public:
-  // About 50 refreshes a second: smooth to the eye, a small share of the event thread.
-  static constexpr int kMinimumPeriodMs = 20;
+  // About 30 refreshes a second: smooth to the eye, a small share of the event thread.
+  static constexpr int kMinimumPeriodMs = 33;
 
   RefreshPacer();
   RefreshPacer(const RefreshPacer&) = delete;

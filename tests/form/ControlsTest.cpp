@@ -20,9 +20,9 @@
 namespace tamrin::test {
 namespace {
 
-QString ScreenOf(const platform::Memo& memo) {
+QString ScreenOf(const platform::PaneLines& pane) {
   QStringList lines;
-  for (const std::string& line : memo.Lines().Lines())
+  for (const std::string& line : pane.Lines().Lines())
     lines << platform::DisplayText(line);
   return lines.join('\n');
 }
@@ -40,7 +40,7 @@ TEST_F(Screen, ChipTextIsShownAsPlainTextNeverAsMarkup) {
   Feed("<b>bold</b> &amp; \x01\x7f\xe9\r");
   Feed("BU=<i>x</i> &&a&b\r");
   Form().Pacer.Flush();
-  EXPECT_EQ(Form().Memo3.toPlainText(), QString::fromUtf8("<b>bold</b> &amp; \u2401\u2421\u00e9"));
+  EXPECT_EQ(Form().Memo3.ShownText(), QString::fromUtf8("<b>bold</b> &amp; \u2401\u2421\u00e9"));
   EXPECT_EQ(Form().Label1.ShownText(), QStringLiteral("BU=<i>x</i> &&a&b"));
   EXPECT_EQ(Form().Label1.Caption(), "BU=<i>x</i> &&a&b");
   EXPECT_EQ(Form().Memo2.Line(0), "<b>bold</b> &amp; \x01\x7f\xe9") << "the model keeps the bytes";
@@ -57,8 +57,8 @@ TEST_F(Screen, PanesShowTheirLinesAfterEveryRefresh) {
     if (round % 17 == 0) Form().Button2Click(nullptr);
     if (random() % 3 == 0) {
       Form().Pacer.Flush();
-      ASSERT_EQ(Form().Memo2.toPlainText(), ScreenOf(Form().Memo2)) << round;
-      ASSERT_EQ(Form().Memo3.toPlainText(), ScreenOf(Form().Memo3)) << round;
+      ASSERT_EQ(Form().Memo2.ShownText(), ScreenOf(Form().Memo2)) << round;
+      ASSERT_EQ(Form().Memo3.ShownText(), ScreenOf(Form().Memo3)) << round;
     }
   }
 }
@@ -71,7 +71,7 @@ TEST_F(Screen, ManyChunksInOnePassGiveOneRefresh) {
   EXPECT_EQ(Form().Memo2.Refreshes(), before);
   ASSERT_TRUE(PumpUntil([&] { return Form().Memo2.Refreshes() > before; }));
   EXPECT_EQ(Form().Memo2.Refreshes(), before + 1);
-  EXPECT_EQ(Form().Memo3.toPlainText(), ScreenOf(Form().Memo3));
+  EXPECT_EQ(Form().Memo3.ShownText(), ScreenOf(Form().Memo3));
 }
 
 TEST_F(Screen, LabelsSizeThemselvesToTheirText) {

@@ -8,8 +8,8 @@
 
 namespace tamrin::test {
 
-inline std::vector<std::string> LinesOf(const platform::Memo& memo) {
-  return memo.Lines().Lines();
+inline std::vector<std::string> LinesOf(const platform::PaneLines& pane) {
+  return pane.Lines().Lines();
 }
 
 // Everything the decoder can change, for comparing two runs.
