@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../form/FormState.h"
+#include "SerialFixture.h"
+
+namespace tamrin::test {
+namespace {
+
+using Lines = std::vector<std::string>;
+using std::chrono::milliseconds;
+
+std::size_t OpenDescriptors() {
+  return static_cast<std::size_t>(
+      QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
+}
+
+// Writes the same report line to the chip's end for as long as it lives, as a chip that
+// streams while the console opens, closes and presses buttons.
+class Streamer {
+ public:
+  Streamer(int fd, std::string line)
+      : thread_([this, fd, line] {
+          while (!stop_) {
+            if (::write(fd, line.data(), line.size()) < 0)
+              std::this_thread::sleep_for(milliseconds(1));
+            std::this_thread::sleep_for(milliseconds(1));
+          }
+        }) {}
+  ~Streamer() {
+    stop_ = true;
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+class Faults : public SerialFixture {
+ protected:
+  void ExpectStillWorks() {
+    if (!Form().ComPort1->Connected()) Connect();
+    chip_.ReadAvailable();
+    Form().Button2Click(nullptr);
+    chip_.Write("\rHR=123\r");
+    ASSERT_TRUE(PumpUntil([&] { return Form().Label5.Caption() == "HR= 123"; }));
+    Form().Button5Click(nullptr);
+    EXPECT_EQ(chip_.ReadAtLeast(5), "INIT\r");
+  }
+};
+
+TEST_F(Faults, HangUpInsideARawBlockWithTheTestSignalOn) {
+  Form().Button1.click();
+  Form().Button6.click();
+  chip_.Write("RAW=32\r0123456789");
+  ASSERT_TRUE(PumpUntil([&] { return SampleIndex == 10; }));
+  chip_.HangUp();
+  ASSERT_TRUE(PumpUntil([&] { return !Form().ComPort1->Connected(); }));
+  EXPECT_FALSE(Form().Started);
+  EXPECT_TRUE(Form().TestSignalOn) << "only AI turns the test signal off";
+  EXPECT_EQ(RawReceived, 10) << "the block goes on after the next open";
+  PumpFor(milliseconds(300));  // ticks with the port closed go nowhere
+  EXPECT_TRUE(errors_.messages.empty());
+
+  PseudoTerminal again;
+  PublishVirtualPort("chip0", again.Path());
+  Form().CheckBox_Port.click();
+  ASSERT_TRUE(Form().ComPort1->Connected());
+  again.Write(std::string(22, 'x') + "HR=077\r");
+  ASSERT_TRUE(PumpUntil([&] { return Form().Label5.Caption() == "HR= 77"; }));
+  EXPECT_EQ(SampleIndex, 32u) << "nothing the line delivered was lost";
+  const std::string blocks = again.ReadAtLeast(39);
+  EXPECT_EQ(blocks.substr(0, 7), "RAW=32\r") << "the test signal resumes with no new D+";
+}
+
+TEST_F(Faults, TwoHundredOpenAndCloseCyclesWhileTheChipSends) {
+  const std::size_t descriptors = OpenDescriptors();
+  {
+    Streamer chip(chip_.Near(), "IHR=070\r");
+    for (int cycle = 0; cycle < 200; ++cycle) {
+      Form().CheckBox_Port.click();
+      ASSERT_TRUE(Form().ComPort1->Connected()) << cycle;
+      PumpFor(milliseconds(2));
+      Form().CheckBox_Port.click();
+      ASSERT_FALSE(Form().ComPort1->Connected()) << cycle;
+    }
+  }
+  EXPECT_EQ(Form().Memo1.Count(), 400u);
+  EXPECT_TRUE(errors_.messages.empty());
+  EXPECT_EQ(OpenDescriptors(), descriptors);
+  EXPECT_TRUE(QDir(QString::fromStdString(Host().lockDir)).isEmpty()) << "a lock file stayed";
+  ExpectStillWorks();
+}
+
+TEST_F(Faults, StartStopAndResetWhileBytesStreamIn) {
+  {
+    Streamer chip(chip_.Near(), "RAW=32\r" + std::string(32, '\x55') + "IHR=070\rHR=071\r");
+    for (int round = 0; round < 20; ++round) {
+      Form().Button1.click();
+      PumpFor(milliseconds(3));
+      Form().Button2.click();
+      PumpFor(milliseconds(3));
+      Form().Button1.click();
+      PumpFor(milliseconds(3));
+    }
+  }
+  std::string sent;
+  for (int round = 0; round < 20; ++round)
+    sent += "\rRS\r";
+  EXPECT_EQ(chip_.ReadAtLeast(sent.size()), sent);
+  EXPECT_FALSE(Form().Started);
+  EXPECT_LE(Form().Memo2.Count(), 11u);
+  ExpectStillWorks();
+}
+
+TEST_F(Faults, BurstWaitingAtThePortIsDecodedWhole) {
+  Connect();
+  std::string burst;
+  int lines = 0;
+  while (burst.size() < 65536)
+    burst += "IHR=0" + std::to_string(100 + lines++ % 900) + "\r";
+  chip_.Write(burst);
+  ASSERT_TRUE(PumpUntil([&] { return Form().Memo3.Count() == static_cast<std::size_t>(lines); }));
+  EXPECT_EQ(Form().Memo3.Line(0), "IHR=0100");
+  EXPECT_EQ(Form().Memo3.Last(), "IHR=0" + std::to_string(100 + (lines - 1) % 900));
+}
+
+TEST_F(Faults, MebibyteWithoutALineEndStaysBounded) {
+  Connect();
+  const std::string chunk(65536, 'z');
+  for (int i = 0; i < 16; ++i)
+    chip_.Write(chunk);
+  chip_.Write("\r");
+  ASSERT_TRUE(PumpUntil([&] { return Form().Memo3.Count() == 1; }));
+  EXPECT_TRUE(Form().Memo3.Line(0) == std::string(4096, 'z'));
+  ASSERT_EQ(Form().Memo2.Count(), 2u);
+  EXPECT_EQ(Form().Memo2.Last(), "");
+}
+
+TEST_F(Faults, EveryByteValueInTextAndInRawMode) {
+  Connect();
+  std::string all;
+  for (int value = 0; value < 256; ++value)
+    all.push_back(static_cast<char>(value));
+  chip_.Write("RAW=32\r");
+  for (int block = 0; block < 8; ++block) {
+    chip_.Write(all.substr(static_cast<std::size_t>(block) * 32, 32));
+    if (block < 7) chip_.Write("RAW=32\r");
+  }
+  ASSERT_TRUE(PumpUntil([&] { return SampleIndex == 256; }));
+  for (int value = 0; value < 256; ++value)
+    EXPECT_EQ(Form().Series1.Y(value), value);
+
+  chip_.Write(all);
+  ASSERT_TRUE(PumpUntil([&] { return Form().Memo2.Count() >= 2 && Form().Memo3.Count() >= 1; }));
+  // Text mode: byte 0 is dropped and CR ends the line; every other byte is kept.
+  std::string before;
+  for (int value = 1; value < 13; ++value)
+    before.push_back(static_cast<char>(value));
+  EXPECT_EQ(Form().Memo3.Line(0), before);
+  EXPECT_EQ(Form().Memo2.Last(), all.substr(14));
+}
+
+TEST_F(Faults, WindowClosedWithAChunkWaitingAndTheTestSignalOn) {
+  Connect();
+  Form().Button6.click();
+  chip_.ReadAtLeast(3);
+  chip_.Write("IHR=070\rRAW=32\r0123");
+  DestroyForm();  // the chunk is still waiting at the port
+  PumpFor(milliseconds(300));
+  EXPECT_EQ(chip_.ReadAvailable().find("D-"), std::string::npos) << "no D- at shut-down";
+  MakeForm();
+  ExpectStillWorks();
+}
+
+TEST_F(Faults, WindowClosedFromInsideTheReceivePath) {
+  Connect();
+  const auto decode = Form().ComPort1->ReceiveCallBack;
+  bool closing = false;
+  Form().ComPort1->ReceiveCallBack = [&](std::string_view data) {
+    decode(data);
+    if (!closing) {
+      closing = true;
+      QMetaObject::invokeMethod(
+          &Form(), [this] { DestroyForm(); }, Qt::QueuedConnection);
+    }
+  };
+  for (int i = 0; i < 50; ++i)
+    chip_.Write("IHR=070\r");
+  ASSERT_TRUE(PumpUntil([&] { return form_ == nullptr; }));
+  PumpFor(milliseconds(50));
+  MakeForm();
+  ExpectStillWorks();
+}
+
+}  // namespace
+}  // namespace tamrin::test
