@@ -35,6 +35,14 @@ cmake --build "$build"
 case "$mode" in
   test)
     ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+    # The whole suite once more under AddressSanitizer (leaks included) and
+    # UndefinedBehaviorSanitizer: any report fails the run.
+    sanitized="$top/build-sanitize"
+    cmake -S "$top" -B "$sanitized" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAMRIN_SANITIZE=ON \
+      -DTAMRIN_BUILD_BENCHMARKS=OFF
+    cmake --build "$sanitized"
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+      ctest --test-dir "$sanitized" --output-on-failure -j "$(nproc)"
     ;;
   run)
     # The virtual chip runs beside the console and stops when the console closes.
