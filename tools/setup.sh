@@ -16,6 +16,8 @@ build="$top/build"
 
 packages=(cmake ninja-build g++ dpkg-dev file qt6-base-dev libgtest-dev libbenchmark-dev
           fonts-liberation fonts-dejavu-core)
+# The test command also fuzzes with clang's libFuzzer and runs the static analysers.
+[ "$mode" = test ] && packages+=(clang libclang-rt-14-dev clang-tidy cppcheck)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
@@ -43,6 +45,15 @@ case "$mode" in
     cmake --build "$sanitized"
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
       ctest --test-dir "$sanitized" --output-on-failure -j "$(nproc)"
+    # A minute of fuzzing the receive path from the kept corpus; a crash or a broken
+    # invariant fails the run and leaves the input in build-fuzz/ to be kept as a case.
+    fuzz="$top/build-fuzz"
+    CXX=clang++ cmake -S "$top/tests/fuzz" -B "$fuzz" -G Ninja
+    cmake --build "$fuzz"
+    found=$(mktemp -d)
+    "$fuzz/receive_fuzzer" -max_total_time=60 -print_final_stats=1 \
+      -artifact_prefix="$fuzz/" "$found" "$top/tests/fuzz/corpus"
+    rm -rf "$found"
     ;;
   run)
     # The virtual chip runs beside the console and stops when the console closes.
