@@ -37,6 +37,11 @@ cmake --build "$build"
 case "$mode" in
   test)
     ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+    # Static analysis of the product and its tools; any finding fails the run.
+    run-clang-tidy-14 -p "$build" -quiet -j "$(nproc)" "$top/(src|tools)/.*\.cpp\$"
+    cppcheck --quiet --enable=warning,performance,portability --std=c++20 --error-exitcode=1 \
+      --inline-suppr --suppress=missingIncludeSystem -I "$top/src" -I "$top/tools/tamrin-chip" \
+      "$top/src" "$top/tools"
     # The whole suite once more under AddressSanitizer (leaks included) and
     # UndefinedBehaviorSanitizer: any report fails the run.
     sanitized="$top/build-sanitize"

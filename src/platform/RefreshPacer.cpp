@@ -38,8 +38,8 @@ void RefreshPacer::Flush() {
   timer_.stop();
   sinceLast_.start();
   running_.swap(pending_);
-  for (std::size_t i = 0; i < running_.size(); ++i) {
-    Refreshable* control = running_[i];
+  // Forget may blank entries meanwhile; the vector itself does not change size.
+  for (Refreshable* control : running_) {
     if (control == nullptr) continue;
     control->queued_ = false;
     control->Refresh();

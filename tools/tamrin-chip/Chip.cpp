@@ -15,7 +15,7 @@ constexpr std::uint64_t kBlocksPerReport = 39;                        // about e
 constexpr std::uint64_t kFloodBlocksPerReport = 4;
 constexpr std::array<int, 5> kWindowSeconds = {16, 32, 64, 128, 256};
 constexpr std::size_t kMaxCommandLength = 64;
-constexpr std::size_t kMaxTestBacklog = 8 * kBlockSamples;
+constexpr std::size_t kMaxTestBacklog = std::size_t{8} * kBlockSamples;
 
 std::string Padded(const char* key, double value, int width) {
   char text[32];

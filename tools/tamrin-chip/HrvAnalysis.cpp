@@ -15,6 +15,7 @@ constexpr double kResampleRate = 4;  // Hz, the usual rate for interval spectra
 // Each interval placed at the beat that ends it, linearly interpolated onto an even grid.
 std::vector<double> Resample(const std::deque<double>& intervals) {
   std::vector<double> times;
+  times.reserve(intervals.size());
   double t = 0;
   for (const double interval : intervals)
     times.push_back(t += interval);
@@ -52,19 +53,22 @@ std::optional<HrvFigures> HrvAnalysis::Figures() const {
   std::vector<double> series = Resample(intervals_);
   const std::size_t count = series.size();
   if (count < 8) return figures;
-  const double seriesMean = std::accumulate(series.begin(), series.end(), 0.0) / count;
+  const auto samples = static_cast<double>(count);
+  const double seriesMean = std::accumulate(series.begin(), series.end(), 0.0) / samples;
   for (double& value : series)
     value = (value - seriesMean) * 1000;  // ms
   // One-sided periodogram, scaled so that the bins add up to the series' variance.
-  const double duration = count / kResampleRate;
+  const double duration = samples / kResampleRate;
   for (std::size_t bin = 1; bin < count / 2; ++bin) {
-    const double frequency = bin / duration;
+    const auto step = static_cast<double>(bin);
+    const double frequency = step / duration;
     if (frequency > 0.4) break;
     std::complex<double> sum = 0;
     for (std::size_t i = 0; i < count; ++i) {
-      sum += series[i] * std::polar(1.0, -2 * std::numbers::pi * bin * i / count);
+      const double phase = -2 * std::numbers::pi * step * static_cast<double>(i) / samples;
+      sum += series[i] * std::polar(1.0, phase);
     }
-    const double power = 2 * std::norm(sum) / (static_cast<double>(count) * count);
+    const double power = 2 * std::norm(sum) / (samples * samples);
     if (frequency < 0.0033) continue;
     figures.totalPower += power;
     if (frequency < 0.04) {
