@@ -1,8 +1,12 @@
 // Runs the console (offscreen) against the virtual chip's flood for a while and reports the
 // console's CPU share of one core, its resident memory, and what the chip sent against what
-// the console decoded. Then the same with the port open and the line quiet.
+// the console decoded; first with the port open and the line quiet.
 //
-// usage: line_rate_probe [flood seconds, default 30] [idle seconds, default 10]
+// usage: line_rate_probe [--flood SECONDS] [--idle SECONDS] [--reset-every SECONDS]
+//                        [--max-growth-kib KIB]
+//   --flood 30 --idle 10 by default. With --reset-every the probe presses Reset at that
+//   period (a soak) and reports resident memory at each press; with --max-growth-kib it
+//   fails when memory grew by more than that after the first period, or anything was lost.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -120,8 +124,26 @@ std::string StopChip(Chip& chip) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int floodSeconds = argc > 1 ? std::atoi(argv[1]) : 30;
-  const int idleSeconds = argc > 2 ? std::atoi(argv[2]) : 10;
+  int floodSeconds = 30;
+  int idleSeconds = 10;
+  int resetEvery = 0;
+  long maxGrowthKb = -1;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string option = argv[i];
+    const long value = std::atol(argv[i + 1]);
+    if (option == "--flood") {
+      floodSeconds = static_cast<int>(value);
+    } else if (option == "--idle") {
+      idleSeconds = static_cast<int>(value);
+    } else if (option == "--reset-every") {
+      resetEvery = static_cast<int>(value);
+    } else if (option == "--max-growth-kib") {
+      maxGrowthKb = value;
+    } else {
+      std::fprintf(stderr, "line_rate_probe: unknown option %s\n", option.c_str());
+      return 2;
+    }
+  }
   qputenv("QT_QPA_PLATFORM", "offscreen");
   int qtArgc = 1;
   QApplication application(qtArgc, argv);
@@ -158,11 +180,24 @@ int main(int argc, char** argv) {
   const auto floodStart = Clock::now();
   long peakKb = 0;
   long settledKb = 0;
-  for (int second = 0; second < floodSeconds; ++second) {
+  long firstPeriodKb = 0;
+  long maxAfterFirstKb = 0;
+  std::uint64_t abandonedSamples = 0;
+  for (int second = 1; second <= floodSeconds; ++second) {
     Pump(std::chrono::seconds(1));
     const long rss = StatusKb("VmRSS");
     peakKb = std::max(peakKb, rss);
-    if (second == 4) settledKb = rss;
+    if (second == 5) settledKb = rss;
+    if (resetEvery > 0 && second % resetEvery == 0) {
+      // Reset abandons a block in progress: its remaining bytes are read as text.
+      abandonedSamples += RawExpected - RawReceived;
+      form.Button2.click();
+      Pump(std::chrono::milliseconds(100));
+      const long afterReset = StatusKb("VmRSS");
+      std::printf("%5d s: resident %ld KiB before Reset, %ld KiB after\n", second, rss, afterReset);
+      if (second == resetEvery) firstPeriodKb = afterReset;
+      maxAfterFirstKb = std::max(maxAfterFirstKb, afterReset);
+    }
   }
   const double floodWall = std::chrono::duration<double>(Clock::now() - floodStart).count();
   const double floodShare = (CpuSeconds() - floodCpu) / floodWall;
@@ -184,11 +219,23 @@ int main(int argc, char** argv) {
   std::printf("report panes hold %zu + %zu lines\n", form.Memo3.Count(), form.Memo4.Count());
   std::printf("chip sent %llu bytes, %llu samples; console decoded %llu bytes, %u samples\n",
               sentBytes, sentSamples, static_cast<unsigned long long>(decodedBytes), SampleIndex);
-  std::printf("lost: %lld bytes, %lld samples\n",
-              static_cast<long long>(sentBytes) - static_cast<long long>(decodedBytes),
-              static_cast<long long>(sentSamples) - static_cast<long long>(SampleIndex));
+  const long long lostSamples = static_cast<long long>(sentSamples) -
+                                static_cast<long long>(SampleIndex) -
+                                static_cast<long long>(abandonedSamples);
+  std::printf("lost: %lld bytes, %lld samples (%llu samples of blocks cut by Reset)\n",
+              static_cast<long long>(sentBytes) - static_cast<long long>(decodedBytes), lostSamples,
+              static_cast<unsigned long long>(abandonedSamples));
   std::printf(
       "idle (port open, quiet line) for %d s: console CPU %.3f%% of one core (goal 0.2%%)\n",
       idleSeconds, 100 * idleShare);
-  return sentBytes == decodedBytes && sentSamples == SampleIndex ? 0 : 1;
+  const bool nothingLost = sentBytes == decodedBytes && lostSamples == 0;
+  bool flat = true;
+  if (resetEvery > 0) {
+    const long growth = maxAfterFirstKb - firstPeriodKb;
+    std::printf("memory growth after the first %d s: %ld KiB\n", resetEvery, growth);
+    flat = maxGrowthKb < 0 || growth <= maxGrowthKb;
+  }
+  if (!nothingLost) std::printf("FAILED: bytes or samples were lost\n");
+  if (!flat) std::printf("FAILED: memory grew by more than %ld KiB\n", maxGrowthKb);
+  return nothingLost && flat ? 0 : 1;
 }

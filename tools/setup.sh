@@ -37,6 +37,9 @@ cmake --build "$build"
 case "$mode" in
   test)
     ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+    # A minute's soak against the virtual chip's flood, Reset every 10 s: fails when bytes
+    # or samples are lost or memory grows by more than 2 MiB after the first 10 s.
+    "$build/bench/line_rate_probe" --flood 60 --idle 5 --reset-every 10 --max-growth-kib 2048
     # Static analysis of the product and its tools; any finding fails the run.
     run-clang-tidy-14 -p "$build" -quiet -j "$(nproc)" "$top/(src|tools)/.*\.cpp\$"
     cppcheck --quiet --enable=warning,performance,portability --std=c++20 --error-exitcode=1 \
