@@ -181,5 +181,35 @@ TEST_F(Controls, PortListRunsItsEnterHandlerWhenFocusComesFromAnotherControl) {
   EXPECT_EQ(enters, before + 1);
 }
 
+TEST_F(Screen, ChartZoomsPansAndRestoresWithTheMouse) {
+  platform::Chart& chart = Form().Chart1;
+  Form().show();
+  const QRect plot = chart.PlotArea();
+  const QPoint from = plot.topLeft() + QPoint(plot.width() / 4, plot.height() / 4);
+  const QPoint to = plot.center();
+  QTest::mousePress(&chart, Qt::LeftButton, {}, from);
+  QTest::mouseMove(&chart, to);
+  QTest::mouseRelease(&chart, Qt::LeftButton, {}, to);
+  ASSERT_TRUE(chart.Zoomed());
+  const auto zoomedX = chart.Horizontal();
+  const auto zoomedY = chart.Vertical();
+  EXPECT_NEAR(zoomedX.minimum, 1023 * 0.25, 16);
+  EXPECT_NEAR(zoomedX.maximum, 1023 * 0.5, 16);
+  EXPECT_NEAR(zoomedY.maximum, 255 * 0.75, 8);
+  EXPECT_NEAR(zoomedY.minimum, 255 * 0.5, 8);
+
+  QTest::mousePress(&chart, Qt::RightButton, {}, to);
+  QTest::mouseMove(&chart, to + QPoint(40, 0));
+  QTest::mouseRelease(&chart, Qt::RightButton, {}, to + QPoint(40, 0));
+  EXPECT_LT(chart.Horizontal().minimum, zoomedX.minimum) << "dragging right shows what lay left";
+  EXPECT_NEAR(chart.Horizontal().maximum - chart.Horizontal().minimum,
+              zoomedX.maximum - zoomedX.minimum, 1e-9);
+
+  QTest::mouseDClick(&chart, Qt::LeftButton, {}, to);
+  EXPECT_FALSE(chart.Zoomed());
+  EXPECT_EQ(chart.Horizontal().maximum, 1023);
+  EXPECT_EQ(chart.Vertical().maximum, 255);
+}
+
 }  // namespace
 }  // namespace tamrin::test
