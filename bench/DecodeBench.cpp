@@ -1,44 +1,17 @@
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <cstdint>
 #include <string_view>
 
 #include "ChipStream.h"
-#include "device/LineList.h"
+#include "device/PlainSink.h"
 #include "device/ReceiveDecoder.h"
-#include "device/Waveform.h"
 
 namespace {
 
 using namespace tamrin::device;
 
-// The device link alone: log and panes as plain line lists, the ring as an array.
-struct PlainSink {
-  explicit PlainSink(LinkCounters& linkCounters) : counters(linkCounters) {}
-
-  LineList log;
-  LineList beats;
-  LineList analysis;
-  std::array<std::string, 6> readouts;
-  std::array<double, kRingPoints> ring{};
-  LinkCounters& counters;
-
-  LineList& ReceiveLog() { return log; }
-  void StoreSample(std::uint8_t sample) {
-    ring[RingPoint(counters.SampleIndex)] = sample;
-    ++counters.SampleIndex;
-  }
-  void ShowReadout(Readout readout, std::string_view prefix, std::string_view value) {
-    std::string& text = readouts[static_cast<std::size_t>(readout)];
-    text.assign(prefix);
-    text.append(value);
-  }
-  void AppendToPane(ReportPane pane, std::string_view line) {
-    (pane == ReportPane::kAnalysis ? analysis : beats).Append(line);
-  }
-};
-
+// The device link alone, no window.
 void BM_DecodeMixedStream(benchmark::State& state) {
   const std::string stream = ChipStream(1 << 20);
   const auto chunk = static_cast<std::size_t>(state.range(0));

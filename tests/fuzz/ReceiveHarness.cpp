@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "device/LineList.h"
+#include "device/PlainSink.h"
 #include "device/ReceiveDecoder.h"
 #include "device/Waveform.h"
 
@@ -26,31 +26,6 @@ using namespace tamrin::device;
   std::fprintf(stderr, "broken invariant: %s\n", what);
   std::abort();
 }
-
-struct Sink {
-  LinkCounters& counters;
-  LineList log;
-  LineList beats;
-  LineList analysis;
-  std::array<std::string, 6> readouts;
-  std::array<double, kRingPoints> ring{};
-  std::uint64_t samples = 0;
-
-  LineList& ReceiveLog() { return log; }
-  void StoreSample(std::uint8_t sample) {
-    ring[RingPoint(counters.SampleIndex)] = sample;
-    ++counters.SampleIndex;
-    ++samples;
-  }
-  void ShowReadout(Readout readout, std::string_view prefix, std::string_view value) {
-    std::string& text = readouts[static_cast<std::size_t>(readout)];
-    text.assign(prefix);
-    text.append(value);
-  }
-  void AppendToPane(ReportPane pane, std::string_view line) {
-    (pane == ReportPane::kAnalysis ? analysis : beats).Append(line);
-  }
-};
 
 // The same stream, decoded the obvious way, for the places lines must reach.
 struct Model {
@@ -92,7 +67,7 @@ struct Model {
   }
 };
 
-void Check(const Sink& sink, const LinkCounters& counters, const Model& model) {
+void Check(const PlainSink& sink, const LinkCounters& counters, const Model& model) {
   if (!sink.log.Empty() && sink.log.Count() > kReceiveLogLineLimit + 1) Broken("log too long");
   if (!sink.log.Empty() && sink.log.LastLength() > kMaxAssembledLine) Broken("line too long");
   if (counters.RawExpected != 0 && counters.RawExpected != kRawBlockLength) {
@@ -109,7 +84,7 @@ void Check(const Sink& sink, const LinkCounters& counters, const Model& model) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   LinkCounters counters;
-  Sink sink{counters, {}, {}, {}, {}, {}, 0};
+  PlainSink sink(counters);
   Model model;
   std::size_t at = 0;
   while (at < size) {
@@ -131,7 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       at += take;
       DecodeChunk(chunk, counters, sink);
       // The log may have been restarted; the model's line follows the log's last line.
-      for (const char byte : chunk) model.Take(static_cast<unsigned char>(byte));
+      for (const char byte : chunk)
+        model.Take(static_cast<unsigned char>(byte));
     }
     Check(sink, counters, model);
   }
