@@ -50,7 +50,7 @@ void LineSeries::AddXY(double x, double y) {
 
 void LineSeries::SetY(std::size_t index, double y) {
   points_[index].setY(y);
-  chart_.RequestRepaint();
+  chart_.RequestRepaint(index);
 }
 
 Chart::Chart(QWidget* parent, RefreshPacer& pacer, const QRect& geometry, Range vertical)
@@ -73,6 +73,50 @@ Chart::Range Chart::Horizontal() const {
 }
 Chart::Range Chart::Vertical() const {
   return zoomed_ ? zoomVertical_ : fixedVertical_;
+}
+
+void Chart::Refresh() {
+  const QRect plot = PlotArea();
+  const bool whole = wholeDirty_ || series_ == nullptr || dirtyLast_ >= series_->Count();
+  const std::size_t first = dirtyFirst_;
+  const std::size_t last = dirtyLast_;
+  wholeDirty_ = false;
+  dirtyFirst_ = SIZE_MAX;
+  dirtyLast_ = 0;
+  const Range horizontal = Horizontal();
+  // A slanted line's pixels depend on where the clip cuts it, so a polyline is only ever
+  // drawn whole; column runs are exact rectangles, drawn again only where points changed.
+  if (whole || !DrawsColumns(plot, horizontal)) {
+    update(plot);
+    return;
+  }
+  // A point's run starts at its neighbour's height; a pixel more each side covers rounding.
+  const auto& points = series_->Points();
+  const int left = Column(points[first == 0 ? 0 : first - 1].x(), plot, horizontal) - 1;
+  const int right = Column(points[std::min(last + 1, points.size() - 1)].x(), plot, horizontal) + 1;
+  update(QRect(QPoint(left, plot.top()), QPoint(right, plot.bottom())).intersected(plot));
+}
+
+bool Chart::DrawsColumns(const QRect& plot, Range horizontal) {
+  return (horizontal.maximum - horizontal.minimum) / plot.width() > 1;
+}
+
+int Chart::Column(double x, const QRect& plot, Range horizontal) {
+  return static_cast<int>(std::lround(Map(x, horizontal, plot.left(), plot.right())));
+}
+
+std::pair<std::size_t, std::size_t> Chart::PointsUnder(int left, int right, const QRect& plot,
+                                                       Range horizontal) const {
+  const auto& points = series_->Points();
+  const auto begin = std::partition_point(points.begin(), points.end(), [&](const QPointF& p) {
+    return Column(p.x(), plot, horizontal) < left;
+  });
+  const auto end = std::partition_point(begin, points.end(), [&](const QPointF& p) {
+    return Column(p.x(), plot, horizontal) <= right;
+  });
+  const auto first = static_cast<std::size_t>(begin - points.begin());
+  const auto past = static_cast<std::size_t>(end - points.begin());
+  return {first == 0 ? 0 : first - 1, std::min(past, points.size() - 1)};
 }
 
 void Chart::ZoomTo(Range horizontal, Range vertical) {
@@ -107,7 +151,7 @@ void Chart::paintEvent(QPaintEvent* event) {
   painter.drawPixmap(dirty, Background(plot, horizontal, vertical), dirty);
   painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
   if (plot.width() < 2 || plot.height() < 2) return;
-  DrawSeries(painter, plot, horizontal, vertical);
+  DrawSeries(painter, plot, dirty, horizontal, vertical);
   if (drag_ == Drag::kZoom) {
     painter.setPen(QPen(palette().text().color(), 0, Qt::DotLine));
     painter.setBrush(Qt::NoBrush);
@@ -173,19 +217,23 @@ void Chart::DrawAxes(QPainter& painter, const QRect& plot, Range horizontal, Ran
   painter.drawLine(plot.bottomLeft(), plot.bottomRight());
 }
 
-void Chart::DrawSeries(QPainter& painter, const QRect& plot, Range horizontal, Range vertical) {
+void Chart::DrawSeries(QPainter& painter, const QRect& plot, const QRect& dirty, Range horizontal,
+                       Range vertical) {
   if (series_ == nullptr || series_->Count() == 0) return;
   const auto& points = series_->Points();
+  const QRect area = plot.intersected(dirty);
+  if (area.isEmpty()) return;
+  // Only the points under the repainted columns; the clip keeps the rest as it was.
+  const auto [first, last] = PointsUnder(area.left(), area.right(), plot, horizontal);
   painter.save();
-  painter.setClipRect(plot);
-  const double pointsPerColumn = (horizontal.maximum - horizontal.minimum) / plot.width();
-  if (pointsPerColumn > 1) {
-    DrawColumns(painter, plot, horizontal, vertical);
+  painter.setClipRect(area);
+  if (DrawsColumns(plot, horizontal)) {
+    DrawColumns(painter, first, last, plot, horizontal, vertical);
   } else {
-    polyline_.resize(static_cast<qsizetype>(points.size()));
-    for (std::size_t i = 0; i < points.size(); ++i) {
-      polyline_[static_cast<qsizetype>(i)] = QPoint(
-          static_cast<int>(std::lround(Map(points[i].x(), horizontal, plot.left(), plot.right()))),
+    polyline_.resize(static_cast<qsizetype>(last - first + 1));
+    for (std::size_t i = first; i <= last; ++i) {
+      polyline_[static_cast<qsizetype>(i - first)] = QPoint(
+          Column(points[i].x(), plot, horizontal),
           static_cast<int>(std::lround(Map(points[i].y(), vertical, plot.bottom(), plot.top()))));
     }
     painter.setPen(QPen(series_->Color(), 0));
@@ -197,7 +245,8 @@ void Chart::DrawSeries(QPainter& painter, const QRect& plot, Range horizontal, R
 // With several points to a pixel column, a one-pixel polyline covers, in each column, the
 // span from the lowest to the highest point there and the step from the column before: the
 // same pixels, drawn as one short run per column instead of a thousand slanted segments.
-void Chart::DrawColumns(QPainter& painter, const QRect& plot, Range horizontal, Range vertical) {
+void Chart::DrawColumns(QPainter& painter, std::size_t first, std::size_t last, const QRect& plot,
+                        Range horizontal, Range vertical) {
   const auto& points = series_->Points();
   const QColor color = series_->Color();
   int column = -1;
@@ -208,9 +257,9 @@ void Chart::DrawColumns(QPainter& painter, const QRect& plot, Range horizontal, 
   const auto flush = [&] {
     if (column >= 0) painter.fillRect(column, low, 1, high - low + 1, color);
   };
-  for (const QPointF& point : points) {
-    const int x =
-        static_cast<int>(std::lround(Map(point.x(), horizontal, plot.left(), plot.right())));
+  for (std::size_t i = first; i <= last; ++i) {
+    const QPointF& point = points[i];
+    const int x = Column(point.x(), plot, horizontal);
     const int y =
         static_cast<int>(std::lround(Map(point.y(), vertical, plot.bottom(), plot.top())));
     if (x != column) {

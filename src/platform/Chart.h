@@ -6,7 +6,9 @@
 #include <QPolygon>
 #include <QRect>
 #include <QWidget>
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/RefreshPacer.h"
@@ -15,7 +17,8 @@ namespace tamrin::platform {
 
 class Chart;
 
-// A plain polyline through its points in index order, drawn in one colour.
+// A plain polyline through its points in index order, drawn in one colour. X rises with the
+// index, so the points under a stretch of the plot are a run of indices.
 class LineSeries final {
  public:
   LineSeries(Chart& chart, const QColor& color);
@@ -50,7 +53,16 @@ class Chart final : public QWidget, private Refreshable {
 
   Chart(QWidget* parent, RefreshPacer& pacer, const QRect& geometry, Range vertical);
 
-  void RequestRepaint() { MarkDirty(); }
+  void RequestRepaint() {
+    wholeDirty_ = true;
+    MarkDirty();
+  }
+  // Only the columns around this point need drawing again.
+  void RequestRepaint(std::size_t changedIndex) {
+    dirtyFirst_ = std::min(dirtyFirst_, changedIndex);
+    dirtyLast_ = std::max(dirtyLast_, changedIndex);
+    MarkDirty();
+  }
   Range Horizontal() const;
   Range Vertical() const;
   bool Zoomed() const { return zoomed_; }
@@ -70,13 +82,22 @@ class Chart final : public QWidget, private Refreshable {
  private:
   friend class LineSeries;
   void Attach(LineSeries* series) { series_ = series; }
-  // New samples change only the plot area; frame and axes stay as they are.
-  void Refresh() override { update(PlotArea()); }
+  // New samples change only the plot columns around them; frame and axes stay as they are.
+  void Refresh() override;
+  // More than one point to a pixel column: the series is drawn as column runs.
+  static bool DrawsColumns(const QRect& plot, Range horizontal);
+  // The pixel column of a horizontal value.
+  static int Column(double x, const QRect& plot, Range horizontal);
+  // The run of points that covers columns [left, right], with one point beyond each end.
+  std::pair<std::size_t, std::size_t> PointsUnder(int left, int right, const QRect& plot,
+                                                  Range horizontal) const;
   Range SeriesSpan() const;
   const QPixmap& Background(const QRect& plot, Range horizontal, Range vertical);
   void DrawAxes(class QPainter& painter, const QRect& plot, Range horizontal, Range vertical);
-  void DrawSeries(QPainter& painter, const QRect& plot, Range horizontal, Range vertical);
-  void DrawColumns(QPainter& painter, const QRect& plot, Range horizontal, Range vertical);
+  void DrawSeries(QPainter& painter, const QRect& plot, const QRect& dirty, Range horizontal,
+                  Range vertical);
+  void DrawColumns(QPainter& painter, std::size_t first, std::size_t last, const QRect& plot,
+                   Range horizontal, Range vertical);
 
   LineSeries* series_ = nullptr;
   Range fixedVertical_;
@@ -87,6 +108,9 @@ class Chart final : public QWidget, private Refreshable {
   QPoint dragStart_;
   QPoint dragNow_;
   QPolygon polyline_;
+  bool wholeDirty_ = true;
+  std::size_t dirtyFirst_ = SIZE_MAX;
+  std::size_t dirtyLast_ = 0;
   // Frame, grid and axes change only with the size and the scales; drawn once for all paints.
   QPixmap background_;
   struct BackgroundKey {

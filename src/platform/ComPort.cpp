@@ -72,16 +72,15 @@ bool WouldBlock(int error) {
 }  // namespace
 
 namespace {
-// Below the display's refresh period, so no screen refresh waits for it.
-constexpr int kReadRestMs = 15;
+// The display's refresh period: reading more often would show nothing sooner, and a line
+// that keeps coming is read by this timer alone, one wake-up per period.
+constexpr int kReadRestMs = 33;
 }  // namespace
 
 TComPort::TComPort(SerialHost host) : host_(std::move(host)) {
   readRest_.setSingleShot(true);
   readRest_.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&readRest_, &QTimer::timeout, [this] {
-    if (connected_ && readNotifier_) readNotifier_->setEnabled(true);
-  });
+  QObject::connect(&readRest_, &QTimer::timeout, [this] { ReadWaiting(); });
 }
 
 TComPort::~TComPort() {
@@ -214,9 +213,14 @@ void TComPort::ReadWaiting() {
     DeviceLost();
     return;
   }
-  if (connected_ && filled > 0) {
+  if (!connected_) return;
+  // While bytes keep coming the rest timer alone drives the reads; once the line is quiet
+  // the notifier watches again.
+  if (filled > 0) {
     readNotifier_->setEnabled(false);
     readRest_.start(kReadRestMs);
+  } else {
+    readNotifier_->setEnabled(true);
   }
 }
 

@@ -75,7 +75,8 @@ class TComPort final {
   std::unique_ptr<QSocketNotifier> readNotifier_;
   std::unique_ptr<QSocketNotifier> writeNotifier_;
   // After a wake-up the port rests briefly, so that a line trickling in a few bytes at a
-  // time wakes the window a few dozen times a second rather than hundreds.
+  // time wakes the window a few dozen times a second rather than hundreds; while bytes keep
+  // coming, the end of each rest reads them.
   QTimer readRest_;
   bool connected_ = false;
   std::vector<char> buffer_;

@@ -2,8 +2,12 @@
 
 #include "Printable.h"
 
+#include <QApplication>
+#include <QImage>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTest>
+#include <QWindow>
 #include <random>
 #include <string>
 
@@ -209,6 +213,44 @@ TEST_F(Screen, ChartZoomsPansAndRestoresWithTheMouse) {
   EXPECT_FALSE(chart.Zoomed());
   EXPECT_EQ(chart.Horizontal().maximum, 1023);
   EXPECT_EQ(chart.Vertical().maximum, 255);
+}
+
+// What the window shows of a control, as its last paints left it.
+QImage Shown(const QWidget& control) {
+  const QWidget& window = *control.window();
+  const QPoint at = control.mapTo(&window, QPoint(0, 0));
+  return window.windowHandle()
+      ->screen()
+      ->grabWindow(window.winId(), at.x(), at.y(), control.width(), control.height())
+      .toImage()
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+// The chart repaints only the columns around new samples; after any run of such repaints
+// the window shows what one whole paint draws, in column runs and zoomed in as a polyline.
+TEST_F(Screen, ChartRepaintedInPartsShowsWhatAWholePaintShows) {
+  platform::Chart& chart = Form().Chart1;
+  Form().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form()));
+  std::mt19937 random(11);
+  for (const bool zoomed : {false, true}) {
+    SCOPED_TRACE(zoomed ? "zoomed in" : "whole ring");
+    if (zoomed) chart.ZoomTo({100, 160}, {20, 230});
+    for (int round = 0; round < 48; ++round) {
+      // Runs of points anywhere in the series, so that no later repaint hides what an
+      // earlier one left out, and no other control's repaint covers the chart.
+      const std::size_t start = random() % 1024;
+      for (std::size_t n = 1 + random() % 12; n > 0; --n)
+        Form().Series1.SetY((start + n) % 1024, static_cast<double>(random() % 256));
+      Form().Pacer.Flush();
+      QApplication::processEvents();
+    }
+    const QImage shown = Shown(chart);
+    chart.repaint();
+    const QImage whole = Shown(chart);
+    ASSERT_EQ(shown.size(), whole.size());
+    EXPECT_TRUE(shown == whole);
+  }
 }
 
 }  // namespace
