@@ -160,10 +160,18 @@ int main(int argc, char** argv) {
   TForm1 form(errors, host);
   form.show();
   std::uint64_t decodedBytes = 0;
+  bool resetWanted = false;
   const auto decode = form.ComPort1->ReceiveCallBack;
   form.ComPort1->ReceiveCallBack = [&](std::string_view data) {
     decodedBytes += data.size();
     decode(data);
+    // Reset drops the line being assembled and abandons a block in progress, whose bytes
+    // then swallow the next lines: the operator's loss, not the line's. So the probe presses
+    // it after a chunk that ended between lines.
+    if (resetWanted && !LinkState.InRawBlock() && form.Memo2.LastLength() == 0) {
+      resetWanted = false;
+      form.Button2.click();
+    }
   };
 
   form.CheckBox_Port.click();
@@ -182,21 +190,16 @@ int main(int argc, char** argv) {
   long settledKb = 0;
   long firstPeriodKb = 0;
   long maxAfterFirstKb = 0;
-  std::uint64_t abandonedSamples = 0;
   for (int second = 1; second <= floodSeconds; ++second) {
     Pump(std::chrono::seconds(1));
     const long rss = StatusKb("VmRSS");
     peakKb = std::max(peakKb, rss);
     if (second == 5) settledKb = rss;
     if (resetEvery > 0 && second % resetEvery == 0) {
-      // Reset abandons a block in progress: its remaining bytes are read as text.
-      abandonedSamples += RawExpected - RawReceived;
-      form.Button2.click();
-      Pump(std::chrono::milliseconds(100));
-      const long afterReset = StatusKb("VmRSS");
-      std::printf("%5d s: resident %ld KiB before Reset, %ld KiB after\n", second, rss, afterReset);
-      if (second == resetEvery) firstPeriodKb = afterReset;
-      maxAfterFirstKb = std::max(maxAfterFirstKb, afterReset);
+      std::printf("%5d s: resident %ld KiB, Reset\n", second, rss);
+      if (second == resetEvery) firstPeriodKb = rss;
+      maxAfterFirstKb = std::max(maxAfterFirstKb, rss);
+      resetWanted = true;
     }
   }
   const double floodWall = std::chrono::duration<double>(Clock::now() - floodStart).count();
@@ -219,12 +222,11 @@ int main(int argc, char** argv) {
   std::printf("report panes hold %zu + %zu lines\n", form.Memo3.Count(), form.Memo4.Count());
   std::printf("chip sent %llu bytes, %llu samples; console decoded %llu bytes, %u samples\n",
               sentBytes, sentSamples, static_cast<unsigned long long>(decodedBytes), SampleIndex);
-  const long long lostSamples = static_cast<long long>(sentSamples) -
-                                static_cast<long long>(SampleIndex) -
-                                static_cast<long long>(abandonedSamples);
-  std::printf("lost: %lld bytes, %lld samples (%llu samples of blocks cut by Reset)\n",
-              static_cast<long long>(sentBytes) - static_cast<long long>(decodedBytes), lostSamples,
-              static_cast<unsigned long long>(abandonedSamples));
+  const long long lostSamples =
+      static_cast<long long>(sentSamples) - static_cast<long long>(SampleIndex);
+  std::printf("lost: %lld bytes, %lld samples\n",
+              static_cast<long long>(sentBytes) - static_cast<long long>(decodedBytes),
+              lostSamples);
   std::printf(
       "idle (port open, quiet line) for %d s: console CPU %.3f%% of one core (goal 0.2%%)\n",
       idleSeconds, 100 * idleShare);
