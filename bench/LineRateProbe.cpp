@@ -186,6 +186,8 @@ int main(int argc, char** argv) {
   const double floodCpu = CpuSeconds();
   const double floodSystem = SystemSeconds();
   const auto floodStart = Clock::now();
+  const std::uint64_t refreshesBefore = form.Pacer.Refreshes();
+  const std::uint64_t paintsBefore = form.Chart1.Paints();
   long peakKb = 0;
   long settledKb = 0;
   long firstPeriodKb = 0;
@@ -205,6 +207,9 @@ int main(int argc, char** argv) {
   const double floodWall = std::chrono::duration<double>(Clock::now() - floodStart).count();
   const double floodShare = (CpuSeconds() - floodCpu) / floodWall;
   const double floodSystemShare = (SystemSeconds() - floodSystem) / floodWall;
+  const double refreshRate =
+      static_cast<double>(form.Pacer.Refreshes() - refreshesBefore) / floodWall;
+  const double paintRate = static_cast<double>(form.Chart1.Paints() - paintsBefore) / floodWall;
   form.Button1.click();  // Stop
   Pump(std::chrono::seconds(1));
   const std::string report = StopChip(chip);
@@ -216,7 +221,8 @@ int main(int argc, char** argv) {
   std::printf(
       "flood for %.1f s: console CPU %.3f%% of one core (goal 1%%), %.3f%% of it in the kernel\n",
       floodWall, 100 * floodShare, 100 * floodSystemShare);
-  std::printf("received %.3f x line rate\n", decodedBytes / floodWall / 1920.0);
+  std::printf("received %.3f x line rate; %.1f screen refreshes and %.1f chart paints a second\n",
+              decodedBytes / floodWall / 1920.0, refreshRate, paintRate);
   std::printf("resident memory: after 5 s %ld KiB, peak %ld KiB, final %ld KiB\n", settledKb,
               peakKb, StatusKb("VmRSS"));
   std::printf("report panes hold %zu + %zu lines\n", form.Memo3.Count(), form.Memo4.Count());
