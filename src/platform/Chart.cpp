@@ -58,6 +58,7 @@ Chart::Chart(QWidget* parent, RefreshPacer& pacer, const QRect& geometry, Range 
   setGeometry(geometry);
   setFocusPolicy(Qt::NoFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
+  MeasureMargins();
 }
 
 Chart::Range Chart::SeriesSpan() const {
@@ -132,12 +133,20 @@ void Chart::RestoreScales() {
 }
 
 QRect Chart::PlotArea() const {
+  return QRect(QPoint(margins_.left(), margins_.top()),
+               QPoint(width() - 1 - margins_.right(), height() - 1 - margins_.bottom()));
+}
+
+void Chart::MeasureMargins() {
   const QFontMetrics metrics(font());
-  const int left = metrics.horizontalAdvance(QStringLiteral("0000")) + 8;
-  const int top = metrics.height() / 2 + 6;
-  const int right = metrics.horizontalAdvance(QStringLiteral("00000")) / 2 + 6;
-  const int bottom = metrics.height() + 8;
-  return QRect(QPoint(left, top), QPoint(width() - 1 - right, height() - 1 - bottom));
+  margins_ =
+      QMargins(metrics.horizontalAdvance(QStringLiteral("0000")) + 8, metrics.height() / 2 + 6,
+               metrics.horizontalAdvance(QStringLiteral("00000")) / 2 + 6, metrics.height() + 8);
+}
+
+void Chart::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange) MeasureMargins();
+  QWidget::changeEvent(event);
 }
 
 void Chart::paintEvent(QPaintEvent* event) {

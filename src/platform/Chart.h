@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QMargins>
 #include <QPixmap>
 #include <QPoint>
 #include <QPolygon>
@@ -78,6 +79,7 @@ class Chart final : public QWidget, private Refreshable {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   friend class LineSeries;
@@ -91,6 +93,8 @@ class Chart final : public QWidget, private Refreshable {
   // The run of points that covers columns [left, right], with one point beyond each end.
   std::pair<std::size_t, std::size_t> PointsUnder(int left, int right, const QRect& plot,
                                                   Range horizontal) const;
+  // Room for the axes' numbers, which depends only on the font: measured when it changes.
+  void MeasureMargins();
   Range SeriesSpan() const;
   const QPixmap& Background(const QRect& plot, Range horizontal, Range vertical);
   void DrawAxes(class QPainter& painter, const QRect& plot, Range horizontal, Range vertical);
@@ -107,6 +111,7 @@ class Chart final : public QWidget, private Refreshable {
   enum class Drag { kNone, kZoom, kPan } drag_ = Drag::kNone;
   QPoint dragStart_;
   QPoint dragNow_;
+  QMargins margins_;
   QPolygon polyline_;
   bool wholeDirty_ = true;
   std::size_t dirtyFirst_ = SIZE_MAX;

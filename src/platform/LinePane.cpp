@@ -1,7 +1,9 @@
 #include "platform/LinePane.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTextOption>
+#include <algorithm>
 
 #include "platform/DisplayText.h"
 
@@ -41,14 +43,29 @@ std::unique_ptr<QTextLayout> LinePane::LayOut(std::string_view line) const {
   return layout;
 }
 
+qreal LinePane::HeightOf(std::size_t first, std::size_t last) const {
+  qreal height = 0;
+  for (std::size_t i = first; i < last; ++i)
+    height += layouts_[i]->boundingRect().height();
+  return height;
+}
+
 void LinePane::Refresh() {
   ++refreshes_;
   const std::size_t from = WasCleared() ? 0 : std::min(FirstChanged(), layouts_.size());
+  const qreal heightBefore = HeightOf(0, layouts_.size());
   layouts_.resize(from);
   for (std::size_t i = from; i < Count(); ++i)
     layouts_.push_back(LayOut(Line(i)));
   Shown();
-  update();
+  const QRect area = TextArea();
+  if (std::max(heightBefore, HeightOf(0, layouts_.size())) > area.height()) {
+    update();  // the lines scroll: all of them move
+    return;
+  }
+  // Lines above the first changed one stay where they are; a pixel more for rounding.
+  const int top = area.top() + static_cast<int>(HeightOf(0, from)) - 1;
+  update(QRect(area.left(), top, area.width(), area.bottom() - top + 1));
 }
 
 void LinePane::resizeEvent(QResizeEvent*) {
@@ -63,9 +80,10 @@ QString LinePane::ShownText() const {
   return paragraphs.join('\n');
 }
 
-void LinePane::paintEvent(QPaintEvent*) {
+void LinePane::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  painter.fillRect(rect(), palette().base());
+  const QRect dirty = event->rect();
+  painter.fillRect(dirty, palette().base());
   // A sunken one-pixel frame, as the other panes have.
   const QRect edge = rect().adjusted(0, 0, -1, -1);
   painter.setPen(palette().dark().color());
@@ -76,16 +94,15 @@ void LinePane::paintEvent(QPaintEvent*) {
   painter.drawLine(edge.topRight(), edge.bottomRight());
 
   const QRect area = TextArea();
-  qreal total = 0;
-  for (const auto& layout : layouts_)
-    total += layout->boundingRect().height();
+  const qreal total = HeightOf(0, layouts_.size());
   // Newest line in view: when the lines are taller than the pane, the oldest scroll away.
   qreal y = area.top() + std::min<qreal>(0, area.height() - total);
-  painter.setClipRect(area);
+  painter.setClipRect(area.intersected(dirty));
   painter.setPen(palette().text().color());
   for (const auto& layout : layouts_) {
     const qreal height = layout->boundingRect().height();
-    if (y + height >= area.top()) layout->draw(&painter, QPointF(area.left(), y));
+    if (y + height >= dirty.top() && y <= dirty.bottom() + 1)
+      layout->draw(&painter, QPointF(area.left(), y));
     y += height;
   }
 }

@@ -31,6 +31,8 @@ class LinePane final : public QWidget, public PaneLines {
   void Refresh() override;
   std::unique_ptr<QTextLayout> LayOut(std::string_view line) const;
   QRect TextArea() const;
+  // The height of lines [first, last) as laid out.
+  qreal HeightOf(std::size_t first, std::size_t last) const;
 
   std::vector<std::unique_ptr<QTextLayout>> layouts_;
   std::uint64_t refreshes_ = 0;
