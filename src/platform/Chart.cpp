@@ -239,7 +239,8 @@ void Chart::DrawSeries(QPainter& painter, const QRect& plot, const QRect& dirty,
   if (DrawsColumns(plot, horizontal)) {
     DrawColumns(painter, first, last, plot, horizontal, vertical);
   } else {
-    polyline_.resize(static_cast<qsizetype>(last - first + 1));
+    const std::size_t count = last - first + 1;
+    polyline_.resize(static_cast<qsizetype>(count));
     for (std::size_t i = first; i <= last; ++i) {
       polyline_[static_cast<qsizetype>(i - first)] = QPoint(
           Column(points[i].x(), plot, horizontal),
