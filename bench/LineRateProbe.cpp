@@ -2,11 +2,13 @@
 // console's CPU share of one core, its resident memory, and what the chip sent against what
 // the console decoded; first with the port open and the line quiet.
 //
-// usage: line_rate_probe [--flood SECONDS] [--idle SECONDS] [--reset-every SECONDS]
-//                        [--max-growth-kib KIB]
-//   --flood 30 --idle 10 by default. With --reset-every the probe presses Reset at that
-//   period (a soak) and reports resident memory at each press; with --max-growth-kib it
-//   fails when memory grew by more than that after the first period, or anything was lost.
+// usage: line_rate_probe [--flood SECONDS | --normal SECONDS] [--idle SECONDS]
+//                        [--reset-every SECONDS] [--max-growth-kib KIB]
+//   --flood 30 --idle 10 by default; --normal streams the chip's everyday output (a block
+//   every 128 ms, a beat a second, the analysis every few seconds) instead of the flood. With
+//   --reset-every the probe presses Reset at that period (a soak) and reports resident memory at
+//   each press; with --max-growth-kib it fails when memory grew by more than that after the first
+//   period, or anything was lost.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -85,14 +87,15 @@ struct Chip {
   int report = -1;  // its standard error, which ends with what it sent
 };
 
-Chip StartChip(const std::string& link) {
+Chip StartChip(const std::string& link, bool flood) {
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) return {};
   std::string program = TAMRIN_CHIP_PATH;
   std::string linkOption = "--link";
   std::string linkPath = link;
-  std::string flood = "--flood";
-  char* argv[] = {program.data(), linkOption.data(), linkPath.data(), flood.data(), nullptr};
+  std::string floodOption = "--flood";
+  char* argv[] = {program.data(), linkOption.data(), linkPath.data(),
+                  flood ? floodOption.data() : nullptr, nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -125,14 +128,16 @@ std::string StopChip(Chip& chip) {
 
 int main(int argc, char** argv) {
   int floodSeconds = 30;
+  bool flood = true;
   int idleSeconds = 10;
   int resetEvery = 0;
   long maxGrowthKb = -1;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     const long value = std::atol(argv[i + 1]);
-    if (option == "--flood") {
+    if (option == "--flood" || option == "--normal") {
       floodSeconds = static_cast<int>(value);
+      flood = option == "--flood";
     } else if (option == "--idle") {
       idleSeconds = static_cast<int>(value);
     } else if (option == "--reset-every") {
@@ -154,7 +159,7 @@ int main(int argc, char** argv) {
   host.deviceDir = host.sysTtyDir = root.path().toStdString() + "/none";
   host.virtualPortDir = root.path().toStdString();
   host.lockDir = root.path().toStdString();
-  Chip chip = StartChip(host.virtualPortDir + "/chip0");
+  Chip chip = StartChip(host.virtualPortDir + "/chip0", flood);
 
   SilentErrorBox errors;
   TForm1 form(errors, host);
@@ -219,8 +224,8 @@ int main(int argc, char** argv) {
               &sentSamples);
 
   std::printf(
-      "flood for %.1f s: console CPU %.3f%% of one core (goal 1%%), %.3f%% of it in the kernel\n",
-      floodWall, 100 * floodShare, 100 * floodSystemShare);
+      "%s for %.1f s: console CPU %.3f%% of one core (goal 1%%), %.3f%% of it in the kernel\n",
+      flood ? "flood" : "normal stream", floodWall, 100 * floodShare, 100 * floodSystemShare);
   std::printf("received %.3f x line rate; %.1f screen refreshes and %.1f chart paints a second\n",
               decodedBytes / floodWall / 1920.0, refreshRate, paintRate);
   std::printf("resident memory: after 5 s %ld KiB, peak %ld KiB, final %ld KiB\n", settledKb,
