@@ -23,6 +23,25 @@ inline std::string ChipStream(std::size_t size, unsigned seed = 1) {
   return stream;
 }
 
+// What the virtual chip's flood sends: every raw block followed by a beat line, and the
+// analysis lines after every fourth block, back to back at the full line rate.
+inline std::string FloodStream(std::size_t size, unsigned seed = 1) {
+  std::mt19937 random(seed);
+  std::string stream;
+  stream.reserve(size + 256);
+  for (int block = 1; stream.size() < size; ++block) {
+    stream += "RAW=32\r";
+    for (int i = 0; i < 32; ++i)
+      stream.push_back(static_cast<char>(random() % 256));
+    stream += "IHR=0" + std::to_string(60 + random() % 30) + "\r";
+    if (block % 4 == 0) {
+      stream += "HR=072\rSD=045\rTP=1234\rVL=0100\rLF=0200\rHF=0300\rWL=064\r";
+    }
+  }
+  stream.resize(size);
+  return stream;
+}
+
 // Figures are multiples of what the line can carry, so they mean the same on any machine.
 inline constexpr double kLineRateBytesPerSecond = 1920.0;
 inline constexpr double kBlockPeriodSeconds = 0.128;

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTimer>
+#include <QWindow>
 #include <random>
 
 #include "ChipStream.h"
@@ -106,6 +107,39 @@ void BM_RefreshesAtLineRate(benchmark::State& state) {
         static_cast<double>(form.Memo2.Refreshes() - refreshes) / seconds;
   }
 }
+// One screen refresh of the flood: what the line carries in a refresh period (64 bytes in
+// 33 ms), decoded, refreshed and painted. Printed as the share of one core that 30 such
+// refreshes a second take, which is what the line rate costs the window's own work.
+void BM_RefreshPeriodOfFlood(benchmark::State& state) {
+  SilentErrorBox errors;
+  TForm1 form(errors, EmptyHost());
+  form.show();
+  form.Button2Click(nullptr);
+  // Paints only reach a window that is on screen.
+  QElapsedTimer waited;
+  waited.start();
+  while (!form.windowHandle()->isExposed() && waited.elapsed() < 5000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  const std::string stream = FloodStream(1 << 16);
+  constexpr std::size_t kPeriodBytes = 64;
+  std::size_t at = 0;
+  const auto paints = form.Chart1.Paints();
+  for (auto _ : state) {
+    form.ComPort1ReceiveCallBack(std::string_view(stream).substr(at, kPeriodBytes));
+    at = (at + kPeriodBytes) % stream.size();
+    form.Pacer.Flush();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    // The report panes keep every line until Reset, as they do in a long run with Resets.
+    if (form.Memo4.Count() > 2000) form.Button2Click(nullptr);
+  }
+  state.counters["chart_paints_per_refresh"] =
+      static_cast<double>(form.Chart1.Paints() - paints) / static_cast<double>(state.iterations());
+  state.counters["percent_of_core_at_30_per_s"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) / (30 * 100.0),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RefreshPeriodOfFlood)->Unit(benchmark::kMicrosecond);
+
 BENCHMARK(BM_RefreshesAtLineRate)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -107,7 +107,8 @@ Chip StartChip(const std::string& link, bool flood) {
   ::close(pipeFds[1]);
   chip.report = pipeFds[0];
   struct stat info {};
-  for (int i = 0; i < 500 && ::stat(link.c_str(), &info) != 0; ++i) {
+  // A loaded machine may take a while to start it; the probe waits up to half a minute.
+  for (int i = 0; i < 3000 && ::stat(link.c_str(), &info) != 0; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return chip;
@@ -181,6 +182,11 @@ int main(int argc, char** argv) {
 
   form.CheckBox_Port.click();
   Pump(std::chrono::seconds(1));
+  if (!form.ComPort1->Connected()) {
+    std::printf("FAILED: the console could not open the virtual chip's port\n");
+    StopChip(chip);
+    return 1;
+  }
   const double idleCpu = CpuSeconds();
   const auto idleStart = Clock::now();
   Pump(std::chrono::seconds(idleSeconds));
@@ -216,7 +222,11 @@ int main(int argc, char** argv) {
       static_cast<double>(form.Pacer.Refreshes() - refreshesBefore) / floodWall;
   const double paintRate = static_cast<double>(form.Chart1.Paints() - paintsBefore) / floodWall;
   form.Button1.click();  // Stop
-  Pump(std::chrono::seconds(1));
+  // Everything the chip sent before it took the stop command is read before it is stopped.
+  for (std::uint64_t before = ~decodedBytes; before != decodedBytes;) {
+    before = decodedBytes;
+    Pump(std::chrono::milliseconds(500));
+  }
   const std::string report = StopChip(chip);
   unsigned long long sentBytes = 0;
   unsigned long long sentSamples = 0;
