@@ -5,7 +5,8 @@
 // usage: line_rate_probe [--flood SECONDS | --normal SECONDS] [--idle SECONDS]
 //                        [--reset-every SECONDS] [--max-growth-kib KIB]
 //   --flood 30 --idle 10 by default; --normal streams the chip's everyday output (a block
-//   every 128 ms, a beat a second, the analysis every few seconds) instead of the flood. With
+//   every 128 ms, a beat a second, the analysis every few seconds) instead of the flood.
+//   Offscreen unless QT_QPA_PLATFORM names another platform (xcb, to include a display). With
 //   --reset-every the probe presses Reset at that period (a soak) and reports resident memory at
 //   each press; with --max-growth-kib it fails when memory grew by more than that after the first
 //   period, or anything was lost.
@@ -150,7 +151,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   int qtArgc = 1;
   QApplication application(qtArgc, argv);
   tamrin::platform::RegisterFontSubstitutes();
