@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QMargins>
+#include <QString>
+#include <QStringList>
+#include <QTextLayout>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+namespace tamrin::platform {
+
+// Paragraphs of text drawn by the widget itself: each laid out once when it changes, and
+// a change redraws only from the first changed paragraph down while they all fit. Long
+// paragraphs wrap; when they outgrow the widget the newest stay in view.
+class TextLinesView : public QWidget {
+ public:
+  // With a frame, a sunken one-pixel edge as the other panes have; the text keeps the
+  // margins inside.
+  TextLinesView(QWidget* parent, bool framed, QMargins margins);
+
+  std::size_t Count() const { return layouts_.size(); }
+  // Keeps paragraphs [0, from) and puts these after them.
+  void Replace(std::size_t from, const QStringList& paragraphs);
+  // Forgets the oldest paragraphs.
+  void DropFront(std::size_t count);
+  // The paragraphs as the operator sees them, one per line.
+  QString ShownText() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  std::unique_ptr<QTextLayout> LayOut(const QString& paragraph) const;
+  QRect TextArea() const;
+  // The height of paragraphs [first, last) as laid out.
+  qreal HeightOf(std::size_t first, std::size_t last) const;
+
+  bool framed_;
+  QMargins margins_;
+  std::vector<std::unique_ptr<QTextLayout>> layouts_;
+};
+
+}  // namespace tamrin::platform
