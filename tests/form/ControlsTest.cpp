@@ -20,6 +20,7 @@
 #include "platform/DisplayText.h"
 #include "platform/ErrorBox.h"
 #include "platform/HandlerBoundary.h"
+#include "platform/Memo.h"
 
 namespace tamrin::test {
 namespace {
@@ -272,6 +273,45 @@ TEST_F(Screen, ReceiveLogRepaintedInPartsShowsWhatAWholePaintShows) {
     Form().Memo2.repaint();
     ASSERT_TRUE(shown == Shown(Form().Memo2)) << "round " << round;
   }
+}
+
+// While the operator is elsewhere a report pane shows its newest lines in its own view; the
+// editor catches up when the operator comes to the pane, and what was typed there stays,
+// on its own line, in both.
+TEST_F(Screen, ReportPaneShowsNewLinesAndKeepsWhatTheOperatorTyped) {
+  platform::Memo& pane = Form().Memo3;
+  Form().show();
+  QApplication::setActiveWindow(&Form());
+  ASSERT_TRUE(PumpUntil([&] { return Form().isActiveWindow(); }));
+  Form().Button1.setFocus(Qt::TabFocusReason);
+  for (int i = 0; i < 300; ++i)
+    Feed("IHR=" + std::to_string(i) + "\r");
+  Form().Pacer.Flush();
+  ASSERT_FALSE(pane.Editing());
+  const QStringList view = pane.ViewText().split('\n');
+  EXPECT_LE(view.size(), 128) << "the view keeps only the newest paragraphs";
+  EXPECT_EQ(view.back(), QStringLiteral("IHR=299"));
+  EXPECT_EQ(view.front(), QStringLiteral("IHR=") + QString::number(300 - view.size()));
+
+  pane.setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(pane.Editing());
+  QTest::keyClick(&pane, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClicks(&pane, " typed");
+  Feed("IHR=300\r");
+  Form().Pacer.Flush();
+  Form().Button1.setFocus(Qt::TabFocusReason);
+  ASSERT_FALSE(pane.Editing());
+  Feed("IHR=301\r");
+  Form().Pacer.Flush();
+  EXPECT_TRUE(pane.ViewText().endsWith(QStringLiteral("IHR=299 typed\nIHR=300\nIHR=301")))
+      << pane.ViewText().right(60).toStdString();
+  EXPECT_TRUE(pane.ShownText().endsWith(QStringLiteral("IHR=299 typed\nIHR=300\nIHR=301")));
+  EXPECT_TRUE(pane.ShownText().startsWith(QStringLiteral("IHR=0\nIHR=1\n")));
+
+  Form().Button2Click(nullptr);  // Reset clears both, typing included
+  Form().Pacer.Flush();
+  EXPECT_EQ(pane.ViewText(), QString());
+  EXPECT_EQ(pane.ShownText(), QString());
 }
 
 }  // namespace
