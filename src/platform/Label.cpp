@@ -2,13 +2,39 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QTextCharFormat>
+#include <QtMath>
 
 #include "platform/DisplayText.h"
 
 namespace tamrin::platform {
 
 namespace {
-constexpr int kTextFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextShowMnemonic;
+
+// The caption as drawn: "&&" shows one "&", a single "&" underlines the next character and
+// is not shown itself.
+struct Mnemonics {
+  QString text;
+  QList<QTextLayout::FormatRange> underlines;
+};
+
+Mnemonics WithoutMnemonics(const QString& caption) {
+  Mnemonics result;
+  result.text.reserve(caption.size());
+  for (qsizetype i = 0; i < caption.size(); ++i) {
+    if (caption[i] == QChar('&')) {
+      if (++i == caption.size()) break;
+      if (caption[i] != QChar('&')) {
+        QTextCharFormat underline;
+        underline.setFontUnderline(true);
+        result.underlines.append({static_cast<int>(result.text.size()), 1, underline});
+      }
+    }
+    result.text.append(caption[i]);
+  }
+  return result;
+}
+
 }  // namespace
 
 Label::Label(QWidget* parent, RefreshPacer& pacer, QPoint topLeft, std::string_view caption,
@@ -36,16 +62,25 @@ void Label::Refresh() {
   if (caption_ == shownCaption_ && !shown_.isNull()) return;
   shownCaption_ = caption_;
   shown_ = DisplayText(caption_);
+  const Mnemonics drawn = WithoutMnemonics(shown_);
+  layout_.setText(drawn.text);
+  layout_.setFont(font());
+  layout_.setFormats(drawn.underlines);
+  layout_.setCacheEnabled(true);
+  layout_.beginLayout();
+  QTextLine line = layout_.createLine();
+  if (line.isValid()) line.setPosition(QPointF(0, 0));
+  layout_.endLayout();
   const QFontMetrics metrics(font());
-  const QSize size = metrics.size(kTextFlags, shown_);
-  resize(size.width(), metrics.height());
+  const int width = line.isValid() ? qCeil(line.naturalTextWidth()) : 0;
+  resize(width, metrics.height());
   update();
 }
 
 void Label::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setPen(color_);
-  painter.drawText(rect(), kTextFlags, shown_);
+  layout_.draw(&painter, QPointF(0, 0));
 }
 
 }  // namespace tamrin::platform

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QPoint>
 #include <QString>
+#include <QTextLayout>
 #include <QWidget>
 #include <string>
 #include <string_view>
@@ -37,6 +38,8 @@ class Label final : public QWidget, private Refreshable {
   std::string shownCaption_;
   QString shown_;
   QColor color_;
+  // The caption laid out once per change, drawn as it stands by every paint.
+  QTextLayout layout_;
 };
 
 }  // namespace tamrin::platform
