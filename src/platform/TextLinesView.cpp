@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QTextOption>
 #include <algorithm>
+#include <cmath>
 
 namespace tamrin::platform {
 
@@ -43,18 +44,22 @@ qreal TextLinesView::HeightOf(std::size_t first, std::size_t last) const {
 
 void TextLinesView::Replace(std::size_t from, const QStringList& paragraphs) {
   from = std::min(from, layouts_.size());
-  const qreal heightBefore = HeightOf(0, layouts_.size());
+  const QRect area = TextArea();
+  const qreal hiddenBefore = std::max<qreal>(0, HeightOf(0, layouts_.size()) - area.height());
   layouts_.resize(from);
   for (const QString& paragraph : paragraphs)
     layouts_.push_back(LayOut(paragraph));
-  const QRect area = TextArea();
-  if (std::max(heightBefore, HeightOf(0, layouts_.size())) > area.height()) {
-    update();  // the paragraphs scroll: all of them move
+  const qreal hidden = std::max<qreal>(0, HeightOf(0, layouts_.size()) - area.height());
+  const int shift = static_cast<int>(hidden) - static_cast<int>(hiddenBefore);
+  if (shift < 0 || hidden != std::floor(hidden)) {
+    update();  // the paragraphs moved back down, or by part of a pixel: draw them all
     return;
   }
-  // Paragraphs above the first changed one stay where they are; a pixel more for rounding.
-  const int top = area.top() + static_cast<int>(HeightOf(0, from)) - 1;
-  update(QRect(area.left(), top, area.width(), area.bottom() - top + 1));
+  // What stays moves up as the newest paragraphs push it; only the paragraphs from the
+  // first changed one down are drawn again, a pixel more for rounding.
+  if (shift > 0) scroll(0, -shift, area);
+  const int top = area.top() + static_cast<int>(HeightOf(0, from) - hidden) - 1;
+  update(QRect(area.left(), top, area.width(), area.bottom() - top + 1).intersected(area));
 }
 
 void TextLinesView::DropFront(std::size_t count) {

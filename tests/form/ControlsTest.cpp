@@ -254,24 +254,38 @@ TEST_F(Screen, ChartRepaintedInPartsShowsWhatAWholePaintShows) {
   }
 }
 
-// The receive log repaints only from its first changed line down while its lines fit, and
-// all of it once they scroll; either way the window shows what one whole paint draws.
-TEST_F(Screen, ReceiveLogRepaintedInPartsShowsWhatAWholePaintShows) {
+// The receive log and a report pane's view repaint only from their first changed line down,
+// moving what stays up as new lines push it; either way the window shows what one whole
+// paint draws.
+TEST_F(Screen, PanesRepaintedInPartsShowWhatAWholePaintShows) {
   Form().show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form()));
-  std::mt19937 random(5);
-  const std::string alphabet = "HR=0123456789 \r\r\x01";
-  for (int round = 0; round < 120; ++round) {
-    std::string chunk;
-    // Now and then a line long enough to wrap, so that the lines outgrow the pane.
-    for (std::size_t n = 1 + random() % (round % 10 == 0 ? 120 : 8); n > 0; --n)
-      chunk += alphabet[random() % alphabet.size()];
-    Feed(chunk);
-    Form().Pacer.Flush();
-    QApplication::processEvents();
-    const QImage shown = Shown(Form().Memo2);
-    Form().Memo2.repaint();
-    ASSERT_TRUE(shown == Shown(Form().Memo2)) << "round " << round;
+  struct Case {
+    const char* name;
+    QWidget& pane;
+    std::string alphabet;
+    std::string lineStart;  // every chunk one whole line with this key, or any bytes
+  };
+  const Case cases[] = {
+      {"receive log", Form().Memo2, "HR=0123456789 \r\r\x01", ""},
+      {"report pane", Form().Memo4, "0123456789 ", "HF="},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::mt19937 random(5);
+    for (int round = 0; round < 120; ++round) {
+      std::string chunk = c.lineStart;
+      // Now and then a line long enough to wrap, so that the lines outgrow the pane.
+      for (std::size_t n = 1 + random() % (round % 10 == 0 ? 120 : 8); n > 0; --n)
+        chunk += c.alphabet[random() % c.alphabet.size()];
+      if (!c.lineStart.empty()) chunk += '\r';
+      Feed(chunk);
+      Form().Pacer.Flush();
+      QApplication::processEvents();
+      const QImage shown = Shown(c.pane);
+      c.pane.repaint();
+      ASSERT_TRUE(shown == Shown(c.pane)) << "round " << round;
+    }
   }
 }
 
