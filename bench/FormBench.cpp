@@ -124,6 +124,8 @@ void BM_RefreshPeriodOfFlood(benchmark::State& state) {
   constexpr std::size_t kPeriodBytes = 64;
   std::size_t at = 0;
   const auto paints = form.Chart1.Paints();
+  QElapsedTimer clock;
+  clock.start();
   for (auto _ : state) {
     form.ComPort1ReceiveCallBack(std::string_view(stream).substr(at, kPeriodBytes));
     at = (at + kPeriodBytes) % stream.size();
@@ -134,9 +136,9 @@ void BM_RefreshPeriodOfFlood(benchmark::State& state) {
   }
   state.counters["chart_paints_per_refresh"] =
       static_cast<double>(form.Chart1.Paints() - paints) / static_cast<double>(state.iterations());
-  state.counters["percent_of_core_at_30_per_s"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) / (30 * 100.0),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  const double secondsPerRefresh =
+      static_cast<double>(clock.nsecsElapsed()) / 1e9 / static_cast<double>(state.iterations());
+  state.counters["percent_of_core_at_30_per_s"] = 100 * 30 * secondsPerRefresh;
 }
 BENCHMARK(BM_RefreshPeriodOfFlood)->Unit(benchmark::kMicrosecond);
 
