@@ -17,8 +17,15 @@ QRect TextLinesView::TextArea() const {
   return rect().marginsRemoved(margins_);
 }
 
-std::unique_ptr<QTextLayout> TextLinesView::LayOut(const QString& paragraph) const {
-  auto layout = std::make_unique<QTextLayout>(paragraph, font());
+namespace {
+constexpr std::size_t kRecentLayouts = 16;
+}  // namespace
+
+std::shared_ptr<const QTextLayout> TextLinesView::LayOut(const QString& paragraph) {
+  for (const auto& recent : recent_) {
+    if (recent->text() == paragraph) return recent;
+  }
+  auto layout = std::make_shared<QTextLayout>(paragraph, font());
   QTextOption option;
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   layout->setTextOption(option);
@@ -32,6 +39,12 @@ std::unique_ptr<QTextLayout> TextLinesView::LayOut(const QString& paragraph) con
     height += row.height();
   }
   layout->endLayout();
+  if (recent_.size() < kRecentLayouts) {
+    recent_.push_back(layout);
+  } else {
+    recent_[nextRecent_] = layout;
+    nextRecent_ = (nextRecent_ + 1) % kRecentLayouts;
+  }
   return layout;
 }
 
@@ -68,9 +81,21 @@ void TextLinesView::DropFront(std::size_t count) {
   update();
 }
 
-void TextLinesView::resizeEvent(QResizeEvent*) {
+void TextLinesView::LayOutAgain() {
+  recent_.clear();
+  nextRecent_ = 0;
   for (auto& layout : layouts_)
     layout = LayOut(layout->text());
+  update();
+}
+
+void TextLinesView::resizeEvent(QResizeEvent*) {
+  LayOutAgain();
+}
+
+void TextLinesView::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange) LayOutAgain();
+  QWidget::changeEvent(event);
 }
 
 QString TextLinesView::ShownText() const {

@@ -30,16 +30,23 @@ class TextLinesView : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
-  std::unique_ptr<QTextLayout> LayOut(const QString& paragraph) const;
+  // Laid out for this width, or taken from the recent paragraphs with the same text: the
+  // chip repeats a handful of lines over and over.
+  std::shared_ptr<const QTextLayout> LayOut(const QString& paragraph);
+  // After a new width or font, every paragraph.
+  void LayOutAgain();
   QRect TextArea() const;
   // The height of paragraphs [first, last) as laid out.
   qreal HeightOf(std::size_t first, std::size_t last) const;
 
   bool framed_;
   QMargins margins_;
-  std::vector<std::unique_ptr<QTextLayout>> layouts_;
+  std::vector<std::shared_ptr<const QTextLayout>> layouts_;
+  std::vector<std::shared_ptr<const QTextLayout>> recent_;
+  std::size_t nextRecent_ = 0;
 };
 
 }  // namespace tamrin::platform
