@@ -78,12 +78,12 @@ Chart::Range Chart::Vertical() const {
 
 void Chart::Refresh() {
   const QRect plot = PlotArea();
-  const bool whole = wholeDirty_ || series_ == nullptr || dirtyLast_ >= series_->Count();
-  const std::size_t first = dirtyFirst_;
-  const std::size_t last = dirtyLast_;
+  const DirtyRuns dirty = dirty_;
+  bool whole = wholeDirty_ || series_ == nullptr;
   wholeDirty_ = false;
-  dirtyFirst_ = SIZE_MAX;
-  dirtyLast_ = 0;
+  dirty_ = {};
+  for (const auto& run : dirty.runs)
+    whole = whole || (!run.Empty() && run.last >= series_->Count());
   const Range horizontal = Horizontal();
   // A slanted line's pixels depend on where the clip cuts it, so a polyline is only ever
   // drawn whole; column runs are exact rectangles, drawn again only where points changed.
@@ -91,11 +91,18 @@ void Chart::Refresh() {
     update(plot);
     return;
   }
+  for (const auto& run : dirty.runs) {
+    if (!run.Empty()) update(ColumnsAround(run.first, run.last, plot, horizontal));
+  }
+}
+
+QRect Chart::ColumnsAround(std::size_t first, std::size_t last, const QRect& plot,
+                           Range horizontal) const {
   // A point's run starts at its neighbour's height; a pixel more each side covers rounding.
   const auto& points = series_->Points();
   const int left = Column(points[first == 0 ? 0 : first - 1].x(), plot, horizontal) - 1;
   const int right = Column(points[std::min(last + 1, points.size() - 1)].x(), plot, horizontal) + 1;
-  update(QRect(QPoint(left, plot.top()), QPoint(right, plot.bottom())).intersected(plot));
+  return QRect(QPoint(left, plot.top()), QPoint(right, plot.bottom())).intersected(plot);
 }
 
 bool Chart::DrawsColumns(const QRect& plot, Range horizontal) {

@@ -60,8 +60,7 @@ class Chart final : public QWidget, private Refreshable {
   }
   // Only the columns around this point need drawing again.
   void RequestRepaint(std::size_t changedIndex) {
-    dirtyFirst_ = std::min(dirtyFirst_, changedIndex);
-    dirtyLast_ = std::max(dirtyLast_, changedIndex);
+    dirty_.Add(changedIndex);
     MarkDirty();
   }
   Range Horizontal() const;
@@ -86,6 +85,9 @@ class Chart final : public QWidget, private Refreshable {
   void Attach(LineSeries* series) { series_ = series; }
   // New samples change only the plot columns around them; frame and axes stay as they are.
   void Refresh() override;
+  // The plot columns a run of changed points affects.
+  QRect ColumnsAround(std::size_t first, std::size_t last, const QRect& plot,
+                      Range horizontal) const;
   // More than one point to a pixel column: the series is drawn as column runs.
   static bool DrawsColumns(const QRect& plot, Range horizontal);
   // The pixel column of a horizontal value.
@@ -113,9 +115,34 @@ class Chart final : public QWidget, private Refreshable {
   QPoint dragNow_;
   QMargins margins_;
   QPolygon polyline_;
+  // Changed points as at most two runs of indices: a ring written in order wraps from its
+  // end to its start without dirtying everything between.
+  struct DirtyRuns {
+    struct Run {
+      std::size_t first = SIZE_MAX;
+      std::size_t last = 0;
+      bool Empty() const { return first > last; }
+      bool Takes(std::size_t index) const { return index + 1 >= first && index <= last + 1; }
+      void Add(std::size_t index) {
+        first = std::min(first, index);
+        last = std::max(last, index);
+      }
+    };
+    Run runs[2];
+    void Add(std::size_t index) {
+      if (runs[0].Empty() || runs[0].Takes(index)) {
+        runs[0].Add(index);
+      } else if (runs[1].Empty() || runs[1].Takes(index)) {
+        runs[1].Add(index);
+      } else {
+        runs[0].Add(runs[1].first);
+        runs[0].Add(runs[1].last);
+        runs[0].Add(index);
+        runs[1] = {};
+      }
+    }
+  } dirty_;
   bool wholeDirty_ = true;
-  std::size_t dirtyFirst_ = SIZE_MAX;
-  std::size_t dirtyLast_ = 0;
   // Frame, grid and axes change only with the size and the scales; drawn once for all paints.
   QPixmap background_;
   struct BackgroundKey {

@@ -51,7 +51,7 @@ std::shared_ptr<const QTextLayout> TextLinesView::LayOut(const QString& paragrap
 qreal TextLinesView::HeightOf(std::size_t first, std::size_t last) const {
   qreal height = 0;
   for (std::size_t i = first; i < last; ++i)
-    height += layouts_[i]->boundingRect().height();
+    height += heights_[i];
   return height;
 }
 
@@ -60,8 +60,11 @@ void TextLinesView::Replace(std::size_t from, const QStringList& paragraphs) {
   const QRect area = TextArea();
   const qreal hiddenBefore = std::max<qreal>(0, HeightOf(0, layouts_.size()) - area.height());
   layouts_.resize(from);
-  for (const QString& paragraph : paragraphs)
+  heights_.resize(from);
+  for (const QString& paragraph : paragraphs) {
     layouts_.push_back(LayOut(paragraph));
+    heights_.push_back(layouts_.back()->boundingRect().height());
+  }
   const qreal hidden = std::max<qreal>(0, HeightOf(0, layouts_.size()) - area.height());
   const int shift = static_cast<int>(hidden) - static_cast<int>(hiddenBefore);
   if (shift < 0 || hidden != std::floor(hidden)) {
@@ -78,14 +81,17 @@ void TextLinesView::Replace(std::size_t from, const QStringList& paragraphs) {
 void TextLinesView::DropFront(std::size_t count) {
   count = std::min(count, layouts_.size());
   layouts_.erase(layouts_.begin(), layouts_.begin() + static_cast<std::ptrdiff_t>(count));
+  heights_.erase(heights_.begin(), heights_.begin() + static_cast<std::ptrdiff_t>(count));
   update();
 }
 
 void TextLinesView::LayOutAgain() {
   recent_.clear();
   nextRecent_ = 0;
-  for (auto& layout : layouts_)
-    layout = LayOut(layout->text());
+  for (std::size_t i = 0; i < layouts_.size(); ++i) {
+    layouts_[i] = LayOut(layouts_[i]->text());
+    heights_[i] = layouts_[i]->boundingRect().height();
+  }
   update();
 }
 
@@ -124,11 +130,10 @@ void TextLinesView::paintEvent(QPaintEvent* event) {
   qreal y = area.top() + std::min<qreal>(0, area.height() - total);
   painter.setClipRect(area.intersected(dirty));
   painter.setPen(palette().text().color());
-  for (const auto& layout : layouts_) {
-    const qreal height = layout->boundingRect().height();
-    if (y + height >= dirty.top() && y <= dirty.bottom() + 1)
-      layout->draw(&painter, QPointF(area.left(), y));
-    y += height;
+  for (std::size_t i = 0; i < layouts_.size(); ++i) {
+    if (y + heights_[i] >= dirty.top() && y <= dirty.bottom() + 1)
+      layouts_[i]->draw(&painter, QPointF(area.left(), y));
+    y += heights_[i];
   }
 }
 

@@ -45,6 +45,7 @@ class TextLinesView : public QWidget {
   bool framed_;
   QMargins margins_;
   std::vector<std::shared_ptr<const QTextLayout>> layouts_;
+  std::vector<qreal> heights_;  // of each paragraph as laid out
   std::vector<std::shared_ptr<const QTextLayout>> recent_;
   std::size_t nextRecent_ = 0;
 };

@@ -240,9 +240,11 @@ TEST_F(Screen, ChartRepaintedInPartsShowsWhatAWholePaintShows) {
     for (int round = 0; round < 48; ++round) {
       // Runs of points anywhere in the series, so that no later repaint hides what an
       // earlier one left out, and no other control's repaint covers the chart.
-      const std::size_t start = random() % 1024;
-      for (std::size_t n = 1 + random() % 12; n > 0; --n)
-        Form().Series1.SetY((start + n) % 1024, static_cast<double>(random() % 256));
+      for (std::size_t runs = 1 + random() % 3; runs > 0; --runs) {
+        const std::size_t start = random() % 1024;
+        for (std::size_t n = 1 + random() % 12; n > 0; --n)
+          Form().Series1.SetY((start + n) % 1024, static_cast<double>(random() % 256));
+      }
       Form().Pacer.Flush();
       QApplication::processEvents();
     }
