@@ -1,7 +1,5 @@
 #include "platform/LinePane.h"
 
-#include "platform/DisplayText.h"
-
 namespace tamrin::platform {
 
 LinePane::LinePane(QWidget* parent, RefreshPacer& pacer, const QRect& geometry, const QFont& font)
@@ -14,10 +12,7 @@ LinePane::LinePane(QWidget* parent, RefreshPacer& pacer, const QRect& geometry, 
 void LinePane::Refresh() {
   ++refreshes_;
   const std::size_t from = WasCleared() ? 0 : FirstChanged();
-  QStringList changed;
-  for (std::size_t i = from; i < PaneLines::Count(); ++i)
-    changed << DisplayText(Line(i));
-  Replace(from, changed);
+  Replace(from, DisplayLines(from));
   Shown();
 }
 

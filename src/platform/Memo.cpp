@@ -7,8 +7,6 @@
 #include <QTextDocument>
 #include <algorithm>
 
-#include "platform/DisplayText.h"
-
 namespace tamrin::platform {
 
 namespace {
@@ -59,7 +57,7 @@ void Memo::Refresh() {
   if (editing_) {
     SyncEditor();
   } else {
-    RefreshView(WasCleared() ? std::size_t{0} : from);
+    RefreshView(from);
   }
   Shown();
 }
@@ -74,10 +72,7 @@ void Memo::RefreshView(std::size_t from) {
     viewFirstLine_ = Count() > kViewParagraphs ? Count() - kViewParagraphs : 0;
     from = viewFirstLine_;
   }
-  QStringList changed;
-  for (std::size_t i = from; i < Count(); ++i)
-    changed << DisplayText(Line(i));
-  view_.Replace(viewFromEditor_ + (from - viewFirstLine_), changed);
+  view_.Replace(viewFromEditor_ + (from - viewFirstLine_), DisplayLines(from));
   if (view_.Count() > 2 * kViewParagraphs) {
     const std::size_t drop = view_.Count() - kViewParagraphs;
     const std::size_t fromEditor = std::min(drop, viewFromEditor_);
@@ -89,8 +84,8 @@ void Memo::RefreshView(std::size_t from) {
 
 void Memo::SyncEditor() {
   const bool cleared = editorCleared_;
-  std::size_t from = cleared ? 0 : std::min(rewriteFrom_, synced_);
-  if (!cleared && from == Count() && rewriteFrom_ == SIZE_MAX) return;
+  if (!cleared && rewriteFrom_ == SIZE_MAX && synced_ == Count()) return;
+  const std::size_t from = cleared ? 0 : std::min(rewriteFrom_, synced_);
   QScrollBar* scroll = verticalScrollBar();
   const bool followEnd = scroll->value() == scroll->maximum();
   QTextDocument* doc = document();
@@ -108,14 +103,14 @@ void Memo::SyncEditor() {
       cursor.removeSelectedText();
     }
   }
-  QString text;
-  for (std::size_t i = from; i < Count(); ++i) {
-    if (i > 0) text.append(QChar('\n'));
-    text.append(DisplayText(Line(i)));
-  }
+  const QStringList lines = DisplayLines(from);
+  QString text = lines.join(QChar('\n'));
   cursor.movePosition(QTextCursor::End);
-  // Text the operator typed at the end stays on its own line.
-  if (from == 0 && !doc->isEmpty() && !text.isEmpty()) text.prepend(QChar('\n'));
+  // New lines start on a line of their own after the lines kept; text the operator typed
+  // at the end stays on its own line.
+  const bool afterKept = from > 0 && !lines.isEmpty();
+  const bool afterTyping = from == 0 && !doc->isEmpty() && !text.isEmpty();
+  if (afterKept || afterTyping) text.prepend(QChar('\n'));
   cursor.insertText(text);
   cursor.endEditBlock();
   synced_ = Count();

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QStringList>
 #include <cstddef>
 #include <string_view>
 
 #include "device/LineList.h"
+#include "platform/DisplayText.h"
 #include "platform/RefreshPacer.h"
 
 namespace tamrin::platform {
@@ -17,6 +19,13 @@ class PaneLines : protected Refreshable {
   std::string_view Last() const { return lines_.Last(); }
   std::size_t LastLength() const { return lines_.LastLength(); }
   const device::LineList& Lines() const { return lines_; }
+  // The lines from this index on, as the screen shows them.
+  QStringList DisplayLines(std::size_t from) const {
+    QStringList shown;
+    for (std::size_t i = from; i < Count(); ++i)
+      shown << DisplayText(Line(i));
+    return shown;
+  }
 
   void AppendToLast(char byte) {
     lines_.AppendToLast(byte);
