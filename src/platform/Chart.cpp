@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/Bevel.h"
+
 namespace tamrin::platform {
 
 namespace {
@@ -184,13 +186,7 @@ const QPixmap& Chart::Background(const QRect& plot, Range horizontal, Range vert
   QPainter painter(&background_);
   const QRect frame = rect();
   painter.fillRect(frame, palette().button());
-  // Raised one-pixel bevel.
-  painter.setPen(palette().light().color());
-  painter.drawLine(frame.topLeft(), frame.topRight());
-  painter.drawLine(frame.topLeft(), frame.bottomLeft());
-  painter.setPen(palette().dark().color());
-  painter.drawLine(frame.bottomLeft(), frame.bottomRight());
-  painter.drawLine(frame.topRight(), frame.bottomRight());
+  DrawBevel(painter, frame, palette().light().color(), palette().dark().color());  // raised
   if (plot.width() >= 2 && plot.height() >= 2) DrawAxes(painter, plot, horizontal, vertical);
   return background_;
 }

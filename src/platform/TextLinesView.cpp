@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/Bevel.h"
+
 namespace tamrin::platform {
 
 TextLinesView::TextLinesView(QWidget* parent, bool framed, QMargins margins)
@@ -116,13 +118,8 @@ void TextLinesView::paintEvent(QPaintEvent* event) {
   const QRect dirty = event->rect();
   painter.fillRect(dirty, palette().base());
   if (framed_) {
-    const QRect edge = rect().adjusted(0, 0, -1, -1);
-    painter.setPen(palette().dark().color());
-    painter.drawLine(edge.topLeft(), edge.topRight());
-    painter.drawLine(edge.topLeft(), edge.bottomLeft());
-    painter.setPen(palette().midlight().color());
-    painter.drawLine(edge.bottomLeft(), edge.bottomRight());
-    painter.drawLine(edge.topRight(), edge.bottomRight());
+    DrawBevel(painter, rect().adjusted(0, 0, -1, -1), palette().dark().color(),
+              palette().midlight().color());  // sunken
   }
   const QRect area = TextArea();
   const qreal total = HeightOf(0, layouts_.size());
