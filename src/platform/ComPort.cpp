@@ -69,9 +69,6 @@ bool WouldBlock(int error) {
   return error == EAGAIN || error == EWOULDBLOCK;
 }
 
-}  // namespace
-
-namespace {
 // The display's refresh period: reading more often would show nothing sooner, and a line
 // that keeps coming is read by this timer alone, one wake-up per period.
 constexpr int kReadRestMs = 33;
