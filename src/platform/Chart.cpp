@@ -65,10 +65,8 @@ Chart::Chart(QWidget* parent, RefreshPacer& pacer, const QRect& geometry, Range 
 
 Chart::Range Chart::SeriesSpan() const {
   if (series_ == nullptr || series_->Count() == 0) return {0, 0};
-  const auto [low, high] =
-      std::minmax_element(series_->Points().begin(), series_->Points().end(),
-                          [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
-  return {low->x(), high->x()};
+  // X rises with the index: the span runs from the first point to the last.
+  return {series_->Points().front().x(), series_->Points().back().x()};
 }
 
 Chart::Range Chart::Horizontal() const {
