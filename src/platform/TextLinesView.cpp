@@ -10,6 +10,10 @@
 
 namespace tamrin::platform {
 
+namespace {
+constexpr std::size_t kRecentLayouts = 16;
+}  // namespace
+
 TextLinesView::TextLinesView(QWidget* parent, bool framed, QMargins margins)
     : QWidget(parent), framed_(framed), margins_(margins) {
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -19,15 +23,11 @@ QRect TextLinesView::TextArea() const {
   return rect().marginsRemoved(margins_);
 }
 
-namespace {
-constexpr std::size_t kRecentLayouts = 16;
-}  // namespace
-
-std::shared_ptr<const QTextLayout> TextLinesView::LayOut(const QString& paragraph) {
-  for (const auto& recent : recent_) {
-    if (recent->text() == paragraph) return recent;
+TextLinesView::Paragraph TextLinesView::LayOut(const QString& text) {
+  for (const Paragraph& recent : recent_) {
+    if (recent.layout->text() == text) return recent;
   }
-  auto layout = std::make_shared<QTextLayout>(paragraph, font());
+  auto layout = std::make_shared<QTextLayout>(text, font());
   QTextOption option;
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   layout->setTextOption(option);
@@ -41,33 +41,31 @@ std::shared_ptr<const QTextLayout> TextLinesView::LayOut(const QString& paragrap
     height += row.height();
   }
   layout->endLayout();
+  Paragraph paragraph{std::move(layout), height};
   if (recent_.size() < kRecentLayouts) {
-    recent_.push_back(layout);
+    recent_.push_back(paragraph);
   } else {
-    recent_[nextRecent_] = layout;
+    recent_[nextRecent_] = paragraph;
     nextRecent_ = (nextRecent_ + 1) % kRecentLayouts;
   }
-  return layout;
+  return paragraph;
 }
 
 qreal TextLinesView::HeightOf(std::size_t first, std::size_t last) const {
   qreal height = 0;
   for (std::size_t i = first; i < last; ++i)
-    height += heights_[i];
+    height += paragraphs_[i].height;
   return height;
 }
 
-void TextLinesView::Replace(std::size_t from, const QStringList& paragraphs) {
-  from = std::min(from, layouts_.size());
+void TextLinesView::Replace(std::size_t from, const QStringList& texts) {
+  from = std::min(from, paragraphs_.size());
   const QRect area = TextArea();
-  const qreal hiddenBefore = std::max<qreal>(0, HeightOf(0, layouts_.size()) - area.height());
-  layouts_.resize(from);
-  heights_.resize(from);
-  for (const QString& paragraph : paragraphs) {
-    layouts_.push_back(LayOut(paragraph));
-    heights_.push_back(layouts_.back()->boundingRect().height());
-  }
-  const qreal hidden = std::max<qreal>(0, HeightOf(0, layouts_.size()) - area.height());
+  const qreal hiddenBefore = std::max<qreal>(0, HeightOf(0, paragraphs_.size()) - area.height());
+  paragraphs_.resize(from);
+  for (const QString& text : texts)
+    paragraphs_.push_back(LayOut(text));
+  const qreal hidden = std::max<qreal>(0, HeightOf(0, paragraphs_.size()) - area.height());
   const int shift = static_cast<int>(hidden) - static_cast<int>(hiddenBefore);
   if (shift < 0 || hidden != std::floor(hidden)) {
     update();  // the paragraphs moved back down, or by part of a pixel: draw them all
@@ -81,19 +79,16 @@ void TextLinesView::Replace(std::size_t from, const QStringList& paragraphs) {
 }
 
 void TextLinesView::DropFront(std::size_t count) {
-  count = std::min(count, layouts_.size());
-  layouts_.erase(layouts_.begin(), layouts_.begin() + static_cast<std::ptrdiff_t>(count));
-  heights_.erase(heights_.begin(), heights_.begin() + static_cast<std::ptrdiff_t>(count));
+  count = std::min(count, paragraphs_.size());
+  paragraphs_.erase(paragraphs_.begin(), paragraphs_.begin() + static_cast<std::ptrdiff_t>(count));
   update();
 }
 
 void TextLinesView::LayOutAgain() {
   recent_.clear();
   nextRecent_ = 0;
-  for (std::size_t i = 0; i < layouts_.size(); ++i) {
-    layouts_[i] = LayOut(layouts_[i]->text());
-    heights_[i] = layouts_[i]->boundingRect().height();
-  }
+  for (Paragraph& paragraph : paragraphs_)
+    paragraph = LayOut(paragraph.layout->text());
   update();
 }
 
@@ -108,8 +103,8 @@ void TextLinesView::changeEvent(QEvent* event) {
 
 QString TextLinesView::ShownText() const {
   QStringList paragraphs;
-  for (const auto& layout : layouts_)
-    paragraphs << layout->text();
+  for (const Paragraph& paragraph : paragraphs_)
+    paragraphs << paragraph.layout->text();
   return paragraphs.join('\n');
 }
 
@@ -122,15 +117,15 @@ void TextLinesView::paintEvent(QPaintEvent* event) {
               palette().midlight().color());  // sunken
   }
   const QRect area = TextArea();
-  const qreal total = HeightOf(0, layouts_.size());
+  const qreal total = HeightOf(0, paragraphs_.size());
   // Newest paragraph in view: when they are taller than the widget, the oldest scroll away.
   qreal y = area.top() + std::min<qreal>(0, area.height() - total);
   painter.setClipRect(area.intersected(dirty));
   painter.setPen(palette().text().color());
-  for (std::size_t i = 0; i < layouts_.size(); ++i) {
-    if (y + heights_[i] >= dirty.top() && y <= dirty.bottom() + 1)
-      layouts_[i]->draw(&painter, QPointF(area.left(), y));
-    y += heights_[i];
+  for (const Paragraph& paragraph : paragraphs_) {
+    if (y + paragraph.height >= dirty.top() && y <= dirty.bottom() + 1)
+      paragraph.layout->draw(&painter, QPointF(area.left(), y));
+    y += paragraph.height;
   }
 }
 

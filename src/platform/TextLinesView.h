@@ -19,9 +19,9 @@ class TextLinesView : public QWidget {
   // margins inside.
   TextLinesView(QWidget* parent, bool framed, QMargins margins);
 
-  std::size_t Count() const { return layouts_.size(); }
+  std::size_t Count() const { return paragraphs_.size(); }
   // Keeps paragraphs [0, from) and puts these after them.
-  void Replace(std::size_t from, const QStringList& paragraphs);
+  void Replace(std::size_t from, const QStringList& texts);
   // Forgets the oldest paragraphs.
   void DropFront(std::size_t count);
   // The paragraphs as the operator sees them, one per line.
@@ -35,7 +35,11 @@ class TextLinesView : public QWidget {
  private:
   // Laid out for this width, or taken from the recent paragraphs with the same text: the
   // chip repeats a handful of lines over and over.
-  std::shared_ptr<const QTextLayout> LayOut(const QString& paragraph);
+  struct Paragraph {
+    std::shared_ptr<const QTextLayout> layout;
+    qreal height;
+  };
+  Paragraph LayOut(const QString& text);
   // After a new width or font, every paragraph.
   void LayOutAgain();
   QRect TextArea() const;
@@ -44,9 +48,8 @@ class TextLinesView : public QWidget {
 
   bool framed_;
   QMargins margins_;
-  std::vector<std::shared_ptr<const QTextLayout>> layouts_;
-  std::vector<qreal> heights_;  // of each paragraph as laid out
-  std::vector<std::shared_ptr<const QTextLayout>> recent_;
+  std::vector<Paragraph> paragraphs_;
+  std::vector<Paragraph> recent_;
   std::size_t nextRecent_ = 0;
 };
 
