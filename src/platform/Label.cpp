@@ -44,6 +44,7 @@ Label::Label(QWidget* parent, RefreshPacer& pacer, QPoint topLeft, std::string_v
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setFocusPolicy(Qt::NoFocus);
   move(topLeft);
+  layout_.setCacheEnabled(true);  // paints draw the shaped caption as it stands
   Refresh();
 }
 
@@ -66,7 +67,6 @@ void Label::Refresh() {
   layout_.setText(drawn.text);
   layout_.setFont(font());
   layout_.setFormats(drawn.underlines);
-  layout_.setCacheEnabled(true);
   layout_.beginLayout();
   QTextLine line = layout_.createLine();
   if (line.isValid()) line.setPosition(QPointF(0, 0));
