@@ -11,6 +11,10 @@ QFont Font(const QString& family, int pixelHeight, bool bold) {
   font.setStyleHint(QFont::SansSerif);
   font.setPixelSize(pixelHeight);
   font.setBold(bold);
+  // Letters at their own advances, with no kerning and no ligatures, as the window's
+  // first platform drew them; Latin text then skips the shaping engine altogether.
+  font.setKerning(false);
+  font.setStyleStrategy(QFont::PreferNoShaping);
   return font;
 }
 
