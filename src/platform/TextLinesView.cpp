@@ -15,7 +15,7 @@ constexpr std::size_t kRecentLayouts = 16;
 }  // namespace
 
 TextLinesView::TextLinesView(QWidget* parent, bool framed, QMargins margins)
-    : QWidget(parent), framed_(framed), margins_(margins) {
+    : QWidget(parent), framed_(framed), margins_(margins), rows_(font()) {
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
@@ -25,14 +25,22 @@ QRect TextLinesView::TextArea() const {
 
 TextLinesView::Paragraph TextLinesView::LayOut(const QString& text) {
   for (const Paragraph& recent : recent_) {
-    if (recent.layout->text() == text) return recent;
+    if (recent.text == text) return recent;
   }
+  const qreal width = TextArea().width();
+  std::optional<QGlyphRun> row = rows_.Set(text, width);
+  const Paragraph paragraph =
+      row ? Paragraph{text, std::move(*row), nullptr, rows_.RowHeight()} : Wrapped(text, width);
+  Remember(paragraph);
+  return paragraph;
+}
+
+TextLinesView::Paragraph TextLinesView::Wrapped(const QString& text, qreal width) const {
   auto layout = std::make_shared<QTextLayout>(text, font());
   QTextOption option;
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   layout->setTextOption(option);
   layout->setCacheEnabled(true);
-  const qreal width = TextArea().width();
   qreal height = 0;
   layout->beginLayout();
   for (QTextLine row = layout->createLine(); row.isValid(); row = layout->createLine()) {
@@ -41,14 +49,16 @@ TextLinesView::Paragraph TextLinesView::LayOut(const QString& text) {
     height += row.height();
   }
   layout->endLayout();
-  Paragraph paragraph{std::move(layout), height};
+  return {text, {}, std::move(layout), height};
+}
+
+void TextLinesView::Remember(const Paragraph& paragraph) {
   if (recent_.size() < kRecentLayouts) {
     recent_.push_back(paragraph);
   } else {
     recent_[nextRecent_] = paragraph;
     nextRecent_ = (nextRecent_ + 1) % kRecentLayouts;
   }
-  return paragraph;
 }
 
 qreal TextLinesView::HeightOf(std::size_t first, std::size_t last) const {
@@ -85,10 +95,11 @@ void TextLinesView::DropFront(std::size_t count) {
 }
 
 void TextLinesView::LayOutAgain() {
+  rows_ = GlyphRowSetter(font());
   recent_.clear();
   nextRecent_ = 0;
   for (Paragraph& paragraph : paragraphs_)
-    paragraph = LayOut(paragraph.layout->text());
+    paragraph = LayOut(paragraph.text);
   update();
 }
 
@@ -104,7 +115,7 @@ void TextLinesView::changeEvent(QEvent* event) {
 QString TextLinesView::ShownText() const {
   QStringList paragraphs;
   for (const Paragraph& paragraph : paragraphs_)
-    paragraphs << paragraph.layout->text();
+    paragraphs << paragraph.text;
   return paragraphs.join('\n');
 }
 
@@ -123,8 +134,13 @@ void TextLinesView::paintEvent(QPaintEvent* event) {
   painter.setClipRect(area.intersected(dirty));
   painter.setPen(palette().text().color());
   for (const Paragraph& paragraph : paragraphs_) {
-    if (y + paragraph.height >= dirty.top() && y <= dirty.bottom() + 1)
-      paragraph.layout->draw(&painter, QPointF(area.left(), y));
+    if (y + paragraph.height >= dirty.top() && y <= dirty.bottom() + 1) {
+      if (paragraph.layout) {
+        paragraph.layout->draw(&painter, QPointF(area.left(), y));
+      } else {
+        painter.drawGlyphRun(QPointF(area.left(), y + rows_.Ascent()), paragraph.row);
+      }
+    }
     y += paragraph.height;
   }
 }

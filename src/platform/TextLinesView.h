@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QGlyphRun>
 #include <QMargins>
 #include <QString>
 #include <QStringList>
@@ -7,6 +8,8 @@
 #include <QWidget>
 #include <memory>
 #include <vector>
+
+#include "platform/GlyphRow.h"
 
 namespace tamrin::platform {
 
@@ -33,13 +36,18 @@ class TextLinesView : public QWidget {
   void changeEvent(QEvent* event) override;
 
  private:
-  // Laid out for this width, or taken from the recent paragraphs with the same text: the
-  // chip repeats a handful of lines over and over.
+  // A short plain line is set as one row of glyphs, anything else laid out for this width.
   struct Paragraph {
-    std::shared_ptr<const QTextLayout> layout;
+    QString text;
+    QGlyphRun row;
+    std::shared_ptr<const QTextLayout> layout;  // none for a row of glyphs
     qreal height;
   };
+  // Set for this width, or taken from the recent paragraphs with the same text: the chip
+  // repeats a handful of lines over and over.
   Paragraph LayOut(const QString& text);
+  Paragraph Wrapped(const QString& text, qreal width) const;
+  void Remember(const Paragraph& paragraph);
   // After a new width or font, every paragraph.
   void LayOutAgain();
   QRect TextArea() const;
@@ -48,6 +56,7 @@ class TextLinesView : public QWidget {
 
   bool framed_;
   QMargins margins_;
+  GlyphRowSetter rows_;
   std::vector<Paragraph> paragraphs_;
   std::vector<Paragraph> recent_;
   std::size_t nextRecent_ = 0;

@@ -1,0 +1,61 @@
+#include "platform/GlyphRow.h"
+
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <algorithm>
+#include <cmath>
+
+namespace tamrin::platform {
+
+namespace {
+
+// Characters that a layout draws as their own glyph at its own advance: the printable
+// Latin-1 range, without the controls and the soft hyphen, which a layout hides.
+bool SetAsItsOwnGlyph(char16_t code) {
+  constexpr char16_t kSoftHyphen = 0xad;
+  if (code < 0x20 || (code >= 0x7f && code < 0xa0)) return false;
+  return code != kSoftHyphen;
+}
+
+}  // namespace
+
+GlyphRowSetter::GlyphRowSetter(const QFont& font) : font_(QRawFont::fromFont(font)) {
+  if (!font_.isValid()) return;
+  ascent_ = font_.ascent();
+  rowHeight_ = std::ceil(font_.ascent() + font_.descent());
+  QString codes;
+  for (char16_t code = 0; code < latin_.size(); ++code)
+    codes.append(QChar(code));
+  const QList<quint32> indexes = font_.glyphIndexesForString(codes);
+  if (indexes.size() != codes.size()) return;
+  const QList<QPointF> advances = font_.advancesForGlyphIndexes(indexes);
+  for (char16_t code = 0; code < latin_.size(); ++code) {
+    if (!SetAsItsOwnGlyph(code) || indexes[code] == 0) continue;
+    latin_[code] = {indexes[code], advances[code].x()};
+    const QRectF bounds = font_.boundingRect(indexes[code]);
+    overhang_ = std::max(overhang_, bounds.right() - advances[code].x());
+  }
+}
+
+std::optional<QGlyphRun> GlyphRowSetter::Set(const QString& text, qreal width) const {
+  if (!font_.isValid()) return std::nullopt;
+  QList<quint32> indexes(text.size());
+  QList<QPointF> positions(text.size());
+  qreal x = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t code = text[i].unicode();
+    if (code >= latin_.size() || latin_[code].index == 0) return std::nullopt;
+    indexes[i] = latin_[code].index;
+    positions[i] = QPointF(x, 0);
+    x += latin_[code].advance;
+  }
+  if (x + overhang_ >= width) return std::nullopt;
+  QGlyphRun row;
+  row.setRawFont(font_);
+  row.setGlyphIndexes(indexes);
+  row.setPositions(positions);
+  return row;
+}
+
+}  // namespace tamrin::platform

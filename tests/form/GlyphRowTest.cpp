@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QTextLayout>
+#include <limits>
+
+#include "platform/Fonts.h"
+#include "platform/GlyphRow.h"
+
+namespace tamrin::test {
+namespace {
+
+using platform::GlyphRowSetter;
+
+constexpr qreal kRoom = std::numeric_limits<qreal>::max();
+
+struct Drawn {
+  QImage image;
+  qreal height = 0;
+};
+
+Drawn ByLayout(const QFont& font, const QString& text) {
+  QTextLayout layout(text, font);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  line.setLineWidth(kRoom);
+  line.setPosition(QPointF(0, 0));
+  layout.endLayout();
+  Drawn drawn{QImage(720, 64, QImage::Format_RGB32), line.height()};
+  drawn.image.fill(Qt::white);
+  QPainter painter(&drawn.image);
+  painter.setPen(Qt::black);
+  layout.draw(&painter, QPointF(3, 2));
+  return drawn;
+}
+
+Drawn ByRow(const GlyphRowSetter& setter, const QString& text) {
+  Drawn drawn{QImage(720, 64, QImage::Format_RGB32), setter.RowHeight()};
+  drawn.image.fill(Qt::white);
+  const std::optional<QGlyphRun> row = setter.Set(text, kRoom);
+  if (!row) return drawn;
+  QPainter painter(&drawn.image);
+  painter.setPen(Qt::black);
+  painter.drawGlyphRun(QPointF(3, 2 + setter.Ascent()), *row);
+  return drawn;
+}
+
+QStringList PlainLines() {
+  QStringList lines = {
+      "",         "HR=072",    "IHR=0845", "BU=W03S05G02",
+      "INIT",     "AV To WL",  "fifl ffi", "Ta\u00efa \u00c5ngstr\u00f6m \u00bd\u00b0C",
+      "a\u00a0b", "  spaced  "};
+  // Every character a row may hold, between letters that overlap their neighbours.
+  for (char16_t code = 0x20; code < 0x100; ++code) {
+    if (code < 0x7f || (code >= 0xa0 && code != 0xad))
+      lines << QString("AV%1fT%1").arg(QChar(code));
+  }
+  return lines;
+}
+
+// A row draws exactly what a one-line layout of the same text draws, at the same height,
+// in each of the window's fonts.
+TEST(GlyphRow, DrawsWhatALayoutDraws) {
+  platform::RegisterFontSubstitutes();
+  const QFont fonts[] = {platform::SansSerifFont(11), platform::SansSerifFont(19),
+                         platform::ArialFont(48, false), platform::ArialFont(32, true)};
+  for (const QFont& font : fonts) {
+    const GlyphRowSetter setter(font);
+    for (const QString& text : PlainLines()) {
+      ASSERT_TRUE(setter.Set(text, kRoom)) << text.toStdString();
+      const Drawn expected = ByLayout(font, text);
+      const Drawn drawn = ByRow(setter, text);
+      EXPECT_EQ(drawn.height, expected.height) << text.toStdString();
+      EXPECT_TRUE(drawn.image == expected.image)
+          << font.pixelSize() << " px: " << text.toStdString();
+    }
+  }
+}
+
+// Text a row cannot show as a layout would is left to a layout: hidden or control
+// characters, characters the font lacks or beyond Latin-1, and rows without room.
+TEST(GlyphRow, LeavesToALayoutWhatNeedsOne) {
+  platform::RegisterFontSubstitutes();
+  const GlyphRowSetter setter(platform::SansSerifFont(11));
+  const struct {
+    QString text;
+    qreal width;
+  } cases[] = {
+      {"soft\u00adhyphen", kRoom},
+      {"tab\there", kRoom},
+      {"c1\u0085control", kRoom},
+      {"\u2400 picture", kRoom},
+      {"caf\u0065\u0301", kRoom},
+      {"\u05e9\u05dc\u05d5\u05dd", kRoom},
+      {"HR=072", 20},
+      {"HR=072", 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_FALSE(setter.Set(c.text, c.width)) << c.text.toStdString();
+  EXPECT_TRUE(setter.Set("HR=072", 200));
+}
+
+}  // namespace
+}  // namespace tamrin::test
