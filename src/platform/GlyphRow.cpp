@@ -32,29 +32,32 @@ GlyphRowSetter::GlyphRowSetter(const QFont& font) : font_(QRawFont::fromFont(fon
   const QList<QPointF> advances = font_.advancesForGlyphIndexes(indexes);
   for (char16_t code = 0; code < latin_.size(); ++code) {
     if (!SetAsItsOwnGlyph(code) || indexes[code] == 0) continue;
-    latin_[code] = {indexes[code], advances[code].x()};
-    const QRectF bounds = font_.boundingRect(indexes[code]);
-    overhang_ = std::max(overhang_, bounds.right() - advances[code].x());
+    const qreal advance = advances[code].x();
+    const qreal overhang = std::max<qreal>(0, font_.boundingRect(indexes[code]).right() - advance);
+    latin_[code] = {indexes[code], advance, overhang};
+    overhang_ = std::max(overhang_, overhang);
   }
 }
 
-std::optional<QGlyphRun> GlyphRowSetter::Set(const QString& text, qreal width) const {
+std::optional<GlyphRow> GlyphRowSetter::Set(const QString& text, qreal width) const {
   if (!font_.isValid()) return std::nullopt;
   QList<quint32> indexes(text.size());
   QList<QPointF> positions(text.size());
   qreal x = 0;
+  qreal lastOverhang = 0;
   for (qsizetype i = 0; i < text.size(); ++i) {
     const char16_t code = text[i].unicode();
     if (code >= latin_.size() || latin_[code].index == 0) return std::nullopt;
     indexes[i] = latin_[code].index;
     positions[i] = QPointF(x, 0);
     x += latin_[code].advance;
+    lastOverhang = latin_[code].overhang;
   }
   if (x + overhang_ >= width) return std::nullopt;
-  QGlyphRun row;
-  row.setRawFont(font_);
-  row.setGlyphIndexes(indexes);
-  row.setPositions(positions);
+  GlyphRow row{{}, x + lastOverhang};
+  row.glyphs.setRawFont(font_);
+  row.glyphs.setGlyphIndexes(indexes);
+  row.glyphs.setPositions(positions);
   return row;
 }
 

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QTextCharFormat>
 #include <QtMath>
+#include <limits>
+#include <optional>
 
 #include "platform/DisplayText.h"
 
@@ -39,7 +41,7 @@ Mnemonics WithoutMnemonics(const QString& caption) {
 
 Label::Label(QWidget* parent, RefreshPacer& pacer, QPoint topLeft, std::string_view caption,
              const QFont& font, const QColor& color)
-    : QWidget(parent), Refreshable(pacer), caption_(caption), color_(color) {
+    : QWidget(parent), Refreshable(pacer), caption_(caption), color_(color), rows_(font) {
   setFont(font);
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setFocusPolicy(Qt::NoFocus);
@@ -64,23 +66,36 @@ void Label::Refresh() {
   shownCaption_ = caption_;
   shown_ = DisplayText(caption_);
   const Mnemonics drawn = WithoutMnemonics(shown_);
-  layout_.setText(drawn.text);
+  std::optional<GlyphRow> row;
+  if (drawn.underlines.isEmpty()) row = rows_.Set(drawn.text, std::numeric_limits<qreal>::max());
+  laidOut_ = !row;
+  const qreal width = row ? row->width : LayOutUnderlined(drawn.text, drawn.underlines);
+  if (row) row_ = std::move(row->glyphs);
+  const QFontMetrics metrics(font());
+  resize(qCeil(width), metrics.height());
+  update();
+}
+
+qreal Label::LayOutUnderlined(const QString& text,
+                              const QList<QTextLayout::FormatRange>& underlines) {
+  layout_.setText(text);
   layout_.setFont(font());
-  layout_.setFormats(drawn.underlines);
+  layout_.setFormats(underlines);
   layout_.beginLayout();
   QTextLine line = layout_.createLine();
   if (line.isValid()) line.setPosition(QPointF(0, 0));
   layout_.endLayout();
-  const QFontMetrics metrics(font());
-  const int width = line.isValid() ? qCeil(line.naturalTextWidth()) : 0;
-  resize(width, metrics.height());
-  update();
+  return line.isValid() ? line.naturalTextWidth() : 0;
 }
 
 void Label::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setPen(color_);
-  layout_.draw(&painter, QPointF(0, 0));
+  if (laidOut_) {
+    layout_.draw(&painter, QPointF(0, 0));
+  } else {
+    painter.drawGlyphRun(QPointF(0, rows_.Ascent()), row_);
+  }
 }
 
 }  // namespace tamrin::platform

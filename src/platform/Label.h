@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QGlyphRun>
 #include <QPoint>
 #include <QString>
 #include <QTextLayout>
@@ -9,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/GlyphRow.h"
 #include "platform/RefreshPacer.h"
 
 namespace tamrin::platform {
@@ -33,13 +35,19 @@ class Label final : public QWidget, private Refreshable {
 
  private:
   void Refresh() override;
+  // Lays the caption out with its underlines; returns its width.
+  qreal LayOutUnderlined(const QString& text, const QList<QTextLayout::FormatRange>& underlines);
 
   std::string caption_;
   std::string shownCaption_;
   QString shown_;
   QColor color_;
-  // The caption laid out once per change, drawn as it stands by every paint.
+  // The caption set once per change, drawn as it stands by every paint: as a row of glyphs
+  // when it can be, laid out when it has an underline or needs more.
+  GlyphRowSetter rows_;
+  QGlyphRun row_;
   QTextLayout layout_;
+  bool laidOut_ = false;
 };
 
 }  // namespace tamrin::platform

@@ -28,9 +28,10 @@ TextLinesView::Paragraph TextLinesView::LayOut(const QString& text) {
     if (recent.text == text) return recent;
   }
   const qreal width = TextArea().width();
-  std::optional<QGlyphRun> row = rows_.Set(text, width);
+  std::optional<GlyphRow> row = rows_.Set(text, width);
   const Paragraph paragraph =
-      row ? Paragraph{text, std::move(*row), nullptr, rows_.RowHeight()} : Wrapped(text, width);
+      row ? Paragraph{text, std::move(row->glyphs), nullptr, rows_.RowHeight()}
+          : Wrapped(text, width);
   Remember(paragraph);
   return paragraph;
 }

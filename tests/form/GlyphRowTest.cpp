@@ -3,10 +3,13 @@
 #include <QImage>
 #include <QPainter>
 #include <QTextLayout>
+#include <cmath>
 #include <limits>
 
 #include "platform/Fonts.h"
 #include "platform/GlyphRow.h"
+#include "platform/Label.h"
+#include "platform/RefreshPacer.h"
 
 namespace tamrin::test {
 namespace {
@@ -15,10 +18,23 @@ using platform::GlyphRowSetter;
 
 constexpr qreal kRoom = std::numeric_limits<qreal>::max();
 
+constexpr int kLeft = 3;
+
 struct Drawn {
   QImage image;
   qreal height = 0;
+  qreal width = 0;
 };
+
+// One past the rightmost column with ink in it.
+int InkRight(const QImage& image) {
+  for (int x = image.width() - 1; x >= 0; --x) {
+    for (int y = 0; y < image.height(); ++y) {
+      if (image.pixel(x, y) != qRgb(255, 255, 255)) return x + 1;
+    }
+  }
+  return 0;
+}
 
 Drawn ByLayout(const QFont& font, const QString& text) {
   QTextLayout layout(text, font);
@@ -27,22 +43,22 @@ Drawn ByLayout(const QFont& font, const QString& text) {
   line.setLineWidth(kRoom);
   line.setPosition(QPointF(0, 0));
   layout.endLayout();
-  Drawn drawn{QImage(720, 64, QImage::Format_RGB32), line.height()};
+  Drawn drawn{QImage(720, 64, QImage::Format_RGB32), line.height(), line.naturalTextWidth()};
   drawn.image.fill(Qt::white);
   QPainter painter(&drawn.image);
   painter.setPen(Qt::black);
-  layout.draw(&painter, QPointF(3, 2));
+  layout.draw(&painter, QPointF(kLeft, 2));
   return drawn;
 }
 
 Drawn ByRow(const GlyphRowSetter& setter, const QString& text) {
-  Drawn drawn{QImage(720, 64, QImage::Format_RGB32), setter.RowHeight()};
+  const std::optional<platform::GlyphRow> row = setter.Set(text, kRoom);
+  Drawn drawn{QImage(720, 64, QImage::Format_RGB32), setter.RowHeight(), row ? row->width : -1};
   drawn.image.fill(Qt::white);
-  const std::optional<QGlyphRun> row = setter.Set(text, kRoom);
   if (!row) return drawn;
   QPainter painter(&drawn.image);
   painter.setPen(Qt::black);
-  painter.drawGlyphRun(QPointF(3, 2 + setter.Ascent()), *row);
+  painter.drawGlyphRun(QPointF(kLeft, 2 + setter.Ascent()), row->glyphs);
   return drawn;
 }
 
@@ -60,7 +76,7 @@ QStringList PlainLines() {
 }
 
 // A row draws exactly what a one-line layout of the same text draws, at the same height,
-// in each of the window's fonts.
+// in each of the window's fonts, and its width holds all its ink.
 TEST(GlyphRow, DrawsWhatALayoutDraws) {
   platform::RegisterFontSubstitutes();
   const QFont fonts[] = {platform::SansSerifFont(11), platform::SansSerifFont(19),
@@ -72,6 +88,7 @@ TEST(GlyphRow, DrawsWhatALayoutDraws) {
       const Drawn expected = ByLayout(font, text);
       const Drawn drawn = ByRow(setter, text);
       EXPECT_EQ(drawn.height, expected.height) << text.toStdString();
+      EXPECT_LE(InkRight(drawn.image), kLeft + std::ceil(drawn.width)) << text.toStdString();
       EXPECT_TRUE(drawn.image == expected.image)
           << font.pixelSize() << " px: " << text.toStdString();
     }
@@ -99,6 +116,39 @@ TEST(GlyphRow, LeavesToALayoutWhatNeedsOne) {
   for (const auto& c : cases)
     EXPECT_FALSE(setter.Set(c.text, c.width)) << c.text.toStdString();
   EXPECT_TRUE(setter.Set("HR=072", 200));
+}
+
+// A label draws its caption as text drawn with mnemonics would be, whether it is set as a
+// row or laid out for an underline, and sizes itself to hold all of it.
+TEST(GlyphRow, LabelDrawsItsCaptionAsMnemonicTextIsDrawn) {
+  platform::RegisterFontSubstitutes();
+  platform::RefreshPacer pacer;
+  QWidget parent;
+  const QFont font = platform::ArialFont(48, false);
+  const QColor color(0, 128, 0);
+  const struct {
+    std::string caption;
+    QString drawn;  // as given to drawText with mnemonics shown
+  } cases[] = {
+      {"HR= 72", "HR= 72"}, {"SD=0031", "SD=0031"},         {"", ""},
+      {"a&&b", "a&&b"},     {"&Underlined", "&Underlined"}, {"x\x01y\xe9", "x\u2401y\u00e9"},
+  };
+  for (const auto& c : cases) {
+    platform::Label label(&parent, pacer, QPoint(0, 0), c.caption, font, color);
+    QImage shown(480, 64, QImage::Format_RGB32);
+    shown.fill(Qt::white);
+    label.render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
+    QImage expected(shown.size(), QImage::Format_RGB32);
+    expected.fill(Qt::white);
+    {
+      QPainter painter(&expected);
+      painter.setFont(font);
+      painter.setPen(color);
+      painter.drawText(QRect(0, 0, 480, 64), Qt::TextShowMnemonic, c.drawn);
+    }
+    EXPECT_TRUE(shown.copy(label.rect()) == expected.copy(label.rect())) << c.caption;
+    EXPECT_LE(InkRight(expected), label.width()) << c.caption;
+  }
 }
 
 }  // namespace
