@@ -33,9 +33,11 @@ GlyphRowSetter::GlyphRowSetter(const QFont& font) : font_(QRawFont::fromFont(fon
   for (char16_t code = 0; code < latin_.size(); ++code) {
     if (!SetAsItsOwnGlyph(code) || indexes[code] == 0) continue;
     const qreal advance = advances[code].x();
-    const qreal overhang = std::max<qreal>(0, font_.boundingRect(indexes[code]).right() - advance);
+    const QRectF bounds = font_.boundingRect(indexes[code]);
+    const qreal overhang = std::max<qreal>(0, bounds.right() - advance);
     latin_[code] = {indexes[code], advance, overhang};
     overhang_ = std::max(overhang_, overhang);
+    leftReach_ = std::max(leftReach_, -bounds.left());
   }
 }
 

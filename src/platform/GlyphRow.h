@@ -32,6 +32,8 @@ class GlyphRowSetter {
   qreal Ascent() const { return ascent_; }
   // A row's height, as a laid-out line has it.
   qreal RowHeight() const { return rowHeight_; }
+  // The furthest any glyph reaches left of where it is placed.
+  qreal LeftReach() const { return leftReach_; }
 
  private:
   struct Glyph {
@@ -47,6 +49,7 @@ class GlyphRowSetter {
   // The furthest any glyph reaches past its advance: a row is set here only with this much
   // room, so that a layout would not have broken it either.
   qreal overhang_ = 0;
+  qreal leftReach_ = 0;
 };
 
 }  // namespace tamrin::platform

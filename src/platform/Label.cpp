@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QTextCharFormat>
 #include <QtMath>
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -37,6 +38,20 @@ Mnemonics WithoutMnemonics(const QString& caption) {
   return result;
 }
 
+// The columns of the label that a new row of glyphs changes: from the first glyph that
+// differs (less how far a glyph may reach left of its place) to the right edge.
+QRect ChangedColumns(const QGlyphRun& before, const QGlyphRun& after, qreal leftReach,
+                     const QRect& all) {
+  const QList<quint32> old = before.glyphIndexes();
+  const QList<quint32> now = after.glyphIndexes();
+  const auto differ = std::mismatch(old.begin(), old.end(), now.begin(), now.end());
+  const qsizetype same = differ.first - old.begin();
+  if (same == old.size() && same == now.size()) return {};
+  const QList<QPointF> places = same < now.size() ? after.positions() : before.positions();
+  const int left = qFloor(places[same].x() - leftReach);
+  return all.adjusted(std::max(0, left), 0, 0, 0);
+}
+
 }  // namespace
 
 Label::Label(QWidget* parent, RefreshPacer& pacer, QPoint topLeft, std::string_view caption,
@@ -68,12 +83,21 @@ void Label::Refresh() {
   const Mnemonics drawn = WithoutMnemonics(shown_);
   std::optional<GlyphRow> row;
   if (drawn.underlines.isEmpty()) row = rows_.Set(drawn.text, std::numeric_limits<qreal>::max());
+  const bool rowBefore = !laidOut_;
+  const QGlyphRun before = row_;
   laidOut_ = !row;
   const qreal width = row ? row->width : LayOutUnderlined(drawn.text, drawn.underlines);
   if (row) row_ = std::move(row->glyphs);
-  const QFontMetrics metrics(font());
-  resize(qCeil(width), metrics.height());
-  update();
+  const QSize size(qCeil(width), QFontMetrics(font()).height());
+  if (size != this->size()) {
+    resize(size);
+    update();
+  } else if (row && rowBefore) {
+    // A new value mostly changes its last digits: only their columns are drawn again.
+    update(ChangedColumns(before, row_, rows_.LeftReach(), rect()));
+  } else {
+    update();
+  }
 }
 
 qreal Label::LayOutUnderlined(const QString& text,

@@ -72,21 +72,26 @@ qreal TextLinesView::HeightOf(std::size_t first, std::size_t last) const {
 void TextLinesView::Replace(std::size_t from, const QStringList& texts) {
   from = std::min(from, paragraphs_.size());
   const QRect area = TextArea();
-  const qreal hiddenBefore = std::max<qreal>(0, HeightOf(0, paragraphs_.size()) - area.height());
+  const qreal totalBefore = HeightOf(0, paragraphs_.size());
+  const qreal hiddenBefore = std::max<qreal>(0, totalBefore - area.height());
   paragraphs_.resize(from);
   for (const QString& text : texts)
     paragraphs_.push_back(LayOut(text));
-  const qreal hidden = std::max<qreal>(0, HeightOf(0, paragraphs_.size()) - area.height());
+  const qreal total = HeightOf(0, paragraphs_.size());
+  const qreal hidden = std::max<qreal>(0, total - area.height());
   const int shift = static_cast<int>(hidden) - static_cast<int>(hiddenBefore);
   if (shift < 0 || hidden != std::floor(hidden)) {
     update();  // the paragraphs moved back down, or by part of a pixel: draw them all
     return;
   }
   // What stays moves up as the newest paragraphs push it; only the paragraphs from the
-  // first changed one down are drawn again, a pixel more for rounding.
+  // first changed one down to the end of the longer of old and new text are drawn again,
+  // a pixel more each way for rounding.
   if (shift > 0) scroll(0, -shift, area);
   const int top = area.top() + static_cast<int>(HeightOf(0, from) - hidden) - 1;
-  update(QRect(area.left(), top, area.width(), area.bottom() - top + 1).intersected(area));
+  const qreal shown = std::min<qreal>(std::max(totalBefore, total), area.height());
+  const int bottom = area.top() + static_cast<int>(std::ceil(shown)) + 1;
+  update(QRect(area.left(), top, area.width(), bottom - top + 1).intersected(area));
 }
 
 void TextLinesView::DropFront(std::size_t count) {

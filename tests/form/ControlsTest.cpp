@@ -291,6 +291,28 @@ TEST_F(Screen, PanesRepaintedInPartsShowWhatAWholePaintShows) {
   }
 }
 
+// A label draws again only the columns from its first changed glyph on; after any run of
+// new values the window shows what one whole paint draws, where the big labels overlap too.
+TEST_F(Screen, LabelsRepaintedInPartsShowWhatAWholePaintShows) {
+  Form().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form()));
+  const std::string keys[] = {"IHR=", "HR=", "SD=", "HF="};
+  const std::string digits = "0123456789";
+  std::mt19937 random(11);
+  for (int round = 0; round < 150; ++round) {
+    std::string line = keys[random() % std::size(keys)];
+    // Mostly a value of the same width; now and then a longer or shorter one.
+    for (std::size_t n = round % 7 == 0 ? 1 + random() % 6 : 3; n > 0; --n)
+      line += digits[random() % digits.size()];
+    Feed(line + "\r");
+    Form().Pacer.Flush();
+    QApplication::processEvents();
+    const QImage shown = Shown(Form()).copy(0, 0, Form().width(), 112);
+    Form().repaint();
+    ASSERT_TRUE(shown == Shown(Form()).copy(0, 0, Form().width(), 112)) << "round " << round;
+  }
+}
+
 // While the operator is elsewhere a report pane shows its newest lines in its own view; the
 // editor catches up when the operator comes to the pane, and what was typed there stays,
 // on its own line, in both.
