@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <random>
+#include <vector>
 
 #include "ChipStream.h"
 #include "Tamrin_control.h"
@@ -109,8 +110,11 @@ void BM_RefreshesAtLineRate(benchmark::State& state) {
 }
 // One screen refresh of the flood: what the line carries in a refresh period (64 bytes in
 // 33 ms), decoded, refreshed and painted. Printed as the share of one core that 30 such
-// refreshes a second take, which is what the line rate costs the window's own work.
-void BM_RefreshPeriodOfFlood(benchmark::State& state) {
+// refreshes a second take, which is what the line rate costs the window's own work. At the
+// line rate each refresh finds the caches cold, after 33 ms of other programs; the second
+// variant evicts them before each refresh (timing only the refresh), which comes much closer
+// to what the line-rate probe measures than the warm loop of the first.
+void RefreshPeriodsOfFlood(benchmark::State& state, bool coldCaches) {
   SilentErrorBox errors;
   TForm1 form(errors, EmptyHost());
   form.show();
@@ -122,25 +126,41 @@ void BM_RefreshPeriodOfFlood(benchmark::State& state) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   const std::string stream = FloodStream(1 << 16);
   constexpr std::size_t kPeriodBytes = 64;
+  // Larger than any last-level cache.
+  std::vector<char> evictor(coldCaches ? std::size_t{64} << 20 : 0);
   std::size_t at = 0;
   const auto paints = form.Chart1.Paints();
+  std::int64_t nanoseconds = 0;
   QElapsedTimer clock;
-  clock.start();
   for (auto _ : state) {
+    for (std::size_t i = 0; i < evictor.size(); i += 64)
+      evictor[i] = static_cast<char>(evictor[i] + 1);
+    benchmark::ClobberMemory();
+    clock.start();
     form.ComPort1ReceiveCallBack(std::string_view(stream).substr(at, kPeriodBytes));
     at = (at + kPeriodBytes) % stream.size();
     form.Pacer.Flush();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    const std::int64_t elapsed = clock.nsecsElapsed();
+    nanoseconds += elapsed;
+    state.SetIterationTime(static_cast<double>(elapsed) / 1e9);
     // The report panes keep every line until Reset, as they do in a long run with Resets.
     if (form.Memo4.Count() > 2000) form.Button2Click(nullptr);
   }
   state.counters["chart_paints_per_refresh"] =
       static_cast<double>(form.Chart1.Paints() - paints) / static_cast<double>(state.iterations());
   const double secondsPerRefresh =
-      static_cast<double>(clock.nsecsElapsed()) / 1e9 / static_cast<double>(state.iterations());
+      static_cast<double>(nanoseconds) / 1e9 / static_cast<double>(state.iterations());
   state.counters["percent_of_core_at_30_per_s"] = 100 * 30 * secondsPerRefresh;
 }
-BENCHMARK(BM_RefreshPeriodOfFlood)->Unit(benchmark::kMicrosecond);
+void BM_RefreshPeriodOfFlood(benchmark::State& state) {
+  RefreshPeriodsOfFlood(state, false);
+}
+void BM_RefreshPeriodOfFloodColdCaches(benchmark::State& state) {
+  RefreshPeriodsOfFlood(state, true);
+}
+BENCHMARK(BM_RefreshPeriodOfFlood)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RefreshPeriodOfFloodColdCaches)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_RefreshesAtLineRate)->Iterations(1)->Unit(benchmark::kSecond);
 
