@@ -25,17 +25,17 @@ GlyphRowSetter::GlyphRowSetter(const QFont& font) : font_(QRawFont::fromFont(fon
   ascent_ = font_.ascent();
   rowHeight_ = std::ceil(font_.ascent() + font_.descent());
   QString codes;
-  for (char16_t code = 0; code < latin_.size(); ++code)
-    codes.append(QChar(code));
+  for (std::size_t code = 0; code < latin_.size(); ++code)
+    codes.append(QChar(static_cast<char16_t>(code)));
   const QList<quint32> indexes = font_.glyphIndexesForString(codes);
   if (indexes.size() != codes.size()) return;
   const QList<QPointF> advances = font_.advancesForGlyphIndexes(indexes);
-  for (char16_t code = 0; code < latin_.size(); ++code) {
-    if (!SetAsItsOwnGlyph(code) || indexes[code] == 0) continue;
+  for (qsizetype code = 0; code < codes.size(); ++code) {
+    if (!SetAsItsOwnGlyph(codes[code].unicode()) || indexes[code] == 0) continue;
     const qreal advance = advances[code].x();
     const QRectF bounds = font_.boundingRect(indexes[code]);
     const qreal overhang = std::max<qreal>(0, bounds.right() - advance);
-    latin_[code] = {indexes[code], advance, overhang};
+    latin_[static_cast<std::size_t>(code)] = {indexes[code], advance, overhang};
     overhang_ = std::max(overhang_, overhang);
     leftReach_ = std::max(leftReach_, -bounds.left());
   }

@@ -28,10 +28,9 @@ TextLinesView::Paragraph TextLinesView::LayOut(const QString& text) {
     if (recent.text == text) return recent;
   }
   const qreal width = TextArea().width();
-  std::optional<GlyphRow> row = rows_.Set(text, width);
-  const Paragraph paragraph =
-      row ? Paragraph{text, std::move(row->glyphs), nullptr, rows_.RowHeight()}
-          : Wrapped(text, width);
+  const std::optional<GlyphRow> row = rows_.Set(text, width);
+  Paragraph paragraph =
+      row ? Paragraph{text, row->glyphs, nullptr, rows_.RowHeight()} : Wrapped(text, width);
   Remember(paragraph);
   return paragraph;
 }
