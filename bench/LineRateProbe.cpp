@@ -31,6 +31,7 @@
 
 #include "Tamrin_control.h"
 #include "platform/Fonts.h"
+#include "platform/UniqueFd.h"
 
 extern char** environ;
 
@@ -86,11 +87,17 @@ void Pump(std::chrono::milliseconds duration) {
 struct Chip {
   pid_t pid = -1;
   int report = -1;  // its standard error, which ends with what it sent
+  // The write end of its standard input: should the probe die, the chip sees the end of its
+  // input and stops instead of flooding on alone.
+  tamrin::platform::UniqueFd lifeline;
 };
 
 Chip StartChip(const std::string& link, bool flood) {
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) return {};
+  int input[2];
+  if (::pipe2(input, O_CLOEXEC) != 0) return {};
+  const tamrin::platform::UniqueFd inputEnd(input[0]);
   std::string program = TAMRIN_CHIP_PATH;
   std::string linkOption = "--link";
   std::string linkPath = link;
@@ -99,10 +106,11 @@ Chip StartChip(const std::string& link, bool flood) {
                   flood ? floodOption.data() : nullptr, nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, inputEnd.Get(), STDIN_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
   Chip chip;
+  chip.lifeline.Reset(input[1]);
   ::posix_spawn(&chip.pid, argv[0], &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(pipeFds[1]);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/UniqueFd.h"
+
 namespace tamrin::test {
 
 // The real virtual chip, run as its own process for as long as the test needs it.
@@ -22,6 +24,9 @@ class ChipProcess {
 
  private:
   pid_t pid_ = -1;
+  // The write end of the chip's standard input: when the test process ends, however it
+  // ends, the chip sees the end of its input and stops instead of flooding on alone.
+  platform::UniqueFd lifeline_;
   bool published_ = false;
   int status_ = -1;
 };
