@@ -128,7 +128,8 @@ void TextLinesView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const QRect dirty = event->rect();
   painter.fillRect(dirty, palette().base());
-  if (framed_) {
+  // Repaints of new lines stay inside the edge, which then needs no drawing.
+  if (framed_ && !rect().adjusted(1, 1, -1, -1).contains(dirty)) {
     DrawBevel(painter, rect().adjusted(0, 0, -1, -1), palette().dark().color(),
               palette().midlight().color());  // sunken
   }
