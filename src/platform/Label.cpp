@@ -38,18 +38,31 @@ Mnemonics WithoutMnemonics(const QString& caption) {
   return result;
 }
 
-// The columns of the label that a new row of glyphs changes: from the first glyph that
-// differs (less how far a glyph may reach left of its place) to the right edge.
-QRect ChangedColumns(const QGlyphRun& before, const QGlyphRun& after, qreal leftReach,
-                     const QRect& all) {
-  const QList<quint32> old = before.glyphIndexes();
-  const QList<quint32> now = after.glyphIndexes();
-  const auto differ = std::mismatch(old.begin(), old.end(), now.begin(), now.end());
-  const qsizetype same = differ.first - old.begin();
-  if (same == old.size() && same == now.size()) return {};
-  const QList<QPointF> places = same < now.size() ? after.positions() : before.positions();
-  const int left = qFloor(places[same].x() - leftReach);
-  return all.adjusted(std::max(0, left), 0, 0, 0);
+// The part of the label that a new row of glyphs changes: the columns from the first
+// character that differs (less how far a glyph may reach left of its place) to the right
+// edge, and the rows where the glyphs from there on, old and new, may leave ink.
+QRect ChangedPart(const QString& before, const QGlyphRun& beforeRow, const QString& after,
+                  const QGlyphRun& afterRow, const GlyphRowSetter& rows, const QRect& all) {
+  const auto differ = std::mismatch(before.begin(), before.end(), after.begin(), after.end());
+  const qsizetype same = differ.first - before.begin();
+  qreal top = std::numeric_limits<qreal>::max();
+  qreal bottom = std::numeric_limits<qreal>::lowest();
+  for (const QString* text : {&before, &after}) {
+    for (qsizetype i = same; i < text->size(); ++i) {
+      const QRectF ink = rows.Ink(text->at(i));
+      if (ink.isEmpty()) continue;
+      top = std::min(top, ink.top());
+      bottom = std::max(bottom, ink.bottom());
+    }
+  }
+  if (top > bottom) return {};  // nothing but blanks changed
+  const QList<QPointF> places = same < after.size() ? afterRow.positions() : beforeRow.positions();
+  // A pixel or two more each way for antialiasing and hinting.
+  constexpr int kMargin = 2;
+  const QRect part(QPoint(qFloor(places[same].x() - rows.LeftReach()) - kMargin,
+                          qFloor(rows.Ascent() + top) - kMargin),
+                   QPoint(all.right(), qCeil(rows.Ascent() + bottom) + kMargin));
+  return part.intersected(all);
 }
 
 }  // namespace
@@ -85,16 +98,21 @@ void Label::Refresh() {
   if (drawn.underlines.isEmpty()) row = rows_.Set(drawn.text, std::numeric_limits<qreal>::max());
   const bool rowBefore = !laidOut_;
   const QGlyphRun before = row_;
+  const QString beforeText = rowText_;
   laidOut_ = !row;
   const qreal width = row ? row->width : LayOutUnderlined(drawn.text, drawn.underlines);
-  if (row) row_ = std::move(row->glyphs);
+  if (row) {
+    row_ = std::move(row->glyphs);
+    rowText_ = drawn.text;
+  }
   const QSize size(qCeil(width), QFontMetrics(font()).height());
   if (size != this->size()) {
     resize(size);
     update();
   } else if (row && rowBefore) {
-    // A new value mostly changes its last digits: only their columns are drawn again.
-    update(ChangedColumns(before, row_, rows_.LeftReach(), rect()));
+    // A new value mostly changes its last digits: only they are drawn again, which also
+    // spares the label below, whose top this one overlaps.
+    update(ChangedPart(beforeText, before, rowText_, row_, rows_, rect()));
   } else {
     update();
   }

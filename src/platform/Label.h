@@ -46,6 +46,7 @@ class Label final : public QWidget, private Refreshable {
   // when it can be, laid out when it has an underline or needs more.
   GlyphRowSetter rows_;
   QGlyphRun row_;
+  QString rowText_;
   QTextLayout layout_;
   bool laidOut_ = false;
 };
