@@ -74,7 +74,7 @@ case "$mode" in
       kill -0 "$chip" 2>/dev/null || { cat "$build/tamrin-chip.log" >&2; exit 1; }
       sleep 0.1
     done
-    echo "Virtual chip at $link: tick the port box, then Start."
+    echo "Virtual chip at $link: choose it in the port list, tick the port box, then Start."
     "$build/tamrin"
     ;;
 esac
