@@ -113,6 +113,10 @@ int Chart::Column(double x, const QRect& plot, Range horizontal) {
   return static_cast<int>(std::lround(Map(x, horizontal, plot.left(), plot.right())));
 }
 
+int Chart::Row(double y, const QRect& plot, Range vertical) {
+  return static_cast<int>(std::lround(Map(y, vertical, plot.bottom(), plot.top())));
+}
+
 std::pair<std::size_t, std::size_t> Chart::PointsUnder(int left, int right, const QRect& plot,
                                                        Range horizontal) const {
   const auto& points = series_->Points();
@@ -198,7 +202,7 @@ void Chart::DrawAxes(QPainter& painter, const QRect& plot, Range horizontal, Ran
   const double yStep =
       TickStep(vertical.maximum - vertical.minimum, std::max(1, plot.height() / (textHeight * 2)));
   for (double y = std::ceil(vertical.minimum / yStep) * yStep; y <= vertical.maximum; y += yStep) {
-    const int py = static_cast<int>(std::lround(Map(y, vertical, plot.bottom(), plot.top())));
+    const int py = Row(y, plot, vertical);
     painter.setPen(gridPen);
     painter.drawLine(plot.left(), py, plot.right(), py);
     painter.setPen(axisPen);
@@ -212,7 +216,7 @@ void Chart::DrawAxes(QPainter& painter, const QRect& plot, Range horizontal, Ran
                                 std::max(1, plot.width() / std::max(1, labelWidth)));
   for (double x = std::ceil(horizontal.minimum / xStep) * xStep; x <= horizontal.maximum;
        x += xStep) {
-    const int px = static_cast<int>(std::lround(Map(x, horizontal, plot.left(), plot.right())));
+    const int px = Column(x, plot, horizontal);
     painter.setPen(gridPen);
     painter.drawLine(px, plot.top(), px, plot.bottom());
     painter.setPen(axisPen);
@@ -243,9 +247,8 @@ void Chart::DrawSeries(QPainter& painter, const QRect& plot, const QRect& dirty,
     const std::size_t count = last - first + 1;
     polyline_.resize(static_cast<qsizetype>(count));
     for (std::size_t i = first; i <= last; ++i) {
-      polyline_[static_cast<qsizetype>(i - first)] = QPoint(
-          Column(points[i].x(), plot, horizontal),
-          static_cast<int>(std::lround(Map(points[i].y(), vertical, plot.bottom(), plot.top()))));
+      polyline_[static_cast<qsizetype>(i - first)] =
+          QPoint(Column(points[i].x(), plot, horizontal), Row(points[i].y(), plot, vertical));
     }
     painter.setPen(QPen(series_->Color(), 0));
     painter.drawPolyline(polyline_);
@@ -271,8 +274,7 @@ void Chart::DrawColumns(QPainter& painter, std::size_t first, std::size_t last, 
   for (std::size_t i = first; i <= last; ++i) {
     const QPointF& point = points[i];
     const int x = Column(point.x(), plot, horizontal);
-    const int y =
-        static_cast<int>(std::lround(Map(point.y(), vertical, plot.bottom(), plot.top())));
+    const int y = Row(point.y(), plot, vertical);
     if (x != column) {
       flush();
       column = x;

@@ -90,8 +90,9 @@ class Chart final : public QWidget, private Refreshable {
                       Range horizontal) const;
   // More than one point to a pixel column: the series is drawn as column runs.
   static bool DrawsColumns(const QRect& plot, Range horizontal);
-  // The pixel column of a horizontal value.
+  // The pixel column of a horizontal value, and the pixel row of a vertical one.
   static int Column(double x, const QRect& plot, Range horizontal);
+  static int Row(double y, const QRect& plot, Range vertical);
   // The run of points that covers columns [left, right], with one point beyond each end.
   std::pair<std::size_t, std::size_t> PointsUnder(int left, int right, const QRect& plot,
                                                   Range horizontal) const;
