@@ -100,7 +100,6 @@ void TextLinesView::DropFront(std::size_t count) {
 }
 
 void TextLinesView::LayOutAgain() {
-  rows_ = GlyphRowSetter(font());
   recent_.clear();
   nextRecent_ = 0;
   for (Paragraph& paragraph : paragraphs_)
@@ -113,7 +112,10 @@ void TextLinesView::resizeEvent(QResizeEvent*) {
 }
 
 void TextLinesView::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::FontChange) LayOutAgain();
+  if (event->type() == QEvent::FontChange) {
+    rows_ = GlyphRowSetter(font());
+    LayOutAgain();
+  }
   QWidget::changeEvent(event);
 }
 

@@ -48,7 +48,7 @@ class TextLinesView : public QWidget {
   Paragraph LayOut(const QString& text);
   Paragraph Wrapped(const QString& text, qreal width) const;
   void Remember(const Paragraph& paragraph);
-  // After a new width or font, every paragraph.
+  // After a new width or font, every paragraph (a new font also brings its glyph table).
   void LayOutAgain();
   QRect TextArea() const;
   // The height of paragraphs [first, last) as laid out.
