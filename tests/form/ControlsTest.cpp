@@ -291,8 +291,9 @@ TEST_F(Screen, PanesRepaintedInPartsShowWhatAWholePaintShows) {
   }
 }
 
-// A label draws again only the columns from its first changed glyph on; after any run of
-// new values the window shows what one whole paint draws, where the big labels overlap too.
+// A label draws again only the part from its first changed glyph on, in the rows those
+// glyphs cover; after any run of new values the window shows what one whole paint draws,
+// where the big labels overlap too.
 TEST_F(Screen, LabelsRepaintedInPartsShowWhatAWholePaintShows) {
   Form().show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form()));

@@ -23,7 +23,7 @@ constexpr int kLeft = 3;
 struct Drawn {
   QImage image;
   qreal height = 0;
-  qreal width = 0;
+  qreal width = 0;  // a row's: what it says holds its ink
 };
 
 // One past the rightmost column with ink in it.
@@ -43,7 +43,7 @@ Drawn ByLayout(const QFont& font, const QString& text) {
   line.setLineWidth(kRoom);
   line.setPosition(QPointF(0, 0));
   layout.endLayout();
-  Drawn drawn{QImage(720, 64, QImage::Format_RGB32), line.height(), line.naturalTextWidth()};
+  Drawn drawn{QImage(720, 64, QImage::Format_RGB32), line.height()};
   drawn.image.fill(Qt::white);
   QPainter painter(&drawn.image);
   painter.setPen(Qt::black);
