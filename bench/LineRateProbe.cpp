@@ -28,6 +28,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "Tamrin_control.h"
 #include "platform/Fonts.h"
@@ -93,11 +94,12 @@ struct Chip {
 };
 
 Chip StartChip(const std::string& link, bool flood) {
-  int pipeFds[2];
-  if (::pipe(pipeFds) != 0) return {};
   int input[2];
   if (::pipe2(input, O_CLOEXEC) != 0) return {};
   const tamrin::platform::UniqueFd inputEnd(input[0]);
+  tamrin::platform::UniqueFd lifeline(input[1]);
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return {};
   std::string program = TAMRIN_CHIP_PATH;
   std::string linkOption = "--link";
   std::string linkPath = link;
@@ -110,7 +112,7 @@ Chip StartChip(const std::string& link, bool flood) {
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
   Chip chip;
-  chip.lifeline.Reset(input[1]);
+  chip.lifeline = std::move(lifeline);
   ::posix_spawn(&chip.pid, argv[0], &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(pipeFds[1]);
