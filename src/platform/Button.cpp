@@ -20,4 +20,8 @@ void Button::SetCaption(std::string_view caption) {
   setText(QString::fromLatin1(caption.data(), static_cast<qsizetype>(caption.size())));
 }
 
+bool Button::focusNextPrevChild(bool next) {
+  return isEnabled() && QPushButton::focusNextPrevChild(next);
+}
+
 }  // namespace tamrin::platform

@@ -23,4 +23,8 @@ void CheckBox::SetChecked(bool checked) {
   if (onClick_) onClick_();
 }
 
+bool CheckBox::focusNextPrevChild(bool next) {
+  return isEnabled() && QCheckBox::focusNextPrevChild(next);
+}
+
 }  // namespace tamrin::platform

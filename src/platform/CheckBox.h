@@ -20,6 +20,12 @@ class CheckBox final : public QCheckBox {
   // raises goes on to the caller, as from any handler the caller runs itself.
   void SetChecked(bool checked);
 
+ protected:
+  // Disabled while it has the focus (as the form does during its own handlers), the control
+  // leaves the window with no focused control, as the operator's toolkit always did: passed
+  // on, the focus would wake the next control's enter handler in the middle of this one.
+  bool focusNextPrevChild(bool next) override;
+
  private:
   HandlerBoundary& boundary_;
   std::function<void()> onClick_;

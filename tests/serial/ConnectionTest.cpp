@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QTest>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -147,6 +148,36 @@ TEST_F(Connection, TabIntoTheListEmptiesTheSelectionButKeepsTheText) {
   EXPECT_EQ(Form().PortSel.Text().toStdString(), ChipPort());
   Form().CheckBox_Port.click();
   EXPECT_EQ(errors_.messages, Lines{"TCOMPORT : cannot open \rNo such file or directory"});
+}
+
+// Start and Stop from the keyboard, as the window opens with the focus on Start. The
+// controls that Start disables while it runs must not hand the focus on: the port list
+// taking it would refill itself and lose the chosen port in the middle of the open.
+TEST_F(Connection, StartAndStopFromTheKeyboardLeaveNoControlFocused) {
+  Form().show();
+  QApplication::setActiveWindow(&Form());
+  ASSERT_TRUE(PumpUntil([&] { return Form().isActiveWindow(); }));
+  Form().Button1.setFocus(Qt::TabFocusReason);
+  ASSERT_EQ(QApplication::focusWidget(), &Form().Button1);
+
+  QTest::keyClick(&Form().Button1, Qt::Key_Space);
+  EXPECT_TRUE(errors_.messages.empty());
+  EXPECT_TRUE(Form().Started);
+  EXPECT_EQ(chip_.ReadAtLeast(1), "\r");
+  EXPECT_EQ(QApplication::focusWidget(), nullptr) << "the status log would take typing";
+
+  Form().Button1.setFocus(Qt::TabFocusReason);
+  QTest::keyClick(&Form().Button1, Qt::Key_Space);
+  EXPECT_FALSE(Form().Started);
+  EXPECT_EQ(chip_.ReadAtLeast(3), "RS\r");
+  EXPECT_EQ(QApplication::focusWidget(), nullptr);
+
+  Form().CheckBox_Port.setFocus(Qt::TabFocusReason);
+  QTest::keyClick(&Form().CheckBox_Port, Qt::Key_Space);
+  EXPECT_FALSE(Form().ComPort1->Connected());
+  EXPECT_EQ(QApplication::focusWidget(), nullptr);
+  EXPECT_EQ(LinesOf(Form().Memo1),
+            (Lines{"Open COM port: ", "Start transfer: ", "Stop transfer: ", "COM port closed"}));
 }
 
 TEST_F(Connection, DeviceLossClosesThePortAndEndsTheTransfer) {
