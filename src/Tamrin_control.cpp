@@ -30,6 +30,10 @@ constexpr int kClientHeight = 402;
 constexpr QPoint kWindowPosition{284, 274};
 // 32 samples every 128 ms: 250 samples per second, the chip's own rate.
 constexpr int kTestBlockPeriodMs = 128;
+// A tick may wait this long for a wake-up the thread has anyway: a little more than the rest
+// between two serial reads, so that while the chip streams no tick wakes the thread alone.
+// The blocks keep their average rate; the chip sees at most this much jitter.
+constexpr int kTestBlockToleranceMs = 40;
 constexpr int kWindowFontHeight = 11;
 
 const char* const kWindowCaption = "Heart Rate Variability Processing Chip";
@@ -106,7 +110,7 @@ TForm1::TForm1(tamrin::platform::ErrorBox& errorBox, tamrin::platform::SerialHos
       Button9(this, boundary_, {616, 360, 33, 33}, "+", SansSerifFont(16)),
       Button10(this, boundary_, {400, 360, 33, 33}, "W+", SansSerifFont(kWindowFontHeight)),
       Button11(this, boundary_, {472, 360, 33, 33}, "S+", SansSerifFont(kWindowFontHeight)),
-      Timer1(boundary_, kTestBlockPeriodMs) {
+      Timer1(boundary_, kTestBlockPeriodMs, kTestBlockToleranceMs) {
   setWindowTitle(QString::fromLatin1(kWindowCaption));
   setFont(SansSerifFont(kWindowFontHeight));
   QPalette surface = palette();

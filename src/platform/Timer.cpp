@@ -1,15 +1,41 @@
 #include "platform/Timer.h"
 
+#include <QAbstractEventDispatcher>
+#include <algorithm>
+
 namespace tamrin::platform {
 
-Timer::Timer(HandlerBoundary& boundary, int intervalMs) : boundary_(boundary) {
+Timer::Timer(HandlerBoundary& boundary, int intervalMs, int toleranceMs)
+    : boundary_(boundary),
+      interval_(intervalMs),
+      tolerance_(toleranceMs),
+      due_(Clock::now() + interval_) {
   // The test signal's rate depends on the tick, so no coarse rounding of the interval.
   timer_.setTimerType(Qt::PreciseTimer);
-  timer_.setInterval(intervalMs);
-  QObject::connect(&timer_, &QTimer::timeout, [this] {
-    if (onTimer_) boundary_.Run(onTimer_);
-  });
-  timer_.start();
+  timer_.setSingleShot(true);
+  QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
+  if (tolerance_.count() > 0) {
+    if (const auto* loop = QAbstractEventDispatcher::instance()) {
+      // Bound to the timer object, so the hook goes with it.
+      QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, &timer_, [this] {
+        if (Clock::now() >= due_) timer_.start(0);
+      });
+    }
+  }
+  Arm();
+}
+
+void Timer::Tick() {
+  const Clock::time_point now = Clock::now();
+  due_ += interval_;
+  if (due_ <= now) due_ = now + interval_;
+  Arm();
+  if (onTimer_) boundary_.Run(onTimer_);
+}
+
+void Timer::Arm() {
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due_ + tolerance_ - Clock::now());
+  timer_.start(std::max(wait, std::chrono::milliseconds(0)));
 }
 
 }  // namespace tamrin::platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QTimer>
+#include <chrono>
 #include <functional>
 
 #include "platform/HandlerBoundary.h"
@@ -8,18 +9,32 @@
 namespace tamrin::platform {
 
 // A timer that runs from its creation to its destruction; its ticks arrive on the event
-// thread once the event loop runs.
+// thread once the event loop runs, on average exactly once per interval.
+//
+// A tick may come up to the tolerance late: when the event loop wakes for other work after
+// a tick is due, the tick is taken before the loop sleeps again, instead of waking the
+// thread once more of its own. Ticks keep to the schedule set at creation, so lateness never
+// adds up; after a stall longer than an interval the missed ticks are dropped, not bunched.
 class Timer final {
  public:
-  Timer(HandlerBoundary& boundary, int intervalMs);
+  Timer(HandlerBoundary& boundary, int intervalMs, int toleranceMs = 0);
 
   void SetOnTimer(std::function<void()> handler) { onTimer_ = std::move(handler); }
-  int Interval() const { return timer_.interval(); }
+  int Interval() const { return static_cast<int>(interval_.count()); }
   bool Running() const { return timer_.isActive(); }
 
  private:
-  QTimer timer_;
+  using Clock = std::chrono::steady_clock;
+
+  void Tick();
+  // Wakes the thread when the tick is due plus the tolerance, should nothing else wake it.
+  void Arm();
+
   HandlerBoundary& boundary_;
+  const std::chrono::milliseconds interval_;
+  const std::chrono::milliseconds tolerance_;
+  Clock::time_point due_;
+  QTimer timer_;
   std::function<void()> onTimer_;
 };
 

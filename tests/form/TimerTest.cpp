@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <QEventLoop>
+#include <QTimer>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "RecordingErrorBox.h"
+#include "platform/HandlerBoundary.h"
+#include "platform/Timer.h"
+
+namespace tamrin::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// Runs the event loop as the console does (sleeping when idle) until the timer has ticked
+// `count` times, and returns when each tick came; fewer times if it gave up after `limit`.
+class TimerTicks : public ::testing::Test {
+ protected:
+  std::vector<Clock::time_point> RunUntil(platform::Timer& timer, std::size_t count,
+                                          milliseconds limit = milliseconds(20000)) {
+    std::vector<Clock::time_point> ticks;
+    QEventLoop loop;
+    timer.SetOnTimer([&] {
+      ticks.push_back(Clock::now());
+      if (ticks.size() == count) loop.quit();
+    });
+    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
+    loop.exec();
+    timer.SetOnTimer({});
+    return ticks;
+  }
+
+  RecordingErrorBox errors_;
+  platform::HandlerBoundary boundary_{errors_};
+};
+
+// A tolerance far beyond the test's limit: a tick that arrives at all rode on a wake-up
+// the loop had anyway, here its first pass.
+TEST_F(TimerTicks, ADueTickIsTakenWhenTheLoopWakesForOtherWork) {
+  const Clock::time_point created = Clock::now();
+  platform::Timer timer(boundary_, 20, 600000);
+  std::this_thread::sleep_for(milliseconds(30));
+  const auto ticks = RunUntil(timer, 1);
+  ASSERT_EQ(ticks.size(), 1u) << "the tick waited for its own wake-up";
+  EXPECT_GE(ticks[0] - created, milliseconds(20)) << "never early";
+}
+
+TEST_F(TimerTicks, TicksWithNothingElseToWakeTheLoopAndNeverEarly) {
+  const Clock::time_point created = Clock::now();
+  platform::Timer timer(boundary_, 10, 5);
+  const auto ticks = RunUntil(timer, 5);
+  ASSERT_EQ(ticks.size(), 5u);
+  for (std::size_t n = 0; n < ticks.size(); ++n)
+    EXPECT_GE(ticks[n] - created, milliseconds(10) * (n + 1)) << "tick " << n;
+}
+
+// After the thread was held up for several intervals the missed ticks are not made up in
+// a burst: the next one comes a whole interval after the late one.
+TEST_F(TimerTicks, AStallDropsTheMissedTicksInsteadOfBunchingThem) {
+  platform::Timer timer(boundary_, 20, 0);
+  std::this_thread::sleep_for(milliseconds(90));
+  const auto ticks = RunUntil(timer, 3);
+  ASSERT_EQ(ticks.size(), 3u);
+  EXPECT_GE(ticks[1] - ticks[0], milliseconds(10));
+  EXPECT_GE(ticks[2] - ticks[0], milliseconds(30));
+}
+
+}  // namespace
+}  // namespace tamrin::test
