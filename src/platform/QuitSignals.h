@@ -1,0 +1,37 @@
+#pragma once
+
+#include <signal.h>
+
+#include <functional>
+
+#include "platform/UniqueFd.h"
+
+namespace tamrin::platform {
+
+// Lets SIGTERM, SIGINT and SIGHUP (kill, Ctrl+C in the terminal that started the console, a
+// closed session) end the event loop, so that the window goes as when the operator closes
+// it: a running transfer gets its stop command and the port is released. The signal stays
+// pending meanwhile and takes its usual effect when this guard goes, so whoever sent it sees
+// the program end by it. A signal that the console was started ignoring (nohup, a
+// background job) stays ignored.
+//
+// Made before any thread starts, because each thread inherits the blocked set: a thread
+// that did not block the signals would take them with their default action.
+class QuitSignals final {
+ public:
+  QuitSignals();
+  QuitSignals(const QuitSignals&) = delete;
+  QuitSignals& operator=(const QuitSignals&) = delete;
+  ~QuitSignals();
+
+  // Runs `quit` on the event thread when one of the signals arrives, once. Needs the
+  // application; the watch ends with it.
+  void OnArrival(std::function<void()> quit) const;
+
+ private:
+  sigset_t signals_{};
+  sigset_t previous_{};
+  UniqueFd pending_;
+};
+
+}  // namespace tamrin::platform
