@@ -18,9 +18,12 @@ QuitSignals::QuitSignals() {
   }
   ::pthread_sigmask(SIG_BLOCK, &signals_, &previous_);
   pending_ = UniqueFd(::signalfd(-1, &signals_, SFD_NONBLOCK | SFD_CLOEXEC));
+  // Without a way to notice them, blocked signals could never end the console.
+  if (!pending_.Valid()) ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
 
 QuitSignals::~QuitSignals() {
+  if (!pending_.Valid()) return;
   pending_.Reset();
   ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
