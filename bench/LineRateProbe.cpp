@@ -11,13 +11,7 @@
 //   each press; with --max-growth-kib it fails when memory grew by more than that after the first
 //   period, or anything was lost.
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QEventLoop>
@@ -27,14 +21,11 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
-#include <thread>
-#include <utility>
+#include <vector>
 
+#include "ChipProcess.h"
 #include "Tamrin_control.h"
 #include "platform/Fonts.h"
-#include "platform/UniqueFd.h"
-
-extern char** environ;
 
 namespace {
 
@@ -85,57 +76,6 @@ void Pump(std::chrono::milliseconds duration) {
   loop.exec();
 }
 
-struct Chip {
-  pid_t pid = -1;
-  int report = -1;  // its standard error, which ends with what it sent
-  // The write end of its standard input: should the probe die, the chip sees the end of its
-  // input and stops instead of flooding on alone.
-  tamrin::platform::UniqueFd lifeline;
-};
-
-Chip StartChip(const std::string& link, bool flood) {
-  int input[2];
-  if (::pipe2(input, O_CLOEXEC) != 0) return {};
-  const tamrin::platform::UniqueFd inputEnd(input[0]);
-  tamrin::platform::UniqueFd lifeline(input[1]);
-  int pipeFds[2];
-  if (::pipe(pipeFds) != 0) return {};
-  std::string program = TAMRIN_CHIP_PATH;
-  std::string linkOption = "--link";
-  std::string linkPath = link;
-  std::string floodOption = "--flood";
-  char* argv[] = {program.data(), linkOption.data(), linkPath.data(),
-                  flood ? floodOption.data() : nullptr, nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, inputEnd.Get(), STDIN_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
-  Chip chip;
-  chip.lifeline = std::move(lifeline);
-  ::posix_spawn(&chip.pid, argv[0], &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipeFds[1]);
-  chip.report = pipeFds[0];
-  struct stat info {};
-  // A loaded machine may take a while to start it; the probe waits up to half a minute.
-  for (int i = 0; i < 3000 && ::stat(link.c_str(), &info) != 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return chip;
-}
-
-std::string StopChip(Chip& chip) {
-  ::kill(chip.pid, SIGTERM);
-  ::waitpid(chip.pid, nullptr, 0);
-  std::string report;
-  char buffer[256];
-  for (ssize_t n; (n = ::read(chip.report, buffer, sizeof buffer)) > 0;)
-    report.append(buffer, n);
-  ::close(chip.report);
-  return report;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -171,7 +111,13 @@ int main(int argc, char** argv) {
   host.deviceDir = host.sysTtyDir = root.path().toStdString() + "/none";
   host.virtualPortDir = root.path().toStdString();
   host.lockDir = root.path().toStdString();
-  Chip chip = StartChip(host.virtualPortDir + "/chip0", flood);
+  tamrin::chip::ChipProcess chip(
+      host.virtualPortDir + "/chip0",
+      flood ? std::vector<std::string>{"--flood"} : std::vector<std::string>{}, true);
+  if (!chip.Published()) {
+    std::printf("FAILED: the virtual chip did not start\n");
+    return 1;
+  }
 
   SilentErrorBox errors;
   TForm1 form(errors, host);
@@ -195,7 +141,6 @@ int main(int argc, char** argv) {
   Pump(std::chrono::seconds(1));
   if (!form.ComPort1->Connected()) {
     std::printf("FAILED: the console could not open the virtual chip's port\n");
-    StopChip(chip);
     return 1;
   }
   const double idleCpu = CpuSeconds();
@@ -238,7 +183,8 @@ int main(int argc, char** argv) {
     before = decodedBytes;
     Pump(std::chrono::milliseconds(500));
   }
-  const std::string report = StopChip(chip);
+  chip.Stop();
+  const std::string& report = chip.Report();
   unsigned long long sentBytes = 0;
   unsigned long long sentSamples = 0;
   std::sscanf(report.c_str(), "tamrin-chip: sent %llu bytes, %llu samples", &sentBytes,

@@ -16,6 +16,8 @@
 namespace tamrin::test {
 namespace {
 
+using chip::ChipProcess;
+
 using std::chrono::seconds;
 
 class WithTheVirtualChip : public FormFixture {

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/UniqueFd.h"
+
+namespace tamrin::chip {
+
+// The real virtual chip, run as a process of its own for as long as a test or the line-rate
+// probe needs it.
+class ChipProcess {
+ public:
+  // Starts tamrin-chip with --link and the further options, and waits for the link. With
+  // `keepReport`, what the chip writes on standard error is kept for Report.
+  explicit ChipProcess(const std::string& link, const std::vector<std::string>& options = {},
+                       bool keepReport = false);
+  ChipProcess(const ChipProcess&) = delete;
+  ChipProcess& operator=(const ChipProcess&) = delete;
+  ~ChipProcess();
+
+  bool Published() const { return published_; }
+  // Ends the chip with SIGTERM (unless it ended already) and returns its wait status.
+  int Stop();
+  // After Stop: its standard error, which ends with what it sent.
+  const std::string& Report() const { return report_; }
+
+ private:
+  void ReadReport();
+
+  pid_t pid_ = -1;
+  // The write end of the chip's standard input: when the starter ends, however it ends, the
+  // chip sees the end of its input and stops instead of flooding on alone.
+  platform::UniqueFd lifeline_;
+  platform::UniqueFd reportEnd_;
+  std::string report_;
+  bool published_ = false;
+  int status_ = -1;
+};
+
+}  // namespace tamrin::chip
