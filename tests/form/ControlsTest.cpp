@@ -319,9 +319,7 @@ TEST_F(Screen, LabelsRepaintedInPartsShowWhatAWholePaintShows) {
 // on its own line, in both.
 TEST_F(Screen, ReportPaneShowsNewLinesAndKeepsWhatTheOperatorTyped) {
   platform::Memo& pane = Form().Memo3;
-  Form().show();
-  QApplication::setActiveWindow(&Form());
-  ASSERT_TRUE(PumpUntil([&] { return Form().isActiveWindow(); }));
+  ASSERT_TRUE(ShowActive());
   Form().Button1.setFocus(Qt::TabFocusReason);
   for (int i = 0; i < 300; ++i)
     Feed("IHR=" + std::to_string(i) + "\r");

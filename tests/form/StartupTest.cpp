@@ -113,9 +113,7 @@ TEST_F(Startup, PortListLiesAboveTheCheckBoxAndLabelsBeneathTheButtons) {
 
 TEST_F(Startup, FocusStartsOnStartAndTabVisitsTheControlsInOrder) {
   TForm1& form = Form();
-  form.show();
-  QApplication::setActiveWindow(&form);
-  ASSERT_TRUE(PumpUntil([&] { return form.isActiveWindow(); }));
+  ASSERT_TRUE(ShowActive());
   EXPECT_EQ(QApplication::focusWidget(), &form.Button1);
 
   const std::vector<QWidget*> order = {

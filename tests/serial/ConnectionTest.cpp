@@ -138,9 +138,7 @@ TEST_F(Connection, LiveLockFileHoldsThePortAndAStaleOneDoesNot) {
 }
 
 TEST_F(Connection, TabIntoTheListEmptiesTheSelectionButKeepsTheText) {
-  Form().show();
-  QApplication::setActiveWindow(&Form());
-  ASSERT_TRUE(PumpUntil([&] { return Form().isActiveWindow(); }));
+  ASSERT_TRUE(ShowActive());
   Form().Button1.setFocus(Qt::TabFocusReason);
   Form().PortSel.setFocus(Qt::TabFocusReason);
   EXPECT_EQ(Form().PortSel.ItemIndex(), -1);
@@ -154,9 +152,7 @@ TEST_F(Connection, TabIntoTheListEmptiesTheSelectionButKeepsTheText) {
 // controls that Start disables while it runs must not hand the focus on: the port list
 // taking it would refill itself and lose the chosen port in the middle of the open.
 TEST_F(Connection, StartAndStopFromTheKeyboardLeaveNoControlFocused) {
-  Form().show();
-  QApplication::setActiveWindow(&Form());
-  ASSERT_TRUE(PumpUntil([&] { return Form().isActiveWindow(); }));
+  ASSERT_TRUE(ShowActive());
   Form().Button1.setFocus(Qt::TabFocusReason);
   ASSERT_EQ(QApplication::focusWidget(), &Form().Button1);
 

@@ -3,7 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QDir>
+
+#include "EventLoop.h"
 
 namespace tamrin::test {
 
@@ -32,6 +35,12 @@ void FormFixture::PublishVirtualPort(const std::string& name, const std::string&
   const std::string link = Host().virtualPortDir + "/" + name;
   ::unlink(link.c_str());
   if (::symlink(target.c_str(), link.c_str()) != 0) ADD_FAILURE() << "symlink " << link;
+}
+
+bool FormFixture::ShowActive() {
+  Form().show();
+  QApplication::setActiveWindow(&Form());
+  return PumpUntil([&] { return Form().isActiveWindow(); });
 }
 
 void FormFixture::MakeForm() {

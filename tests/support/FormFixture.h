@@ -25,6 +25,9 @@ class FormFixture : public ::testing::Test {
   // Publishes a device under the given name in the virtual-port directory.
   void PublishVirtualPort(const std::string& name, const std::string& target) const;
   TForm1& Form() { return *form_; }
+  // Shows the window and waits until it is the active one, as keyboard tests need; false if
+  // it never became active.
+  bool ShowActive();
   void MakeForm();
   void DestroyForm() { form_.reset(); }
 
