@@ -159,6 +159,7 @@ void TForm1::BindHandlers() {
   Button10.SetOnClick(bind(Button10, &TForm1::Button10Click));
   Button11.SetOnClick(bind(Button11, &TForm1::Button11Click));
   Timer1.SetOnTimer([this] { Timer1Timer(this); });
+  PortReturn.SetOnMayBeBack([this] { boundary_.Run([this] { PortWatchMayBeBack(); }); });
 }
 
 void TForm1::FormCreate(QObject*) {
@@ -186,6 +187,7 @@ void TForm1::LogStatus(std::string_view text) {
 }
 
 void TForm1::PortSelEnter(QObject*) {
+  PortReturn.Stop();
   PortSel.ClearItems();
   std::vector<std::string> ports;
   tamrin::platform::EnumComPorts(&ports, host_);
@@ -194,13 +196,13 @@ void TForm1::PortSelEnter(QObject*) {
 }
 
 void TForm1::CheckBox_PortClick(QObject*) {
+  PortReturn.Stop();
   CheckBox_Port.setEnabled(false);
   if (CheckBox_Port.Checked()) {
     if (PortSel.isEnabled()) {
       PortSel.setEnabled(false);
-      ComPort1->Port = PortSel.SelectedItem();
       try {
-        ComPort1->Open();
+        OpenPort(PortSel.SelectedItem());
       } catch (const tamrin::platform::EComError&) {
         // Back to the closed state, so that the box and Start can be used again.
         PortSel.setEnabled(true);
@@ -208,8 +210,6 @@ void TForm1::CheckBox_PortClick(QObject*) {
         CheckBox_Port.setEnabled(true);
         throw;
       }
-      LogStatus(kOpenedStatus);
-      Memo2.Append({});
     }
   } else if (!PortSel.isEnabled()) {
     LogStatus(kClosedStatus);
@@ -219,13 +219,45 @@ void TForm1::CheckBox_PortClick(QObject*) {
   CheckBox_Port.setEnabled(true);
 }
 
+void TForm1::OpenPort(const std::string& port) {
+  ComPort1->Port = port;
+  ComPort1->Open();
+  // No byte of this connection continues a raw block of an earlier one.
+  ResetCounters();
+  LogStatus(kOpenedStatus);
+  Memo2.Append({});
+}
+
 void TForm1::ComPort1DeviceLost() {
+  const bool wasStarted = Started;
   if (Started) {
     Started = false;
     Button1.SetCaption(kStartCaption);
   }
+  // The device that took "D+" is gone; a new one has not asked for test blocks.
+  TestSignalOn = false;
   CheckBox_Port.setEnabled(true);
   CheckBox_Port.SetChecked(false);
+  restartOnReturn_ = wasStarted;
+  PortReturn.Start(ComPort1->Port);
+}
+
+// Opens the port again as the operator's tick would, once its device is back; an open that
+// fails is tried again later, with no error box, as the operator did not ask for it.
+void TForm1::PortWatchMayBeBack() {
+  if (PortSel.SelectedItem() != PortReturn.Path() || ComPort1->Connected()) {
+    PortReturn.Stop();  // the operator chose another port meanwhile
+    return;
+  }
+  try {
+    OpenPort(PortReturn.Path());
+  } catch (const tamrin::platform::EComError&) {
+    return;
+  }
+  PortReturn.Stop();
+  PortSel.setEnabled(false);
+  CheckBox_Port.SetChecked(true);
+  if (restartOnReturn_) Button1Click(this);
 }
 
 void TForm1::Send(std::string_view line) {

@@ -16,6 +16,7 @@
 #include "platform/Label.h"
 #include "platform/LinePane.h"
 #include "platform/Memo.h"
+#include "platform/PortWatch.h"
 #include "platform/RefreshPacer.h"
 #include "platform/SerialHost.h"
 #include "platform/Timer.h"
@@ -56,6 +57,7 @@ class TForm1 final : public QWidget {
   void Timer1Timer(QObject* Sender);
   void ComPort1ReceiveCallBack(std::string_view Data);
   void ComPort1DeviceLost();
+  void PortWatchMayBeBack();
 
   void LogStatus(std::string_view text);
   void ResetCounters();
@@ -102,8 +104,13 @@ class TForm1 final : public QWidget {
   tamrin::platform::Button Button11;
   tamrin::platform::Timer Timer1;
   std::unique_ptr<tamrin::platform::TComPort> ComPort1;
+  // After a device loss: the port to open again when its device comes back.
+  tamrin::platform::PortWatch PortReturn;
 
  private:
   void BindHandlers();
   void Send(std::string_view line);
+  void OpenPort(const std::string& port);
+  // A transfer ran when the watched port's device went away; its return starts it again.
+  bool restartOnReturn_ = false;
 };

@@ -15,7 +15,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build"
 
 packages=(cmake ninja-build g++ dpkg-dev file qt6-base-dev libgtest-dev libbenchmark-dev
-          fonts-liberation fonts-dejavu-core)
+          fonts-liberation fonts-dejavu-core fonts-freefont-ttf)
 # The test command also fuzzes with clang's libFuzzer and runs the static analysers.
 [ "$mode" = test ] && packages+=(clang libclang-rt-14-dev clang-tidy cppcheck)
 missing=()

@@ -6,7 +6,9 @@
 namespace tamrin::platform {
 
 // The chip's bytes as the operator sees them, always as plain text: control bytes as their
-// visible control pictures (U+2400 + byte, DEL as U+2421), bytes 128 to 255 as Latin-1.
+// visible control pictures (U+2400 + byte, DEL as U+2421), bytes 160 to 255 as Latin-1,
+// 128 to 159 as Windows-1252 (its five gaps as the spare control pictures U+2422..U+2426):
+// each byte as a glyph of its own, and no two bytes alike.
 // Byte 0 and CR never reach a line; they are shown as pictures too should they appear.
 QString DisplayText(std::string_view bytes);
 

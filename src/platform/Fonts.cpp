@@ -20,11 +20,15 @@ QFont Font(const QString& family, int pixelHeight, bool bold) {
 
 }  // namespace
 
+// The window's own fonts lack the control pictures that the chip's control bytes are shown
+// as; FreeSans has the whole block, so it comes right after them.
 void RegisterFontSubstitutes() {
   QFont::insertSubstitutions(QStringLiteral("Arial"),
-                             {QStringLiteral("Liberation Sans"), QStringLiteral("Sans Serif")});
-  QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                             {QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
+                             {QStringLiteral("Liberation Sans"), QStringLiteral("FreeSans"),
+                              QStringLiteral("Sans Serif")});
+  QFont::insertSubstitutions(
+      QStringLiteral("MS Sans Serif"),
+      {QStringLiteral("DejaVu Sans"), QStringLiteral("FreeSans"), QStringLiteral("Sans Serif")});
 }
 
 QFont ArialFont(int pixelHeight, bool bold) {

@@ -29,6 +29,12 @@ std::string LockPath(const std::string& lockDir, const std::string& devicePath) 
   return lockDir + "/" + LockFileName(RealPath(devicePath));
 }
 
+// A program given the operator's path rather than the device's (a terminal program given
+// /tmp/tamrin-<uid>/chip0 takes LCK..chip0) names its lock after that path.
+std::string ChosenPathLock(const std::string& lockDir, const std::string& devicePath) {
+  return lockDir + "/" + LockFileName(devicePath);
+}
+
 bool Alive(pid_t pid) {
   return ::kill(pid, 0) == 0 || errno == EPERM;
 }
@@ -70,7 +76,8 @@ std::string LockFileName(std::string_view realDevicePath) {
 }
 
 bool HeldByLockFile(const std::string& lockDir, const std::string& devicePath) {
-  return StateOf(LockPath(lockDir, devicePath)) == LockState::kHeld;
+  return StateOf(LockPath(lockDir, devicePath)) == LockState::kHeld ||
+         StateOf(ChosenPathLock(lockDir, devicePath)) == LockState::kHeld;
 }
 
 PortLockFile::PortLockFile(PortLockFile&& other) noexcept : path_(std::exchange(other.path_, {})) {}
@@ -86,6 +93,10 @@ PortLockFile& PortLockFile::operator=(PortLockFile&& other) noexcept {
 int PortLockFile::Take(const std::string& lockDir, const std::string& devicePath) {
   Release();
   const std::string path = LockPath(lockDir, devicePath);
+  if (const std::string chosen = ChosenPathLock(lockDir, devicePath);
+      chosen != path && StateOf(chosen) == LockState::kHeld) {
+    return EBUSY;
+  }
   // One retry: a stale lock of a dead process is removed and taken over once.
   for (int attempt = 0; attempt < 2; ++attempt) {
     const UniqueFd fd(
@@ -102,7 +113,9 @@ int PortLockFile::Take(const std::string& lockDir, const std::string& devicePath
     }
     if (errno != EEXIST) return 0;  // no usable lock directory: flock and TIOCEXCL remain
     if (StateOf(path) == LockState::kHeld) return EBUSY;
-    ::unlink(path.c_str());
+    // A dead owner holds nothing, even when its file cannot be removed (another user's
+    // file in the sticky lock directory): then flock and TIOCEXCL alone guard the port.
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return 0;
   }
   return EBUSY;
 }

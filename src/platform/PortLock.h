@@ -9,12 +9,13 @@ namespace tamrin::platform {
 // programs use, after the device's real path below /dev.
 std::string LockFileName(std::string_view realDevicePath);
 
-// True when a lock file for the device names a process that is still alive.
+// True when a lock file for the device, named after its real path or after the path given,
+// names a process that is still alive.
 bool HeldByLockFile(const std::string& lockDir, const std::string& devicePath);
 
 // A UUCP lock file holding this process's PID, removed when released. Where the lock
-// directory is not writable for the operator, no file is taken and the port relies on flock
-// and exclusive mode alone.
+// directory is not writable for the operator, or a stale lock cannot be removed, no file is
+// taken and the port relies on flock and exclusive mode alone.
 class PortLockFile {
  public:
   PortLockFile() = default;

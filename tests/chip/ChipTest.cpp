@@ -26,7 +26,8 @@ struct Recorder final : Outbox {
 
 std::size_t Count(const std::string& text, const std::string& what) {
   std::size_t count = 0;
-  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+    ++count;
   return count;
 }
 
@@ -65,7 +66,8 @@ TEST(Chip, EchoesTheConsolesTestBlocksAfterDPlus) {
   Recorder out;
   chip.Receive("\rD+\r", out);
   std::string block(32, '\0');
-  for (int i = 0; i < 32; ++i) block[i] = static_cast<char>(207 - i / 2);
+  for (int i = 0; i < 32; ++i)
+    block[i] = static_cast<char>(207 - i / 2);
   block[3] = '\r';  // a sample, not a line end
   chip.Receive("RAW=32\r" + block.substr(0, 10), out);
   chip.Receive(block.substr(10), out);
@@ -80,7 +82,8 @@ TEST(Chip, EchoesTheConsolesTestBlocksAfterDPlus) {
 
 TEST(HrvAnalysis, SteadyIntervalsGiveTheirRateAndNoVariability) {
   HrvAnalysis analysis;
-  for (int i = 0; i < 80; ++i) analysis.AddInterval(0.8);
+  for (int i = 0; i < 80; ++i)
+    analysis.AddInterval(0.8);
   const auto figures = analysis.Figures();
   ASSERT_TRUE(figures);
   EXPECT_NEAR(figures->heartRate, 75, 1e-9);
@@ -135,15 +138,19 @@ INSTANTIATE_TEST_SUITE_P(
     CommandLines, ChipOptions,
     testing::Values(
         OptionsCase{{}, ""},
-        OptionsCase{{"--link", "/tmp/x/chip0", "--seed", "9", "--drop", "0.01", "--noise",
-                     "0", "--hangup-after", "2.5", "--flood"},
+        OptionsCase{{"--link", "/tmp/x/chip0", "--seed", "9", "--drop", "0.01", "--noise", "0",
+                     "--hangup-after", "2.5", "--flood"},
                     ""},
         OptionsCase{{"--help"}, ""}, OptionsCase{{"--bogus"}, "unknown option: --bogus"},
         OptionsCase{{"--link"}, "--link needs a path"},
         OptionsCase{{"--seed", "-1"}, "--seed needs a whole number from 0 to 4294967295"},
         OptionsCase{{"--drop", "1.5"}, "--drop needs a rate from 0 to 1"},
         OptionsCase{{"--noise", "x"}, "--noise needs a rate from 0 to 1"},
-        OptionsCase{{"--hangup-after", "0"}, "--hangup-after needs a number of seconds above 0"}));
+        OptionsCase{{"--hangup-after", "0"}, "--hangup-after needs a number of seconds above 0"},
+        OptionsCase{{"--hangup-after", "1", "--return-after", "0.5"}, ""},
+        OptionsCase{{"--hangup-after", "1", "--return-after", "-2"},
+                    "--return-after needs a number of seconds above 0"},
+        OptionsCase{{"--return-after", "1"}, "--return-after needs --hangup-after"}));
 
 TEST(ChipProgram, ExitsWithTwoOnABadOptionAndZeroForHelp) {
   const std::string chip = TAMRIN_CHIP_PATH;

@@ -115,6 +115,21 @@ TEST_F(WithTheVirtualChip, HangUpLeavesTheConsoleClosedAndReopenable) {
   EXPECT_TRUE(PumpUntil([&] { return SampleIndex > before + 64; }, seconds(20)));
 }
 
+TEST_F(WithTheVirtualChip, UnpluggedChipThatComesBackStreamsAgain) {
+  ChipProcess chip(Link(), {"--hangup-after", "1", "--return-after", "0.5"});
+  ASSERT_TRUE(chip.Published());
+  MakeForm();
+  Form().Button1.click();
+  ASSERT_TRUE(PumpUntil([&] { return !Form().ComPort1->Connected(); }, seconds(20)));
+  EXPECT_FALSE(Form().Started);
+  ASSERT_TRUE(PumpUntil([&] { return Form().Started; }, seconds(20))) << "no reconnect";
+  EXPECT_TRUE(Form().ComPort1->Connected());
+  const std::uint32_t before = SampleIndex;
+  EXPECT_TRUE(PumpUntil([&] { return SampleIndex > before + 64; }, seconds(20)))
+      << "the returned chip did not take the start command";
+  EXPECT_TRUE(errors_.messages.empty());
+}
+
 TEST_F(WithTheVirtualChip, ChipRefusesADirectoryOpenToOthers) {
   ::chmod(Host().virtualPortDir.c_str(), 0755);
   ChipProcess chip(Link());

@@ -137,6 +137,50 @@ TEST_F(Connection, LiveLockFileHoldsThePortAndAStaleOneDoesNot) {
   EXPECT_TRUE(Form().ComPort1->Connected());
 }
 
+// A terminal program given the operator's path names its lock after that path, and takes no
+// flock: that lock holds the port as well as one named after the device.
+TEST_F(Connection, LiveLockNamedAfterTheChosenPathHoldsThePort) {
+  std::ofstream(Host().lockDir + "/LCK..chip0") << std::string(6, ' ') << ::getppid() << "\n";
+  Form().PortSelEnter(nullptr);
+  EXPECT_TRUE(Form().PortSel.Items().empty());
+  Form().PortSel.AddItem(ChipPort());
+  Form().PortSel.SetItemIndex(0);
+  Form().CheckBox_Port.click();
+  EXPECT_EQ(errors_.messages,
+            Lines{"TCOMPORT : cannot open " + ChipPort() + "\rDevice or resource busy"});
+  EXPECT_FALSE(Form().ComPort1->Connected());
+}
+
+// The stale lock of a killed program that the operator may not remove (root's file in the
+// sticky lock directory) holds nothing: the port is taken with flock and TIOCEXCL alone.
+// The operator is played by a child process without root's rights.
+TEST_F(Connection, StaleLockThatCannotBeRemovedHoldsNothing) {
+  const pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  ::waitpid(dead, nullptr, 0);
+  WriteLockFile(chip_.Path(), dead);
+  const bool root = ::geteuid() == 0;
+  // Root may remove anything, so the child gives up root; anyone else may not write a
+  // closed folder.
+  ::chmod(root_.path().toStdString().c_str(), 0711);
+  ::chmod(Host().lockDir.c_str(), root ? 01777 : 0555);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+    platform::PortLockFile lock;
+    const bool held = platform::HeldByLockFile(Host().lockDir, chip_.Path());
+    const int taken = lock.Take(Host().lockDir, chip_.Path());
+    ::_exit(held ? 4 : taken == 0 ? 0 : 5);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::chmod(Host().lockDir.c_str(), 0755);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: no unprivileged user, 4: listed as held, 5: refused";
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(LockFileOf(chip_.Path()))))
+      << "the lock was removed after all";
+}
+
 TEST_F(Connection, TabIntoTheListEmptiesTheSelectionButKeepsTheText) {
   ASSERT_TRUE(ShowActive());
   Form().Button1.setFocus(Qt::TabFocusReason);

@@ -58,28 +58,31 @@ class Faults : public SerialFixture {
   }
 };
 
-TEST_F(Faults, HangUpInsideARawBlockWithTheTestSignalOn) {
+// A new connection owes nothing to the device that went away: not the rest of its raw
+// block, and not the test blocks that only the lost device asked for with D+.
+TEST_F(Faults, DeviceLossInsideARawBlockWithTheTestSignalOn) {
   Form().Button1.click();
   Form().Button6.click();
-  chip_.Write("RAW=32\r0123456789");
+  chip_.Write("HR=061\rRAW=32\r0123456789");
   ASSERT_TRUE(PumpUntil([&] { return SampleIndex == 10; }));
   chip_.HangUp();
   ASSERT_TRUE(PumpUntil([&] { return !Form().ComPort1->Connected(); }));
   EXPECT_FALSE(Form().Started);
-  EXPECT_TRUE(Form().TestSignalOn) << "only AI turns the test signal off";
-  EXPECT_EQ(RawReceived, 10) << "the block goes on after the next open";
-  PumpFor(milliseconds(300));  // ticks with the port closed go nowhere
+  EXPECT_FALSE(Form().TestSignalOn) << "the device that took D+ is gone";
   EXPECT_TRUE(errors_.messages.empty());
 
   PseudoTerminal again;
   PublishVirtualPort("chip0", again.Path());
   Form().CheckBox_Port.click();
   ASSERT_TRUE(Form().ComPort1->Connected());
-  again.Write(std::string(22, 'x') + "HR=077\r");
-  ASSERT_TRUE(PumpUntil([&] { return Form().Label5.Caption() == "HR= 77"; }));
-  EXPECT_EQ(SampleIndex, 32u) << "nothing the line delivered was lost";
-  const std::string blocks = again.ReadAtLeast(39);
-  EXPECT_EQ(blocks.substr(0, 7), "RAW=32\r") << "the test signal resumes with no new D+";
+  EXPECT_EQ(RawReceived, 0) << "the open abandons the old block";
+  again.Write("IHR=070\rHF=0012\rTP=1\rHR=071\r");  // 21 bytes of text before HR
+  ASSERT_TRUE(PumpUntil([&] { return Form().Label5.Caption() == "HR= 71"; }));
+  EXPECT_EQ(Form().Label2.Caption(), "HR= 70");
+  EXPECT_EQ(Form().Memo3.Last(), "IHR=070");
+  EXPECT_EQ(SampleIndex, 10u) << "the ring keeps its place";
+  PumpFor(milliseconds(400));  // three ticks of Timer1
+  EXPECT_EQ(again.ReadAvailable(), "") << "no test block without a new D+";
 }
 
 TEST_F(Faults, TwoHundredOpenAndCloseCyclesWhileTheChipSends) {

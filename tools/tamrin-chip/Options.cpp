@@ -43,6 +43,8 @@ options:
   --drop RATE            lose this share of the bytes sent (0 to 1)
   --noise RATE           put a garbage byte before this share of the bytes sent (0 to 1)
   --hangup-after SECONDS close the line after this long, as an unplugged adapter
+  --return-after SECONDS after the hang-up, publish a new line at the same path after
+                         this long, as an adapter plugged in again (an idle chip again)
   --flood                while streaming, fill the line: report lines and raw blocks
                          at the full line rate
   --help                 show this text
@@ -79,9 +81,16 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
       if (!value(text) || !ParseNumber(text, options.hangupAfter) || options.hangupAfter <= 0) {
         return {{}, "--hangup-after needs a number of seconds above 0"};
       }
+    } else if (name == "--return-after") {
+      if (!value(text) || !ParseNumber(text, options.returnAfter) || options.returnAfter <= 0) {
+        return {{}, "--return-after needs a number of seconds above 0"};
+      }
     } else {
       return {{}, "unknown option: " + name};
     }
+  }
+  if (options.returnAfter > 0 && options.hangupAfter <= 0) {
+    return {{}, "--return-after needs --hangup-after"};
   }
   return {options, {}};
 }

@@ -13,6 +13,7 @@ struct Options {
   double dropRate = 0;     // share of sent bytes lost on the line
   double noiseRate = 0;    // share of sent bytes preceded by a garbage byte
   double hangupAfter = 0;  // seconds until the line goes dead; 0: never
+  double returnAfter = 0;  // seconds after the hang-up until a new line is published; 0: never
   bool flood = false;      // while streaming: mixed lines and raw blocks at the full line rate
   bool help = false;
 };

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -34,12 +35,24 @@ bool WatchInput() {
 // Pieces every 5 ms: about ten bytes at the line rate, as a UART's FIFO hands them over.
 constexpr int kTickMs = 5;
 
-int Run(const tamrin::chip::Options& options) {
+// What one published line sent before it ended.
+struct LineReport {
+  std::uint64_t bytes = 0;
+  std::uint64_t samples = 0;
+  bool hungUp = false;
+};
+
+// Publishes a line and plays an idle chip on it until a stop, the end of the input, or the
+// hang-up that the options ask for, after `start` plus hangupAfter seconds.
+LineReport Serve(const tamrin::chip::Options& options, bool hangUp,
+                 std::chrono::steady_clock::time_point start, bool& published) {
+  LineReport report;
   std::string error;
   const auto port = tamrin::chip::PublishedPort::Open(options.link, error);
+  published = port != nullptr;
   if (!port) {
     std::fprintf(stderr, "tamrin-chip: %s\n", error.c_str());
-    return 1;
+    return report;
   }
   std::printf("%s\n", port->Link().c_str());
   std::fflush(stdout);
@@ -47,9 +60,7 @@ int Run(const tamrin::chip::Options& options) {
   tamrin::chip::Chip chip(options.seed);
   tamrin::chip::PacedLine line(port->Near(), options.seed, options.dropRate, options.noiseRate);
   const bool watchInput = WatchInput();
-  const auto start = std::chrono::steady_clock::now();
   std::array<char, 4096> buffer{};
-  bool hungUp = false;
   while (stopRequested == 0) {
     std::array<pollfd, 2> watched = {pollfd{port->Near(), POLLIN, 0},
                                      pollfd{watchInput ? STDIN_FILENO : -1, POLLIN, 0}};
@@ -65,9 +76,9 @@ int Run(const tamrin::chip::Options& options) {
     }
     const double now =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (options.hangupAfter > 0 && now >= options.hangupAfter) {
+    if (hangUp && now >= options.hangupAfter) {
       port->HangUp();
-      hungUp = true;
+      report.hungUp = true;
       break;
     }
     if (options.flood && chip.Streaming()) {
@@ -78,9 +89,34 @@ int Run(const tamrin::chip::Options& options) {
     }
     line.Pump(now);
   }
+  report.bytes = line.SentBytes();
+  report.samples = line.SentSamples();
+  return report;
+}
+
+// Sleeps for this long unless a stop comes first; false on a stop.
+bool Pause(double seconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (stopRequested == 0 && std::chrono::steady_clock::now() < until)
+    ::poll(nullptr, 0, kTickMs);
+  return stopRequested == 0;
+}
+
+int Run(const tamrin::chip::Options& options) {
+  const auto start = std::chrono::steady_clock::now();
+  bool published = false;
+  LineReport report = Serve(options, options.hangupAfter > 0, start, published);
+  if (!published) return 1;
+  // The adapter plugged in again: a new line at the same path, with a chip just powered up.
+  if (report.hungUp && options.returnAfter > 0 && Pause(options.returnAfter)) {
+    const LineReport again = Serve(options, false, start, published);
+    if (!published) return 1;
+    report.bytes += again.bytes;
+    report.samples += again.samples;
+  }
   std::fprintf(stderr, "tamrin-chip: sent %llu bytes, %llu samples%s\n",
-               static_cast<unsigned long long>(line.SentBytes()),
-               static_cast<unsigned long long>(line.SentSamples()), hungUp ? "; hung up" : "");
+               static_cast<unsigned long long>(report.bytes),
+               static_cast<unsigned long long>(report.samples), report.hungUp ? "; hung up" : "");
   return 0;
 }
 
