@@ -184,6 +184,14 @@ int main(int argc, char** argv) {
     Pump(std::chrono::milliseconds(500));
   }
   chip.Stop();
+  // The chip gone, the console watches for its port to come back.
+  Pump(std::chrono::milliseconds(500));
+  const bool watching = form.PortReturn.Watching();
+  const double watchCpu = CpuSeconds();
+  const auto watchStart = Clock::now();
+  Pump(std::chrono::seconds(idleSeconds));
+  const double watchShare =
+      (CpuSeconds() - watchCpu) / std::chrono::duration<double>(Clock::now() - watchStart).count();
   const std::string& report = chip.Report();
   unsigned long long sentBytes = 0;
   unsigned long long sentSamples = 0;
@@ -208,6 +216,8 @@ int main(int argc, char** argv) {
   std::printf(
       "idle (port open, quiet line) for %d s: console CPU %.3f%% of one core (goal 0.2%%)\n",
       idleSeconds, 100 * idleShare);
+  std::printf("idle with the port lost and its return watched%s for %d s: console CPU %.3f%%\n",
+              watching ? "" : " (FAILED: no watch)", idleSeconds, 100 * watchShare);
   const bool nothingLost = sentBytes == decodedBytes && lostSamples == 0;
   bool flat = true;
   if (resetEvery > 0) {
@@ -217,5 +227,5 @@ int main(int argc, char** argv) {
   }
   if (!nothingLost) std::printf("FAILED: bytes or samples were lost\n");
   if (!flat) std::printf("FAILED: memory grew by more than %ld KiB\n", maxGrowthKb);
-  return nothingLost && flat ? 0 : 1;
+  return nothingLost && flat && watching ? 0 : 1;
 }
