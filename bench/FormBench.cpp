@@ -20,8 +20,8 @@ class SilentErrorBox final : public tamrin::platform::ErrorBox {
 };
 
 // A serial host with nothing in it: the benchmarks never touch the machine's ports.
-tamrin::platform::SerialHost EmptyHost() {
-  tamrin::platform::SerialHost host;
+tamrin::serial::SerialHost EmptyHost() {
+  tamrin::serial::SerialHost host;
   host.deviceDir = "/nonexistent";
   host.sysTtyDir = "/nonexistent";
   host.lockDir = "/nonexistent";

@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
   tamrin::platform::RegisterFontSubstitutes();
 
   QTemporaryDir root;
-  tamrin::platform::SerialHost host;
+  tamrin::serial::SerialHost host;
   host.deviceDir = host.sysTtyDir = root.path().toStdString() + "/none";
   host.virtualPortDir = root.path().toStdString();
   host.lockDir = root.path().toStdString();

@@ -8,7 +8,7 @@
 #include "device/TestSignal.h"
 #include "device/Waveform.h"
 #include "platform/Fonts.h"
-#include "platform/PortListing.h"
+#include "serial/PortListing.h"
 
 using tamrin::device::Readout;
 using tamrin::device::ReportPane;
@@ -80,7 +80,7 @@ struct TForm1::DecoderSink {
   }
 };
 
-TForm1::TForm1(tamrin::platform::ErrorBox& errorBox, tamrin::platform::SerialHost host)
+TForm1::TForm1(tamrin::platform::ErrorBox& errorBox, tamrin::serial::SerialHost host)
     : host_(std::move(host)),
       boundary_(errorBox),
       Label7(this, Pacer, {16, 8}, "Brenlow", ArialFont(32, true), kWindowText),
@@ -165,8 +165,8 @@ void TForm1::BindHandlers() {
 void TForm1::FormCreate(QObject*) {
   Started = false;
   TestSignalOn = false;
-  ComPort1 = std::make_unique<tamrin::platform::TComPort>(host_);
-  ComPort1->ReceiveMode = tamrin::platform::rmRAW;
+  ComPort1 = std::make_unique<tamrin::serial::TComPort>(host_);
+  ComPort1->ReceiveMode = tamrin::serial::rmRAW;
   ComPort1->ReceiveCallBack = [this](std::string_view data) {
     boundary_.Run([this, data] { ComPort1ReceiveCallBack(data); });
   };
@@ -190,7 +190,7 @@ void TForm1::PortSelEnter(QObject*) {
   PortReturn.Stop();
   PortSel.ClearItems();
   std::vector<std::string> ports;
-  tamrin::platform::EnumComPorts(&ports, host_);
+  tamrin::serial::EnumComPorts(&ports, host_);
   for (const std::string& port : ports)
     PortSel.AddItem(port);
 }
@@ -203,7 +203,7 @@ void TForm1::CheckBox_PortClick(QObject*) {
       PortSel.setEnabled(false);
       try {
         OpenPort(PortSel.SelectedItem());
-      } catch (const tamrin::platform::EComError&) {
+      } catch (const tamrin::serial::EComError&) {
         // Back to the closed state, so that the box and Start can be used again.
         PortSel.setEnabled(true);
         CheckBox_Port.SetChecked(false);
@@ -251,7 +251,7 @@ void TForm1::PortWatchMayBeBack() {
   }
   try {
     OpenPort(PortReturn.Path());
-  } catch (const tamrin::platform::EComError&) {
+  } catch (const tamrin::serial::EComError&) {
     return;
   }
   PortReturn.Stop();

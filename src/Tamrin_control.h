@@ -9,17 +9,17 @@
 #include "platform/Button.h"
 #include "platform/Chart.h"
 #include "platform/CheckBox.h"
-#include "platform/ComPort.h"
 #include "platform/ComboBox.h"
 #include "platform/ErrorBox.h"
 #include "platform/HandlerBoundary.h"
 #include "platform/Label.h"
 #include "platform/LinePane.h"
 #include "platform/Memo.h"
-#include "platform/PortWatch.h"
 #include "platform/RefreshPacer.h"
-#include "platform/SerialHost.h"
 #include "platform/Timer.h"
+#include "serial/ComPort.h"
+#include "serial/PortWatch.h"
+#include "serial/SerialHost.h"
 
 // The device link's counters, process-wide and touched by the event thread only.
 extern tamrin::device::LinkCounters LinkState;
@@ -33,7 +33,7 @@ extern std::uint8_t& TestPhase;
 class TForm1 final : public QWidget {
  public:
   explicit TForm1(tamrin::platform::ErrorBox& errorBox,
-                  tamrin::platform::SerialHost host = tamrin::platform::SerialHost::System());
+                  tamrin::serial::SerialHost host = tamrin::serial::SerialHost::System());
   TForm1(const TForm1&) = delete;
   TForm1& operator=(const TForm1&) = delete;
   ~TForm1() override;
@@ -71,7 +71,7 @@ class TForm1 final : public QWidget {
 
  private:
   struct DecoderSink;
-  tamrin::platform::SerialHost host_;
+  tamrin::serial::SerialHost host_;
   tamrin::platform::HandlerBoundary boundary_;
 
  public:
@@ -103,9 +103,9 @@ class TForm1 final : public QWidget {
   tamrin::platform::Button Button10;
   tamrin::platform::Button Button11;
   tamrin::platform::Timer Timer1;
-  std::unique_ptr<tamrin::platform::TComPort> ComPort1;
+  std::unique_ptr<tamrin::serial::TComPort> ComPort1;
   // After a device loss: the port to open again when its device comes back.
-  tamrin::platform::PortWatch PortReturn;
+  tamrin::serial::PortWatch PortReturn;
 
  private:
   void BindHandlers();

@@ -17,7 +17,7 @@ QuitSignals::QuitSignals() {
       sigaddset(&signals_, signal);
   }
   ::pthread_sigmask(SIG_BLOCK, &signals_, &previous_);
-  pending_ = UniqueFd(::signalfd(-1, &signals_, SFD_NONBLOCK | SFD_CLOEXEC));
+  pending_ = serial::UniqueFd(::signalfd(-1, &signals_, SFD_NONBLOCK | SFD_CLOEXEC));
   // Without a way to notice them, blocked signals could never end the console.
   if (!pending_.Valid()) ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "platform/UniqueFd.h"
+#include "serial/UniqueFd.h"
 
 namespace tamrin::platform {
 
@@ -31,7 +31,7 @@ class QuitSignals final {
  private:
   sigset_t signals_{};
   sigset_t previous_{};
-  UniqueFd pending_;
+  serial::UniqueFd pending_;
 };
 
 }  // namespace tamrin::platform

@@ -15,12 +15,12 @@
 #include "FormFixture.h"
 #include "RecordingErrorBox.h"
 #include "platform/CheckBox.h"
-#include "platform/ComPort.h"
 #include "platform/ComboBox.h"
 #include "platform/DisplayText.h"
 #include "platform/ErrorBox.h"
 #include "platform/HandlerBoundary.h"
 #include "platform/Memo.h"
+#include "serial/ComPort.h"
 
 namespace tamrin::test {
 namespace {
@@ -136,7 +136,7 @@ TEST_F(Controls, HandlerErrorEndsTheHandlerAndGoesToTheErrorBox) {
   platform::CheckBox box(&window_, boundary_, {0, 0, 20, 20});
   bool after = false;
   box.SetOnClick([&] {
-    throw platform::EComError("TCOMPORT : cannot open \rNo such file or directory");
+    throw serial::EComError("TCOMPORT : cannot open \rNo such file or directory");
     after = true;
   });
   box.click();
@@ -144,7 +144,7 @@ TEST_F(Controls, HandlerErrorEndsTheHandlerAndGoesToTheErrorBox) {
   EXPECT_EQ(errors_.messages,
             std::vector<std::string>{"TCOMPORT : cannot open \rNo such file or directory"});
   // From code, the error goes on to the caller.
-  EXPECT_THROW(box.SetChecked(false), platform::EComError);
+  EXPECT_THROW(box.SetChecked(false), serial::EComError);
 }
 
 TEST_F(Controls, PortListKeepsItsTextAndNeverSelectsByItself) {

@@ -41,7 +41,7 @@ TEST_F(Startup, WindowOpensInItsInitialState) {
   EXPECT_FALSE(form.ComPort1->Connected());
   EXPECT_EQ(form.ComPort1->Baud, 19200);
   EXPECT_EQ(form.ComPort1->WinQSizeIn, 65536u);
-  EXPECT_EQ(form.ComPort1->ReceiveMode, platform::rmRAW);
+  EXPECT_EQ(form.ComPort1->ReceiveMode, serial::rmRAW);
   EXPECT_EQ(form.Timer1.Interval(), 128);
   EXPECT_TRUE(form.Timer1.Running());
   EXPECT_TRUE(errors_.messages.empty());

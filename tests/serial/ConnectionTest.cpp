@@ -19,9 +19,9 @@
 
 #include "../form/FormState.h"
 #include "SerialFixture.h"
-#include "platform/PortListing.h"
-#include "platform/PortLock.h"
-#include "platform/Terminal.h"
+#include "serial/PortListing.h"
+#include "serial/PortLock.h"
+#include "serial/Terminal.h"
 
 namespace tamrin::test {
 namespace {
@@ -31,7 +31,7 @@ using Lines = std::vector<std::string>;
 class Connection : public SerialFixture {
  protected:
   std::string LockFileOf(const std::string& device) const {
-    return Host().lockDir + "/" + platform::LockFileName(device);
+    return Host().lockDir + "/" + serial::LockFileName(device);
   }
   void WriteLockFile(const std::string& device, pid_t pid) const {
     std::ofstream(LockFileOf(device)) << std::string(6, ' ') << pid << "\n";
@@ -60,13 +60,13 @@ TEST_F(Connection, OpenSetsTheLineAndTakesThePortExclusively) {
   pid_t owner = 0;
   lock >> owner;
   EXPECT_EQ(owner, ::getpid());
-  EXPECT_FALSE(platform::PortAvailable(ChipPort(), Host()));
+  EXPECT_FALSE(serial::PortAvailable(ChipPort(), Host()));
 
   Form().CheckBox_Port.click();
   EXPECT_FALSE(QFile::exists(QString::fromStdString(LockFileOf(chip_.Path()))));
   ASSERT_EQ(::ioctl(chip_.Far(), TIOCGEXCL, &exclusive), 0);
   EXPECT_EQ(exclusive, 0);
-  EXPECT_TRUE(platform::PortAvailable(ChipPort(), Host()));
+  EXPECT_TRUE(serial::PortAvailable(ChipPort(), Host()));
 }
 
 TEST_F(Connection, FailedOpenShowsTheReasonAndLeavesTheControlsClosed) {
@@ -105,16 +105,16 @@ TEST_F(Connection, PortThatVanishedSinceTheListingFailsAndCanBeRetried) {
 
 TEST_F(Connection, PortHeldElsewhereIsNotListedAndCannotBeOpened) {
   int error = 0;
-  const platform::UniqueFd other = platform::OpenTerminal(chip_.Path(), error);
+  const serial::UniqueFd other = serial::OpenTerminal(chip_.Path(), error);
   ASSERT_TRUE(other.Valid());
   ASSERT_EQ(::flock(other.Get(), LOCK_EX | LOCK_NB), 0);
   Form().PortSelEnter(nullptr);
   EXPECT_TRUE(Form().PortSel.Items().empty());
   Form().ComPort1->Port = ChipPort();
-  EXPECT_THROW(Form().ComPort1->Open(), platform::EComError);
+  EXPECT_THROW(Form().ComPort1->Open(), serial::EComError);
   try {
     Form().ComPort1->Open();
-  } catch (const platform::EComError& error) {
+  } catch (const serial::EComError& error) {
     EXPECT_EQ(std::string(error.what()),
               "TCOMPORT : cannot open " + ChipPort() + "\rDevice or resource busy");
   }
@@ -125,7 +125,7 @@ TEST_F(Connection, LiveLockFileHoldsThePortAndAStaleOneDoesNot) {
   Form().PortSelEnter(nullptr);
   EXPECT_TRUE(Form().PortSel.Items().empty());
   Form().ComPort1->Port = ChipPort();
-  EXPECT_THROW(Form().ComPort1->Open(), platform::EComError);
+  EXPECT_THROW(Form().ComPort1->Open(), serial::EComError);
 
   const pid_t child = ::fork();
   if (child == 0) ::_exit(0);
@@ -167,8 +167,8 @@ TEST_F(Connection, StaleLockThatCannotBeRemovedHoldsNothing) {
   const pid_t child = ::fork();
   if (child == 0) {
     if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
-    platform::PortLockFile lock;
-    const bool held = platform::HeldByLockFile(Host().lockDir, chip_.Path());
+    serial::PortLockFile lock;
+    const bool held = serial::HeldByLockFile(Host().lockDir, chip_.Path());
     const int taken = lock.Take(Host().lockDir, chip_.Path());
     ::_exit(held ? 4 : taken == 0 ? 0 : 5);
   }
@@ -260,7 +260,7 @@ class Listing : public FormFixture {
   }
   std::vector<std::string> Listed() {
     std::vector<std::string> list;
-    platform::EnumComPorts(&list, Host());
+    serial::EnumComPorts(&list, Host());
     return list;
   }
   std::string Dev(const std::string& name) const { return Host().deviceDir + "/" + name; }
@@ -292,9 +292,9 @@ TEST_F(Listing, FamiliesInOrderEachInAscendingNumber) {
   EXPECT_EQ(Listed(), expected);
 
   std::vector<std::string> appended = {"kept"};
-  platform::EnumComPorts(&appended, Host());
+  serial::EnumComPorts(&appended, Host());
   EXPECT_EQ(appended.front(), "kept") << "the list is appended to, never cleared";
-  platform::EnumComPorts(nullptr, Host());
+  serial::EnumComPorts(nullptr, Host());
 }
 
 TEST_F(Listing, VirtualPortsOnlyFromAPrivateDirectory) {
@@ -304,11 +304,11 @@ TEST_F(Listing, VirtualPortsOnlyFromAPrivateDirectory) {
   EXPECT_TRUE(Listed().empty()) << "open to others";
   ::chmod(Host().virtualPortDir.c_str(), 0700);
 
-  platform::SerialHost linked = Host();
+  serial::SerialHost linked = Host();
   linked.virtualPortDir = root_.path().toStdString() + "/linked";
   ASSERT_EQ(::symlink(Host().virtualPortDir.c_str(), linked.virtualPortDir.c_str()), 0);
   std::vector<std::string> list;
-  platform::EnumComPorts(&list, linked);
+  serial::EnumComPorts(&list, linked);
   EXPECT_TRUE(list.empty()) << "a link, not a directory";
 }
 
@@ -316,7 +316,7 @@ TEST_F(Listing, AFreedPortReturnsAtTheNextRefill) {
   PublishVirtualPort("chip0", a_.Path());
   MakeForm();
   int error = 0;
-  platform::UniqueFd other = platform::OpenTerminal(a_.Path(), error);
+  serial::UniqueFd other = serial::OpenTerminal(a_.Path(), error);
   ASSERT_EQ(::ioctl(other.Get(), TIOCEXCL), 0);
   Form().PortSelEnter(nullptr);
   EXPECT_TRUE(Form().PortSel.Items().empty());

@@ -7,7 +7,7 @@
 
 #include "../form/FormState.h"
 #include "SerialFixture.h"
-#include "platform/Terminal.h"
+#include "serial/Terminal.h"
 
 namespace tamrin::test {
 namespace {
@@ -87,7 +87,7 @@ TEST_F(Reconnect, FailedOpensAreRetriedQuietlyUntilThePortOpens) {
   Unplug();
   // Back, but held by another program: the open fails, quietly, and is tried again.
   int error = 0;
-  platform::UniqueFd other = platform::OpenTerminal(PlugIn().Path(), error);
+  serial::UniqueFd other = serial::OpenTerminal(PlugIn().Path(), error);
   ASSERT_TRUE(other.Valid());
   ASSERT_EQ(::flock(other.Get(), LOCK_EX | LOCK_NB), 0);
   WaitPastARetry();

@@ -21,9 +21,9 @@ FormFixture::FormFixture() {
 
 FormFixture::~FormFixture() = default;
 
-platform::SerialHost FormFixture::Host() const {
+serial::SerialHost FormFixture::Host() const {
   const std::string base = root_.path().toStdString();
-  platform::SerialHost host;
+  serial::SerialHost host;
   host.deviceDir = base + "/dev";
   host.sysTtyDir = base + "/sys";
   host.virtualPortDir = base + "/ports";

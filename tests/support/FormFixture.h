@@ -8,7 +8,7 @@
 
 #include "RecordingErrorBox.h"
 #include "Tamrin_control.h"
-#include "platform/SerialHost.h"
+#include "serial/SerialHost.h"
 
 namespace tamrin::test {
 
@@ -21,7 +21,7 @@ class FormFixture : public ::testing::Test {
 
   // The machine as the console sees it: devices, sysfs, virtual ports and locks, all inside
   // one temporary directory.
-  platform::SerialHost Host() const;
+  serial::SerialHost Host() const;
   // Publishes a device under the given name in the virtual-port directory.
   void PublishVirtualPort(const std::string& name, const std::string& target) const;
   TForm1& Form() { return *form_; }

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/UniqueFd.h"
+#include "serial/UniqueFd.h"
 
 namespace tamrin::test {
 
@@ -31,8 +31,8 @@ class PseudoTerminal {
   void HangUp();
 
  private:
-  platform::UniqueFd near_;
-  platform::UniqueFd far_;
+  serial::UniqueFd near_;
+  serial::UniqueFd far_;
   std::string path_;
 };
 

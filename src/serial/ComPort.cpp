@@ -1,4 +1,4 @@
-#include "platform/ComPort.h"
+#include "serial/ComPort.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,9 +10,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/Terminal.h"
+#include "serial/Terminal.h"
 
-namespace tamrin::platform {
+namespace tamrin::serial {
 
 namespace {
 
@@ -240,4 +240,4 @@ void TComPort::DeviceLost() {
   Close();
 }
 
-}  // namespace tamrin::platform
+}  // namespace tamrin::serial

@@ -1,4 +1,4 @@
-#include "platform/Terminal.h"
+#include "serial/Terminal.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -8,7 +8,7 @@
 
 #include <cerrno>
 
-namespace tamrin::platform {
+namespace tamrin::serial {
 
 UniqueFd OpenTerminal(const std::string& path, int& error) {
   UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
@@ -35,4 +35,4 @@ int LockTerminal(int fd) {
   return 0;
 }
 
-}  // namespace tamrin::platform
+}  // namespace tamrin::serial

@@ -1,4 +1,4 @@
-#include "platform/PortLock.h"
+#include "serial/PortLock.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -13,9 +13,9 @@
 #include <memory>
 #include <utility>
 
-#include "platform/UniqueFd.h"
+#include "serial/UniqueFd.h"
 
-namespace tamrin::platform {
+namespace tamrin::serial {
 
 namespace {
 
@@ -126,4 +126,4 @@ void PortLockFile::Release() {
   path_.clear();
 }
 
-}  // namespace tamrin::platform
+}  // namespace tamrin::serial

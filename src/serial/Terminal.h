@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "platform/UniqueFd.h"
+#include "serial/UniqueFd.h"
 
-namespace tamrin::platform {
+namespace tamrin::serial {
 
 // Opens a serial device without making it the controlling terminal and without blocking.
 // Anything that is not a character device and a terminal is refused (ENOTTY) before any
@@ -16,4 +16,4 @@ UniqueFd OpenTerminal(const std::string& path, int& error);
 // another descriptor holds it or has put the device in exclusive mode. Returns 0 or an errno.
 int LockTerminal(int fd);
 
-}  // namespace tamrin::platform
+}  // namespace tamrin::serial

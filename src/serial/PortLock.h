@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace tamrin::platform {
+namespace tamrin::serial {
 
 // "LCK..ttyUSB0" for /dev/ttyUSB0, "LCK..pts_3" for /dev/pts/3: the name other serial
 // programs use, after the device's real path below /dev.
@@ -34,4 +34,4 @@ class PortLockFile {
   std::string path_;
 };
 
-}  // namespace tamrin::platform
+}  // namespace tamrin::serial

@@ -1,8 +1,8 @@
-#include "platform/PortWatch.h"
+#include "serial/PortWatch.h"
 
 #include <sys/stat.h>
 
-namespace tamrin::platform {
+namespace tamrin::serial {
 
 namespace {
 
@@ -48,4 +48,4 @@ void PortWatch::Check() {
   if (onMayBeBack_) onMayBeBack_();
 }
 
-}  // namespace tamrin::platform
+}  // namespace tamrin::serial

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-namespace tamrin::platform {
+namespace tamrin::serial {
 
 // Watches for a port whose device went away to come back at the same path. While watching,
 // it calls the handler whenever the path may be back: at once when the folder that holds
@@ -31,4 +31,4 @@ class PortWatch final {
   std::function<void()> onMayBeBack_;
 };
 
-}  // namespace tamrin::platform
+}  // namespace tamrin::serial

@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/PortLock.h"
-#include "platform/SerialHost.h"
-#include "platform/UniqueFd.h"
+#include "serial/PortLock.h"
+#include "serial/SerialHost.h"
+#include "serial/UniqueFd.h"
 
-namespace tamrin::platform {
+namespace tamrin::serial {
 
 // The one error the console shows in its error box: a port that cannot be opened.
 class EComError : public std::runtime_error {
@@ -85,4 +85,4 @@ class TComPort final {
   std::size_t pendingOffset_ = 0;
 };
 
-}  // namespace tamrin::platform
+}  // namespace tamrin::serial

@@ -1,8 +1,8 @@
-#include "platform/SerialHost.h"
+#include "serial/SerialHost.h"
 
 #include <unistd.h>
 
-namespace tamrin::platform {
+namespace tamrin::serial {
 
 std::string VirtualPortDirectory() {
   return "/tmp/tamrin-" + std::to_string(::getuid());
@@ -14,4 +14,4 @@ SerialHost SerialHost::System() {
   return host;
 }
 
-}  // namespace tamrin::platform
+}  // namespace tamrin::serial

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace tamrin::platform {
+namespace tamrin::serial {
 
 // Owns one POSIX descriptor and closes it once.
 class UniqueFd {
@@ -31,4 +31,4 @@ class UniqueFd {
   int fd_ = -1;
 };
 
-}  // namespace tamrin::platform
+}  // namespace tamrin::serial

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/SerialHost.h"
+#include "serial/SerialHost.h"
 
-namespace tamrin::platform {
+namespace tamrin::serial {
 
 // Appends the serial ports that can be opened exclusively at this moment, each by the name
 // that opening takes verbatim: /dev/ttyS<n> with hardware behind it, /dev/ttyUSB<n>,
@@ -17,4 +17,4 @@ void EnumComPorts(std::vector<std::string>* list, const SerialHost& host);
 // True when the device could be opened exclusively right now.
 bool PortAvailable(const std::string& path, const SerialHost& host);
 
-}  // namespace tamrin::platform
+}  // namespace tamrin::serial

@@ -1,4 +1,4 @@
-#include "platform/PortListing.h"
+#include "serial/PortListing.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -12,10 +12,10 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/PortLock.h"
-#include "platform/Terminal.h"
+#include "serial/PortLock.h"
+#include "serial/Terminal.h"
 
-namespace tamrin::platform {
+namespace tamrin::serial {
 
 namespace {
 
@@ -105,4 +105,4 @@ void EnumComPorts(std::vector<std::string>* list, const SerialHost& host) {
   AppendVirtualPorts(*list, host);
 }
 
-}  // namespace tamrin::platform
+}  // namespace tamrin::serial

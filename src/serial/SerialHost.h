@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace tamrin::platform {
+namespace tamrin::serial {
 
 // Where this machine keeps what the port component looks at. Tests point every path at a
 // temporary directory, so that they never touch the machine's own serial devices.
@@ -20,4 +20,4 @@ struct SerialHost {
 // "/tmp/tamrin-<uid>" for the user running the console.
 std::string VirtualPortDirectory();
 
-}  // namespace tamrin::platform
+}  // namespace tamrin::serial
