@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "ChipStream.h"
-#include "device/PlainSink.h"
 #include "device/ReceiveDecoder.h"
+#include "device/ReceiveState.h"
 
 namespace {
 
@@ -16,16 +16,16 @@ void BM_DecodeMixedStream(benchmark::State& state) {
   const std::string stream = ChipStream(1 << 20);
   const auto chunk = static_cast<std::size_t>(state.range(0));
   LinkCounters counters;
-  PlainSink sink(counters);
-  sink.log.Append({});
+  ReceiveState received(counters);
+  received.receiveLog.Append({});
   for (auto _ : state) {
     for (std::size_t at = 0; at < stream.size(); at += chunk) {
-      DecodeChunk(std::string_view(stream).substr(at, chunk), counters, sink);
+      DecodeChunk(std::string_view(stream).substr(at, chunk), received);
     }
     // The panes keep every line until Reset; one Reset per pass keeps memory bounded.
-    sink.beats.Clear();
-    sink.analysis.Clear();
-    benchmark::DoNotOptimize(sink.ring);
+    received.beats.Clear();
+    received.analysis.Clear();
+    benchmark::DoNotOptimize(received.TakeChanges());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
   state.counters["x_line_rate"] =

@@ -42,7 +42,7 @@ void BM_FormDecodeMixedStream(benchmark::State& state) {
       // The event loop runs between chunks; refreshes come at the display's pace.
       QCoreApplication::processEvents();
     }
-    form.Pacer.Flush();
+    form.Frames.Flush();
     QCoreApplication::processEvents();
     form.Button2Click(nullptr);
   }
@@ -139,7 +139,7 @@ void RefreshPeriodsOfFlood(benchmark::State& state, bool coldCaches) {
     clock.start();
     form.ComPort1ReceiveCallBack(std::string_view(stream).substr(at, kPeriodBytes));
     at = (at + kPeriodBytes) % stream.size();
-    form.Pacer.Flush();
+    form.Frames.Flush();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     const std::int64_t elapsed = clock.nsecsElapsed();
     nanoseconds += elapsed;

@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
   const double floodCpu = CpuSeconds();
   const double floodSystem = SystemSeconds();
   const auto floodStart = Clock::now();
-  const std::uint64_t refreshesBefore = form.Pacer.Refreshes();
+  const std::uint64_t refreshesBefore = form.Frames.Frames();
   const std::uint64_t paintsBefore = form.Chart1.Paints();
   long peakKb = 0;
   long settledKb = 0;
@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
   const double floodShare = (CpuSeconds() - floodCpu) / floodWall;
   const double floodSystemShare = (SystemSeconds() - floodSystem) / floodWall;
   const double refreshRate =
-      static_cast<double>(form.Pacer.Refreshes() - refreshesBefore) / floodWall;
+      static_cast<double>(form.Frames.Frames() - refreshesBefore) / floodWall;
   const double paintRate = static_cast<double>(form.Chart1.Paints() - paintsBefore) / floodWall;
   form.Button1.click();  // Stop
   // Everything the chip sent before it took the stop command is read before it is stopped.

@@ -11,7 +11,6 @@
 #include "serial/PortListing.h"
 
 using tamrin::device::Readout;
-using tamrin::device::ReportPane;
 using tamrin::platform::ArialFont;
 using tamrin::platform::SansSerifFont;
 
@@ -30,10 +29,10 @@ constexpr int kClientHeight = 402;
 constexpr QPoint kWindowPosition{284, 274};
 // 32 samples every 128 ms: 250 samples per second, the chip's own rate.
 constexpr int kTestBlockPeriodMs = 128;
-// A tick may wait this long for a wake-up the thread has anyway: a little more than the rest
-// between two serial reads, so that while the chip streams no tick wakes the thread alone.
-// The blocks keep their average rate; the chip sees at most this much jitter.
-constexpr int kTestBlockToleranceMs = 40;
+// 25 frames a second: the chip's raw blocks come 7.8 times a second and its lines about
+// once a second, so a faster pace shows nothing sooner to the eye and costs CPU in
+// proportion.
+constexpr int kFramePeriodMs = 40;
 constexpr int kWindowFontHeight = 11;
 
 const char* const kWindowCaption = "Heart Rate Variability Processing Chip";
@@ -48,56 +47,25 @@ const QColor kWindowText = Qt::black;
 
 }  // namespace
 
-// Routes what the decoder finds to the window's panes, labels and ring.
-struct TForm1::DecoderSink {
-  TForm1& form;
-
-  tamrin::platform::LinePane& ReceiveLog() { return form.Memo2; }
-  void StoreSample(std::uint8_t sample) { form.StoreSample(sample); }
-  void AppendToPane(ReportPane pane, std::string_view line) {
-    (pane == ReportPane::kAnalysis ? form.Memo4 : form.Memo3).Append(line);
-  }
-  void ShowReadout(Readout readout, std::string_view prefix, std::string_view value) {
-    switch (readout) {
-      case Readout::kParameters:
-        form.Label1.SetCaption(prefix, value);
-        break;
-      case Readout::kBeatRate:
-        form.Label2.SetCaption(prefix, value);
-        break;
-      case Readout::kSdnn:
-        form.Label3.SetCaption(prefix, value);
-        break;
-      case Readout::kHighFrequency:
-        form.Label4.SetCaption(prefix, value);
-        break;
-      case Readout::kHeartRate:
-        form.Label5.SetCaption(prefix, value);
-        break;
-      case Readout::kNone:
-        break;
-    }
-  }
-};
-
 TForm1::TForm1(tamrin::platform::ErrorBox& errorBox, tamrin::serial::SerialHost host)
     : host_(std::move(host)),
       boundary_(errorBox),
-      Label7(this, Pacer, {16, 8}, "Brenlow", ArialFont(32, true), kWindowText),
-      Label8(this, Pacer, {16, 48}, "Tamrin", ArialFont(16, true), kWindowText),
-      Label1(this, Pacer, {304, 360}, "", SansSerifFont(kWindowFontHeight), kWindowText),
-      Label2(this, Pacer, {168, 8}, "HR=", ArialFont(48), Qt::black),
-      Label3(this, Pacer, {424, 8}, "SD=", ArialFont(48), QColor(255, 0, 0)),
-      Label4(this, Pacer, {424, 56}, "HF=", ArialFont(48), QColor(0, 0, 255)),
-      Label5(this, Pacer, {168, 56}, "HR=", ArialFont(48), QColor(0, 128, 0)),
+      Frames(kFramePeriodMs),
+      Label7(this, {16, 8}, "Brenlow", ArialFont(32, true), kWindowText),
+      Label8(this, {16, 48}, "Tamrin", ArialFont(16, true), kWindowText),
+      Label1(this, {304, 360}, "", SansSerifFont(kWindowFontHeight), kWindowText),
+      Label2(this, {168, 8}, "HR=", ArialFont(48), Qt::black),
+      Label3(this, {424, 8}, "SD=", ArialFont(48), QColor(255, 0, 0)),
+      Label4(this, {424, 56}, "HF=", ArialFont(48), QColor(0, 0, 255)),
+      Label5(this, {168, 56}, "HR=", ArialFont(48), QColor(0, 128, 0)),
       Button1(this, boundary_, {80, 360, 81, 33}, kStartCaption, SansSerifFont(19)),
       CheckBox_Port(this, boundary_, {16, 80, 49, 25}),
-      Memo1(this, Pacer, {16, 112, 153, 73}, SansSerifFont(kWindowFontHeight)),
+      Memo1(this, StatusLog, {16, 112, 153, 73}, SansSerifFont(kWindowFontHeight)),
       Button2(this, boundary_, {24, 360, 49, 33}, "Reset", SansSerifFont(16)),
-      Memo2(this, Pacer, {16, 184, 153, 169}, SansSerifFont(kWindowFontHeight)),
-      Memo3(this, Pacer, {184, 112, 153, 89}, SansSerifFont(kWindowFontHeight)),
-      Memo4(this, Pacer, {184, 208, 153, 145}, SansSerifFont(kWindowFontHeight)),
-      Chart1(this, Pacer, {344, 112, 305, 241},
+      Memo2(this, State.receiveLog, {16, 184, 153, 169}, SansSerifFont(kWindowFontHeight)),
+      Memo3(this, State.beats, {184, 112, 153, 89}, SansSerifFont(kWindowFontHeight)),
+      Memo4(this, State.analysis, {184, 208, 153, 145}, SansSerifFont(kWindowFontHeight)),
+      Chart1(this, {344, 112, 305, 241},
              {tamrin::device::kSampleMinimum, tamrin::device::kSampleMaximum}),
       Series1(Chart1, QColor(255, 0, 0)),
       Button3(this, boundary_, {368, 360, 33, 33}, "W-", SansSerifFont(kWindowFontHeight)),
@@ -110,7 +78,7 @@ TForm1::TForm1(tamrin::platform::ErrorBox& errorBox, tamrin::serial::SerialHost 
       Button9(this, boundary_, {616, 360, 33, 33}, "+", SansSerifFont(16)),
       Button10(this, boundary_, {400, 360, 33, 33}, "W+", SansSerifFont(kWindowFontHeight)),
       Button11(this, boundary_, {472, 360, 33, 33}, "S+", SansSerifFont(kWindowFontHeight)),
-      Timer1(boundary_, kTestBlockPeriodMs, kTestBlockToleranceMs) {
+      Timer1(boundary_, kTestBlockPeriodMs) {
   setWindowTitle(QString::fromLatin1(kWindowCaption));
   setFont(SansSerifFont(kWindowFontHeight));
   QPalette surface = palette();
@@ -142,8 +110,12 @@ TForm1::~TForm1() {
 }
 
 void TForm1::BindHandlers() {
+  // What an operator's action changes is shown with the next frame.
   const auto bind = [this](auto& control, void (TForm1::*handler)(QObject*)) {
-    return [this, handler, &control] { (this->*handler)(&control); };
+    return [this, handler, &control] {
+      (this->*handler)(&control);
+      Frames.Request();
+    };
   };
   Button1.SetOnClick(bind(Button1, &TForm1::Button1Click));
   CheckBox_Port.SetOnClick(bind(CheckBox_Port, &TForm1::CheckBox_PortClick));
@@ -159,7 +131,11 @@ void TForm1::BindHandlers() {
   Button10.SetOnClick(bind(Button10, &TForm1::Button10Click));
   Button11.SetOnClick(bind(Button11, &TForm1::Button11Click));
   Timer1.SetOnTimer([this] { Timer1Timer(this); });
-  PortReturn.SetOnMayBeBack([this] { boundary_.Run([this] { PortWatchMayBeBack(); }); });
+  PortReturn.SetOnMayBeBack([this] {
+    boundary_.Run([this] { PortWatchMayBeBack(); });
+    Frames.Request();
+  });
+  Frames.SetOnFrame([this] { boundary_.Run([this] { Frame(); }); });
 }
 
 void TForm1::FormCreate(QObject*) {
@@ -171,6 +147,7 @@ void TForm1::FormCreate(QObject*) {
     boundary_.Run([this, data] { ComPort1ReceiveCallBack(data); });
   };
   ComPort1->OnDeviceLost = [this] { boundary_.Run([this] { ComPort1DeviceLost(); }); };
+  ComPort1->OnReadable = [this] { Frames.Request(); };
   ComPort1->WinQSizeIn = tamrin::device::kReceiveQueueSize;
   ComPort1->Baud = tamrin::device::kBaudRate;
   PortSelEnter(this);
@@ -183,7 +160,7 @@ void TForm1::FormDestroy(QObject*) {
 }
 
 void TForm1::LogStatus(std::string_view text) {
-  Memo1.Append(text);
+  StatusLog.Append(text);
 }
 
 void TForm1::PortSelEnter(QObject*) {
@@ -225,7 +202,7 @@ void TForm1::OpenPort(const std::string& port) {
   // No byte of this connection continues a raw block of an earlier one.
   ResetCounters();
   LogStatus(kOpenedStatus);
-  Memo2.Append({});
+  State.receiveLog.Append({});
 }
 
 void TForm1::ComPort1DeviceLost() {
@@ -307,10 +284,10 @@ void TForm1::Button1Click(QObject*) {
 }
 
 void TForm1::Button2Click(QObject*) {
-  Memo2.Clear();
-  Memo2.Append({});
-  Memo3.Clear();
-  Memo4.Clear();
+  State.receiveLog.Clear();
+  State.receiveLog.Append({});
+  State.beats.Clear();
+  State.analysis.Clear();
   ResetCounters();
 }
 
@@ -355,17 +332,43 @@ void TForm1::Timer1Timer(QObject*) {
 }
 
 void TForm1::ComPort1ReceiveCallBack(std::string_view Data) {
-  DecoderSink sink{*this};
-  tamrin::device::DecodeChunk(Data, LinkState, sink);
+  tamrin::device::DecodeChunk(Data, State);
+  // Bytes came: the next frame reads again, so a stream is read once per frame.
+  Frames.Request();
+}
+
+void TForm1::Frame() {
+  if (ComPort1 && ComPort1->Connected()) ComPort1->ReadWaiting();
+  ShowChanges();
+}
+
+void TForm1::ShowChanges() {
+  if (StatusLog.Changed()) Memo1.Show(StatusLog.TakeChange());
+  if (State.Changed()) ShowReceived(State.TakeChanges());
+  Chart1.ShowChanges();
+}
+
+void TForm1::ShowReceived(const tamrin::device::ReceiveState::Changes& changes) {
+  Memo2.Show(changes.receiveLog);
+  Memo3.Show(changes.beats);
+  Memo4.Show(changes.analysis);
+  const std::pair<Readout, tamrin::platform::Label*> readouts[] = {
+      {Readout::kParameters, &Label1},
+      {Readout::kBeatRate, &Label2},
+      {Readout::kSdnn, &Label3},
+      {Readout::kHighFrequency, &Label4},
+      {Readout::kHeartRate, &Label5}};
+  for (const auto& [readout, label] : readouts) {
+    if (changes.ReadoutChanged(readout)) label->SetCaption(State.Readout(readout));
+  }
+  for (const auto& run : changes.ring.runs) {
+    for (std::size_t point = run.first; point <= run.last && !run.Empty(); ++point)
+      Series1.SetY(point, State.Sample(point));
+  }
 }
 
 void TForm1::PrefillWaveform() {
   for (std::size_t n = 0; n < tamrin::device::kRingPoints; ++n) {
     Series1.AddXY(static_cast<double>(Series1.Count()), 0);
   }
-}
-
-void TForm1::StoreSample(std::uint8_t value) {
-  Series1.SetY(tamrin::device::RingPoint(SampleIndex), value);
-  ++SampleIndex;
 }

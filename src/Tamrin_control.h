@@ -5,17 +5,19 @@
 #include <memory>
 #include <string_view>
 
+#include "device/LineList.h"
 #include "device/LinkCounters.h"
+#include "device/ReceiveState.h"
 #include "platform/Button.h"
 #include "platform/Chart.h"
 #include "platform/CheckBox.h"
 #include "platform/ComboBox.h"
 #include "platform/ErrorBox.h"
+#include "platform/FrameClock.h"
 #include "platform/HandlerBoundary.h"
 #include "platform/Label.h"
 #include "platform/LinePane.h"
 #include "platform/Memo.h"
-#include "platform/RefreshPacer.h"
 #include "platform/Timer.h"
 #include "serial/ComPort.h"
 #include "serial/PortWatch.h"
@@ -64,18 +66,22 @@ class TForm1 final : public QWidget {
   void StartTransfer();
   void StopTransfer();
   void PrefillWaveform();
-  void StoreSample(std::uint8_t value);
+  // One frame: reads what waits at the port, decodes it, and shows what changed.
+  void Frame();
+  void ShowChanges();
 
   bool Started = false;
   bool TestSignalOn = false;
 
  private:
-  struct DecoderSink;
   tamrin::serial::SerialHost host_;
   tamrin::platform::HandlerBoundary boundary_;
 
  public:
-  tamrin::platform::RefreshPacer Pacer;
+  // What the chip sent, as the decoder leaves it; the panes, labels and ring below show it.
+  tamrin::device::ReceiveState State{LinkState};
+  tamrin::device::LineList StatusLog;
+  tamrin::platform::FrameClock Frames;
   tamrin::platform::Label Label7;
   tamrin::platform::Label Label8;
   tamrin::platform::Label Label1;
@@ -110,6 +116,7 @@ class TForm1 final : public QWidget {
  private:
   void BindHandlers();
   void Send(std::string_view line);
+  void ShowReceived(const tamrin::device::ReceiveState::Changes& changes);
   void OpenPort(const std::string& port);
   // A transfer ran when the watched port's device went away; its return starts it again.
   bool restartOnReturn_ = false;

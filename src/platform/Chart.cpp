@@ -55,8 +55,8 @@ void LineSeries::SetY(std::size_t index, double y) {
   chart_.RequestRepaint(index);
 }
 
-Chart::Chart(QWidget* parent, RefreshPacer& pacer, const QRect& geometry, Range vertical)
-    : QWidget(parent), Refreshable(pacer), fixedVertical_(vertical) {
+Chart::Chart(QWidget* parent, const QRect& geometry, Range vertical)
+    : QWidget(parent), fixedVertical_(vertical) {
   setGeometry(geometry);
   setFocusPolicy(Qt::NoFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -76,9 +76,10 @@ Chart::Range Chart::Vertical() const {
   return zoomed_ ? zoomVertical_ : fixedVertical_;
 }
 
-void Chart::Refresh() {
+void Chart::ShowChanges() {
+  if (!wholeDirty_ && dirty_.Empty()) return;
   const QRect plot = PlotArea();
-  const DirtyRuns dirty = dirty_;
+  const device::RingChanges dirty = dirty_;
   bool whole = wholeDirty_ || series_ == nullptr;
   wholeDirty_ = false;
   dirty_ = {};

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/RefreshPacer.h"
+#include "device/Waveform.h"
 
 namespace tamrin::platform {
 
@@ -28,7 +28,7 @@ class LineSeries final {
   ~LineSeries();
 
   void AddXY(double x, double y);
-  // Every change asks the chart for a repaint, which is carried out later, once.
+  // Every change marks the chart for a repaint, which its next ShowChanges carries out.
   void SetY(std::size_t index, double y);
   std::size_t Count() const { return points_.size(); }
   double X(std::size_t index) const { return points_[index].x(); }
@@ -45,24 +45,21 @@ class LineSeries final {
 // A line chart: axes, grid and one series. The vertical scale is fixed; the horizontal one
 // spans the series. Left-drag down and right zooms into a rectangle, left-drag up and left
 // or a double click restores the scales, right-drag pans.
-class Chart final : public QWidget, private Refreshable {
+class Chart final : public QWidget {
  public:
   struct Range {
     double minimum;
     double maximum;
   };
 
-  Chart(QWidget* parent, RefreshPacer& pacer, const QRect& geometry, Range vertical);
+  Chart(QWidget* parent, const QRect& geometry, Range vertical);
 
-  void RequestRepaint() {
-    wholeDirty_ = true;
-    MarkDirty();
-  }
+  void RequestRepaint() { wholeDirty_ = true; }
   // Only the columns around this point need drawing again.
-  void RequestRepaint(std::size_t changedIndex) {
-    dirty_.Add(changedIndex);
-    MarkDirty();
-  }
+  void RequestRepaint(std::size_t changedIndex) { dirty_.Add(changedIndex); }
+  // Repaints what changed since the last call: new samples change only the plot columns
+  // around them; frame and axes stay as they are.
+  void ShowChanges();
   Range Horizontal() const;
   Range Vertical() const;
   bool Zoomed() const { return zoomed_; }
@@ -83,8 +80,6 @@ class Chart final : public QWidget, private Refreshable {
  private:
   friend class LineSeries;
   void Attach(LineSeries* series) { series_ = series; }
-  // New samples change only the plot columns around them; frame and axes stay as they are.
-  void Refresh() override;
   // The plot columns a run of changed points affects.
   QRect ColumnsAround(std::size_t first, std::size_t last, const QRect& plot,
                       Range horizontal) const;
@@ -116,33 +111,7 @@ class Chart final : public QWidget, private Refreshable {
   QPoint dragNow_;
   QMargins margins_;
   QPolygon polyline_;
-  // Changed points as at most two runs of indices: a ring written in order wraps from its
-  // end to its start without dirtying everything between.
-  struct DirtyRuns {
-    struct Run {
-      std::size_t first = SIZE_MAX;
-      std::size_t last = 0;
-      bool Empty() const { return first > last; }
-      bool Takes(std::size_t index) const { return index + 1 >= first && index <= last + 1; }
-      void Add(std::size_t index) {
-        first = std::min(first, index);
-        last = std::max(last, index);
-      }
-    };
-    Run runs[2];
-    void Add(std::size_t index) {
-      if (runs[0].Empty() || runs[0].Takes(index)) {
-        runs[0].Add(index);
-      } else if (runs[1].Empty() || runs[1].Takes(index)) {
-        runs[1].Add(index);
-      } else {
-        runs[0].Add(runs[1].first);
-        runs[0].Add(runs[1].last);
-        runs[0].Add(index);
-        runs[1] = {};
-      }
-    }
-  } dirty_;
+  device::RingChanges dirty_;
   bool wholeDirty_ = true;
   // Frame, grid and axes change only with the size and the scales; drawn once for all paints.
   QPixmap background_;

@@ -1,5 +1,6 @@
 #include "platform/DisplayText.h"
 
+#include <algorithm>
 #include <array>
 
 namespace tamrin::platform {
@@ -36,6 +37,20 @@ constexpr std::array<char16_t, 256> MakeDisplayTable() {
 
 constexpr std::array<char16_t, 256> kDisplayTable = MakeDisplayTable();
 
+constexpr char kUnknownByte = '?';
+
+char ByteOf(char16_t shown) {
+  if (shown < 0x100 && kDisplayTable[shown] == shown) return static_cast<char>(shown);
+  if (shown >= kControlPictures && shown < kControlPictures + 0x20) {
+    return static_cast<char>(shown - kControlPictures);
+  }
+  if (shown == kDeletePicture) return '\x7f';
+  for (std::size_t i = 0; i < kHighControls.size(); ++i) {
+    if (kHighControls[i] == shown) return static_cast<char>(0x80 + i);
+  }
+  return kUnknownByte;
+}
+
 }  // namespace
 
 QString DisplayText(std::string_view bytes) {
@@ -44,6 +59,22 @@ QString DisplayText(std::string_view bytes) {
   for (const char byte : bytes)
     *out++ = QChar(kDisplayTable[static_cast<unsigned char>(byte)]);
   return text;
+}
+
+std::string BytesOf(const QString& text) {
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(text.size()));
+  for (const QChar shown : text)
+    bytes.push_back(ByteOf(shown.unicode()));
+  return bytes;
+}
+
+QStringList DisplayLines(const device::LineList& lines, std::size_t from) {
+  QStringList shown;
+  shown.reserve(static_cast<qsizetype>(lines.Count() - std::min(from, lines.Count())));
+  for (std::size_t i = from; i < lines.Count(); ++i)
+    shown << DisplayText(lines.Line(i));
+  return shown;
 }
 
 }  // namespace tamrin::platform

@@ -1,7 +1,12 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <cstddef>
+#include <string>
 #include <string_view>
+
+#include "device/LineList.h"
 
 namespace tamrin::platform {
 
@@ -11,5 +16,12 @@ namespace tamrin::platform {
 // each byte as a glyph of its own, and no two bytes alike.
 // Byte 0 and CR never reach a line; they are shown as pictures too should they appear.
 QString DisplayText(std::string_view bytes);
+
+// The bytes a shown text stands for: every character that DisplayText gives maps back to
+// its byte; any other character, typed by the operator, becomes "?".
+std::string BytesOf(const QString& text);
+
+// Lines [from, end) of a list, as the screen shows them.
+QStringList DisplayLines(const device::LineList& lines, std::size_t from);
 
 }  // namespace tamrin::platform

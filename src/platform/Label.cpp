@@ -40,58 +40,45 @@ Mnemonics WithoutMnemonics(const QString& caption) {
 
 // The part of the label that a new row of glyphs changes: the columns from the first
 // character that differs (less how far a glyph may reach left of its place) to the right
-// edge, and the rows where the glyphs from there on, old and new, may leave ink.
-QRect ChangedPart(const QString& before, const QGlyphRun& beforeRow, const QString& after,
-                  const QGlyphRun& afterRow, const GlyphRowSetter& rows, const QRect& all) {
+// edge.
+QRect ChangedColumns(const QString& before, const QGlyphRun& beforeRow, const QString& after,
+                     const QGlyphRun& afterRow, const GlyphRowSetter& rows, const QRect& all) {
   const auto differ = std::mismatch(before.begin(), before.end(), after.begin(), after.end());
   const qsizetype same = differ.first - before.begin();
-  qreal top = std::numeric_limits<qreal>::max();
-  qreal bottom = std::numeric_limits<qreal>::lowest();
-  for (const QString* text : {&before, &after}) {
-    for (qsizetype i = same; i < text->size(); ++i) {
-      const QRectF ink = rows.Ink(text->at(i));
-      if (ink.isEmpty()) continue;
-      top = std::min(top, ink.top());
-      bottom = std::max(bottom, ink.bottom());
-    }
-  }
-  if (top > bottom) return {};  // nothing but blanks changed
+  if (same == before.size() && same == after.size()) return {};
   const QList<QPointF> places = same < after.size() ? afterRow.positions() : beforeRow.positions();
-  // A pixel or two more each way for antialiasing and hinting.
+  // A pixel or two more for antialiasing and hinting.
   constexpr int kMargin = 2;
-  const QRect part(QPoint(qFloor(places[same].x() - rows.LeftReach()) - kMargin,
-                          qFloor(rows.Ascent() + top) - kMargin),
-                   QPoint(all.right(), qCeil(rows.Ascent() + bottom) + kMargin));
-  return part.intersected(all);
+  const int left = qFloor(places[same].x() - rows.LeftReach()) - kMargin;
+  return QRect(QPoint(left, all.top()), all.bottomRight()).intersected(all);
 }
 
 }  // namespace
 
-Label::Label(QWidget* parent, RefreshPacer& pacer, QPoint topLeft, std::string_view caption,
-             const QFont& font, const QColor& color)
-    : QWidget(parent), Refreshable(pacer), caption_(caption), color_(color), rows_(font) {
+Label::Label(QWidget* parent, QPoint topLeft, std::string_view caption, const QFont& font,
+             const QColor& color)
+    : QWidget(parent), caption_(caption), color_(color), rows_(font) {
   setFont(font);
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setFocusPolicy(Qt::NoFocus);
   move(topLeft);
   layout_.setCacheEnabled(true);  // paints draw the shaped caption as it stands
-  Refresh();
+  Show();
 }
 
 void Label::SetCaption(std::string_view caption) {
+  if (caption == caption_) return;
   caption_.assign(caption);
-  MarkDirty();
+  Show();
 }
 
 void Label::SetCaption(std::string_view prefix, std::string_view value) {
-  caption_.assign(prefix);
-  caption_.append(value);
-  MarkDirty();
+  std::string caption(prefix);
+  caption.append(value);
+  SetCaption(caption);
 }
 
-void Label::Refresh() {
-  if (caption_ == shownCaption_ && !shown_.isNull()) return;
-  shownCaption_ = caption_;
+void Label::Show() {
   shown_ = DisplayText(caption_);
   const Mnemonics drawn = WithoutMnemonics(shown_);
   std::optional<GlyphRow> row;
@@ -110,9 +97,8 @@ void Label::Refresh() {
     resize(size);
     update();
   } else if (row && rowBefore) {
-    // A new value mostly changes its last digits: only they are drawn again, which also
-    // spares the label below, whose top this one overlaps.
-    update(ChangedPart(beforeText, before, rowText_, row_, rows_, rect()));
+    // A new value mostly changes its last digits: only they are drawn again.
+    update(ChangedColumns(beforeText, before, rowText_, row_, rows_, rect()));
   } else {
     update();
   }

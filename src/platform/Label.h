@@ -11,19 +11,19 @@
 #include <string_view>
 
 #include "platform/GlyphRow.h"
-#include "platform/RefreshPacer.h"
 
 namespace tamrin::platform {
 
 // A caption drawn on its parent's surface, beneath the controls made after it. It sizes
 // itself to its text, growing right and down from its top-left corner. The text is never
 // markup: "&" underlines the next character and "&&" shows one "&", nothing more.
-class Label final : public QWidget, private Refreshable {
+class Label final : public QWidget {
  public:
-  Label(QWidget* parent, RefreshPacer& pacer, QPoint topLeft, std::string_view caption,
-        const QFont& font, const QColor& color);
+  Label(QWidget* parent, QPoint topLeft, std::string_view caption, const QFont& font,
+        const QColor& color);
 
-  // Replaces the whole caption; the screen follows at the next refresh.
+  // Replaces the whole caption; a new one is laid out at once and painted with the next
+  // paint, and only from its first changed glyph on.
   void SetCaption(std::string_view caption);
   void SetCaption(std::string_view prefix, std::string_view value);
   const std::string& Caption() const { return caption_; }
@@ -34,12 +34,11 @@ class Label final : public QWidget, private Refreshable {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  void Refresh() override;
+  void Show();
   // Lays the caption out with its underlines; returns its width.
   qreal LayOutUnderlined(const QString& text, const QList<QTextLayout::FormatRange>& underlines);
 
   std::string caption_;
-  std::string shownCaption_;
   QString shown_;
   QColor color_;
   // The caption set once per change, drawn as it stands by every paint: as a row of glyphs

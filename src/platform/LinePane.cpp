@@ -1,19 +1,21 @@
 #include "platform/LinePane.h"
 
+#include "platform/DisplayText.h"
+
 namespace tamrin::platform {
 
-LinePane::LinePane(QWidget* parent, RefreshPacer& pacer, const QRect& geometry, const QFont& font)
-    : TextLinesView(parent, true, QMargins(4, 3, 4, 4)), PaneLines(pacer) {
+LinePane::LinePane(QWidget* parent, const device::LineList& lines, const QRect& geometry,
+                   const QFont& font)
+    : TextLinesView(parent, true, QMargins(4, 3, 4, 4)), lines_(lines) {
   setGeometry(geometry);
   setFont(font);
   setFocusPolicy(Qt::StrongFocus);
 }
 
-void LinePane::Refresh() {
+void LinePane::Show(device::LineChange change) {
+  if (!change.cleared && change.from >= Count()) return;
   ++refreshes_;
-  const std::size_t from = WasCleared() ? 0 : FirstChanged();
-  Replace(from, DisplayLines(from));
-  Shown();
+  Replace(change.from, DisplayLines(lines_, change.from));
 }
 
 }  // namespace tamrin::platform

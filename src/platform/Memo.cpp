@@ -6,6 +6,10 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/DisplayText.h"
 
 namespace tamrin::platform {
 
@@ -16,9 +20,9 @@ constexpr std::size_t kViewParagraphs = 64;
 constexpr int kDocumentMargin = 4;
 }  // namespace
 
-Memo::Memo(QWidget* parent, RefreshPacer& pacer, const QRect& geometry, const QFont& font)
+Memo::Memo(QWidget* parent, device::LineList& lines, const QRect& geometry, const QFont& font)
     : QPlainTextEdit(parent),
-      PaneLines(pacer),
+      lines_(lines),
       view_(this, false,
             QMargins(kDocumentMargin, kDocumentMargin, kDocumentMargin, kDocumentMargin)) {
   setGeometry(geometry);
@@ -39,90 +43,60 @@ Memo::Memo(QWidget* parent, RefreshPacer& pacer, const QRect& geometry, const QF
   view_.setGeometry(viewport()->geometry());
 }
 
-QString Memo::ShownText() {
-  SyncEditor();
-  return toPlainText();
+QString Memo::ShownText() const {
+  if (editing_) return toPlainText();
+  return DisplayLines(lines_, 0).join(QChar('\n'));
 }
 
-void Memo::Refresh() {
+void Memo::Show(device::LineChange change) {
+  if (!change.cleared && change.from >= Count()) return;
   ++refreshes_;
-  const std::size_t from = WasCleared() ? 0 : FirstChanged();
-  if (WasCleared()) {
-    editorCleared_ = true;
-    synced_ = 0;
-    rewriteFrom_ = SIZE_MAX;
-  } else if (from < synced_) {
-    rewriteFrom_ = std::min(rewriteFrom_, from);
-  }
   if (editing_) {
-    SyncEditor();
+    ShowInEditor(change);
   } else {
-    RefreshView(from);
+    ShowInView(change);
   }
-  Shown();
 }
 
-void Memo::RefreshView(std::size_t from) {
-  if (WasCleared()) {
-    viewFromEditor_ = 0;
-    viewFirstLine_ = 0;
-  } else if (from < viewFirstLine_) {
-    // A line the view no longer holds changed: it starts again from the model's newest.
-    viewFromEditor_ = 0;
+void Memo::ShowInView(device::LineChange change) {
+  std::size_t from = change.from;
+  if (change.cleared || from < viewFirstLine_) {
+    // A line the view no longer holds changed: it starts again from the newest.
     viewFirstLine_ = Count() > kViewParagraphs ? Count() - kViewParagraphs : 0;
-    from = viewFirstLine_;
+    from = std::max(from, viewFirstLine_);
   }
-  view_.Replace(viewFromEditor_ + (from - viewFirstLine_), DisplayLines(from));
+  view_.Replace(from - viewFirstLine_, DisplayLines(lines_, from));
   if (view_.Count() > 2 * kViewParagraphs) {
     const std::size_t drop = view_.Count() - kViewParagraphs;
-    const std::size_t fromEditor = std::min(drop, viewFromEditor_);
-    viewFromEditor_ -= fromEditor;
-    viewFirstLine_ += drop - fromEditor;
+    viewFirstLine_ += drop;
     view_.DropFront(drop);
   }
 }
 
-void Memo::SyncEditor() {
-  const bool cleared = editorCleared_;
-  if (!cleared && rewriteFrom_ == SIZE_MAX && synced_ == Count()) return;
-  const std::size_t from = cleared ? 0 : std::min(rewriteFrom_, synced_);
+// The lines of a report pane only grow, or go all at once with Reset; what the operator
+// typed stays where it is, and new lines start on a line of their own after it.
+void Memo::ShowInEditor(device::LineChange change) {
   QScrollBar* scroll = verticalScrollBar();
   const bool followEnd = scroll->value() == scroll->maximum();
-  QTextDocument* doc = document();
-  QTextCursor cursor(doc);
-  cursor.beginEditBlock();
-  if (cleared) {
+  QTextCursor cursor(document());
+  if (change.cleared) {
     cursor.select(QTextCursor::Document);
     cursor.removeSelectedText();
-  } else if (from < synced_) {
-    // Take back the lines that changed since they were written, with the break before them.
-    const QTextBlock first = doc->findBlockByNumber(static_cast<int>(from));
-    if (first.isValid()) {
-      cursor.setPosition(from == 0 ? 0 : first.position() - 1);
-      cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-      cursor.removeSelectedText();
-    }
   }
-  const QStringList lines = DisplayLines(from);
-  QString text = lines.join(QChar('\n'));
-  cursor.movePosition(QTextCursor::End);
-  // New lines start on a line of their own after the lines kept; text the operator typed
-  // at the end stays on its own line.
-  const bool afterKept = from > 0 && !lines.isEmpty();
-  const bool afterTyping = from == 0 && !doc->isEmpty() && !text.isEmpty();
-  if (afterKept || afterTyping) text.prepend(QChar('\n'));
-  cursor.insertText(text);
-  cursor.endEditBlock();
-  synced_ = Count();
-  rewriteFrom_ = SIZE_MAX;
-  editorCleared_ = false;
+  const QStringList lines = DisplayLines(lines_, change.from);
+  if (!lines.isEmpty()) {
+    QString text = lines.join(QChar('\n'));
+    if (!document()->isEmpty()) text.prepend(QChar('\n'));
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(text);
+  }
   if (followEnd) scroll->setValue(scroll->maximum());
 }
 
 void Memo::StartEditing() {
   if (editing_) return;
   editing_ = true;
-  SyncEditor();
+  setPlainText(DisplayLines(lines_, 0).join(QChar('\n')));
   // The editor shows what the view showed: the newest lines.
   verticalScrollBar()->setValue(verticalScrollBar()->maximum());
   view_.hide();
@@ -131,16 +105,15 @@ void Memo::StartEditing() {
 void Memo::StopEditing() {
   if (!editing_) return;
   editing_ = false;
-  SyncEditor();
-  QStringList newest;
-  for (QTextBlock block = document()->lastBlock();
-       block.isValid() && static_cast<std::size_t>(newest.size()) < kViewParagraphs;
-       block = block.previous()) {
-    newest.prepend(block.text());
-  }
-  viewFromEditor_ = static_cast<std::size_t>(newest.size());
-  viewFirstLine_ = Count();
-  view_.Replace(0, newest);
+  std::vector<std::string> edited;
+  for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next())
+    edited.push_back(BytesOf(block.text()));
+  // An emptied editor leaves no lines, not one empty line.
+  if (edited.size() == 1 && edited.front().empty()) edited.clear();
+  lines_.Assign(std::move(edited));
+  // The editor's document is rebuilt from the lines on the next visit.
+  clear();
+  ShowInView({0, true});
   view_.show();
 }
 

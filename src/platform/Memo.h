@@ -4,28 +4,37 @@
 #include <QPlainTextEdit>
 #include <QRect>
 #include <cstdint>
+#include <string_view>
 
-#include "platform/PaneLines.h"
+#include "device/LineList.h"
 #include "platform/TextLinesView.h"
 
 namespace tamrin::platform {
 
-// An editable multi-line pane: its lines as the code wrote them, and their screen image,
-// brought up to date at most once per refresh period. No scroll bars; long lines wrap; the
+// An editable multi-line pane over a list of lines. No scroll bars; long lines wrap; the
 // newest line stays in view while the operator looks at the end.
 //
 // A text editor lays out and repaints far more than a growing list of lines needs, so
-// while the operator is elsewhere the pane shows its newest paragraphs in a view of its own,
-// laid over the editor, and the editor catches up only when the operator comes to it: a
-// click, Tab or the mouse wheel hands the pane to the editor, scrolled to the end; leaving
-// the pane shows the editor's text, typing included, in the view again.
-class Memo final : public QPlainTextEdit, public PaneLines {
+// while the operator is elsewhere the pane is a read-only view of its newest lines, drawn
+// by itself. A click, Tab or the mouse wheel hands the pane to an editor, filled from the
+// lines and scrolled to the end; new lines keep arriving there. When the operator leaves,
+// the editor's text, typing included, becomes the pane's lines.
+class Memo final : public QPlainTextEdit {
  public:
-  Memo(QWidget* parent, RefreshPacer& pacer, const QRect& geometry, const QFont& font);
+  Memo(QWidget* parent, device::LineList& lines, const QRect& geometry, const QFont& font);
 
-  // Everything the operator can scroll through: the editor's text, brought up to date.
-  QString ShownText();
-  // What the pane shows while the operator is elsewhere: its newest paragraphs.
+  // The lines it shows, byte-exact.
+  const device::LineList& Lines() const { return lines_; }
+  std::size_t Count() const { return lines_.Count(); }
+  std::string_view Line(std::size_t index) const { return lines_.Line(index); }
+  std::string_view Last() const { return lines_.Last(); }
+
+  // Brings the screen up to the lines, given what changed since the last call.
+  void Show(device::LineChange change);
+  // Everything the operator can scroll through: the editor's text while editing, otherwise
+  // what the editor would be filled with.
+  QString ShownText() const;
+  // What the pane shows while the operator is elsewhere: its newest lines.
   QString ViewText() const { return view_.ShownText(); }
   bool Editing() const { return editing_; }
   std::uint64_t Refreshes() const { return refreshes_; }
@@ -37,25 +46,17 @@ class Memo final : public QPlainTextEdit, public PaneLines {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void Refresh() override;
-  void RefreshView(std::size_t from);
-  // Brings the editor's document up to the lines.
-  void SyncEditor();
+  void ShowInView(device::LineChange change);
+  void ShowInEditor(device::LineChange change);
   void StartEditing();
   void StopEditing();
 
+  device::LineList& lines_;
   TextLinesView view_;
+  // The list's index of the view's first paragraph: the view holds only the newest lines.
+  std::size_t viewFirstLine_ = 0;
   bool editing_ = false;
   std::uint64_t refreshes_ = 0;
-  // The editor: lines of the model in its document, the first of them to write again, and
-  // whether the model was cleared since it last caught up.
-  std::size_t synced_ = 0;
-  std::size_t rewriteFrom_ = SIZE_MAX;
-  bool editorCleared_ = false;
-  // The view: paragraphs taken from the editor when the operator left, then model lines
-  // from this index on.
-  std::size_t viewFromEditor_ = 0;
-  std::size_t viewFirstLine_ = 0;
 };
 
 }  // namespace tamrin::platform

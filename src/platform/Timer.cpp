@@ -1,27 +1,15 @@
 #include "platform/Timer.h"
 
-#include <QAbstractEventDispatcher>
 #include <algorithm>
 
 namespace tamrin::platform {
 
-Timer::Timer(HandlerBoundary& boundary, int intervalMs, int toleranceMs)
-    : boundary_(boundary),
-      interval_(intervalMs),
-      tolerance_(toleranceMs),
-      due_(Clock::now() + interval_) {
+Timer::Timer(HandlerBoundary& boundary, int intervalMs)
+    : boundary_(boundary), interval_(intervalMs), due_(Clock::now() + interval_) {
   // The test signal's rate depends on the tick, so no coarse rounding of the interval.
   timer_.setTimerType(Qt::PreciseTimer);
   timer_.setSingleShot(true);
   QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
-  if (tolerance_.count() > 0) {
-    if (const auto* loop = QAbstractEventDispatcher::instance()) {
-      // Bound to the timer object, so the hook goes with it.
-      QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, &timer_, [this] {
-        if (Clock::now() >= due_) timer_.start(0);
-      });
-    }
-  }
   Arm();
 }
 
@@ -34,7 +22,7 @@ void Timer::Tick() {
 }
 
 void Timer::Arm() {
-  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due_ + tolerance_ - Clock::now());
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due_ - Clock::now());
   timer_.start(std::max(wait, std::chrono::milliseconds(0)));
 }
 

@@ -9,15 +9,12 @@
 namespace tamrin::platform {
 
 // A timer that runs from its creation to its destruction; its ticks arrive on the event
-// thread once the event loop runs, on average exactly once per interval.
-//
-// A tick may come up to the tolerance late: when the event loop wakes for other work after
-// a tick is due, the tick is taken before the loop sleeps again, instead of waking the
-// thread once more of its own. Ticks keep to the schedule set at creation, so lateness never
-// adds up; after a stall longer than an interval the missed ticks are dropped, not bunched.
+// thread once the event loop runs, on average exactly once per interval. Ticks keep to the
+// schedule set at creation, so lateness never adds up; after a stall longer than an
+// interval the missed ticks are dropped, not bunched.
 class Timer final {
  public:
-  Timer(HandlerBoundary& boundary, int intervalMs, int toleranceMs = 0);
+  Timer(HandlerBoundary& boundary, int intervalMs);
 
   void SetOnTimer(std::function<void()> handler) { onTimer_ = std::move(handler); }
   int Interval() const { return static_cast<int>(interval_.count()); }
@@ -27,12 +24,11 @@ class Timer final {
   using Clock = std::chrono::steady_clock;
 
   void Tick();
-  // Wakes the thread when the tick is due plus the tolerance, should nothing else wake it.
+  // Wakes the thread when the next tick is due.
   void Arm();
 
   HandlerBoundary& boundary_;
   const std::chrono::milliseconds interval_;
-  const std::chrono::milliseconds tolerance_;
   Clock::time_point due_;
   QTimer timer_;
   std::function<void()> onTimer_;

@@ -68,17 +68,9 @@ bool Retry(int error) {
 bool WouldBlock(int error) {
   return error == EAGAIN || error == EWOULDBLOCK;
 }
-
-// The display's refresh period: reading more often would show nothing sooner, and a line
-// that keeps coming is read by this timer alone, one wake-up per period.
-constexpr int kReadRestMs = 33;
 }  // namespace
 
-TComPort::TComPort(SerialHost host) : host_(std::move(host)) {
-  readRest_.setSingleShot(true);
-  readRest_.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&readRest_, &QTimer::timeout, [this] { ReadWaiting(); });
-}
+TComPort::TComPort(SerialHost host) : host_(std::move(host)) {}
 
 TComPort::~TComPort() {
   Close();
@@ -111,7 +103,15 @@ void TComPort::Open() {
   buffer_.resize(std::max<std::size_t>(WinQSizeIn, 1));
   connected_ = true;
   readNotifier_ = std::make_unique<QSocketNotifier>(fd_.Get(), QSocketNotifier::Read);
-  QObject::connect(readNotifier_.get(), &QSocketNotifier::activated, [this] { ReadWaiting(); });
+  QObject::connect(readNotifier_.get(), &QSocketNotifier::activated, [this] {
+    // Told once: until a read finds the port empty, the owner's frames do the reading.
+    readNotifier_->setEnabled(false);
+    if (OnReadable) {
+      OnReadable();
+    } else if (ReadWaiting() && connected_) {
+      readNotifier_->setEnabled(true);  // nobody calls again: every wake-up reads
+    }
+  });
   writeNotifier_ = std::make_unique<QSocketNotifier>(fd_.Get(), QSocketNotifier::Write);
   writeNotifier_->setEnabled(false);
   QObject::connect(writeNotifier_.get(), &QSocketNotifier::activated, [this] { WritePending(); });
@@ -141,7 +141,6 @@ void TComPort::Close() {
   if (!fd_.Valid()) return;
   connected_ = false;
   // Notifiers are only switched off here: Close may run inside one of their own signals.
-  readRest_.stop();
   if (readNotifier_) readNotifier_->setEnabled(false);
   if (writeNotifier_) writeNotifier_->setEnabled(false);
   // A last try for what the driver could not take yet, such as the stop command at shut-down.
@@ -189,8 +188,8 @@ void TComPort::WritePending() {
   if (writeNotifier_) writeNotifier_->setEnabled(false);
 }
 
-void TComPort::ReadWaiting() {
-  if (!connected_) return;
+bool TComPort::ReadWaiting() {
+  if (!connected_) return false;
   bool lost = false;
   std::size_t filled = 0;
   // At most one receive queue per wake-up, so that a flood cannot starve the window.
@@ -208,17 +207,13 @@ void TComPort::ReadWaiting() {
   if (filled > 0) Deliver(std::string_view(buffer_.data(), filled));
   if (lost && connected_) {
     DeviceLost();
-    return;
+    return filled > 0;
   }
-  if (!connected_) return;
-  // While bytes keep coming the rest timer alone drives the reads; once the line is quiet
-  // the notifier watches again.
-  if (filled > 0) {
-    readNotifier_->setEnabled(false);
-    readRest_.start(kReadRestMs);
-  } else {
-    readNotifier_->setEnabled(true);
-  }
+  if (!connected_) return filled > 0;
+  // While bytes keep coming the owner's frames drive the reads; once the line is quiet the
+  // notifier watches again.
+  readNotifier_->setEnabled(filled == 0);
+  return filled > 0;
 }
 
 void TComPort::Deliver(std::string_view data) {

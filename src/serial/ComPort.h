@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QSocketNotifier>
-#include <QTimer>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -31,9 +30,11 @@ enum TStopBits { sbONE, sbTWO };
 using TReceiveProc = std::function<void(std::string_view Data)>;
 
 // A serial port over a POSIX descriptor, watched on the event thread. Its settings are plain
-// stored values, applied when the port opens. While open, each wake-up hands everything
-// waiting to ReceiveCallBack as one chunk; Send writes in order and never blocks; after Close
-// nothing more is delivered. It reports nothing else, except the loss of the device.
+// stored values, applied when the port opens. While open, OnReadable tells when bytes wait;
+// ReadWaiting hands everything waiting to ReceiveCallBack as one chunk, and while bytes keep
+// coming the owner calls it again (once per display frame) instead of being told each time.
+// Send writes in order and never blocks; after Close nothing more is delivered. It reports
+// nothing else, except the loss of the device.
 class TComPort final {
  public:
   explicit TComPort(SerialHost host = SerialHost::System());
@@ -53,17 +54,22 @@ class TComPort final {
   // The device went away while open (unplugged, far end closed, read error). Runs once, on
   // the event thread; when it leaves the port open, the component closes it itself.
   std::function<void()> OnDeviceLost;
+  // Bytes wait at the port after a quiet spell: time to call ReadWaiting. Without it, each
+  // wake-up reads at once.
+  std::function<void()> OnReadable;
 
   // Raises EComError with "TCOMPORT : cannot open " + Port + CR + the system's reason.
   void Open();
   void Close();
   void Send(std::string_view data);
+  // Reads what waits, at most WinQSizeIn bytes, and delivers it; true when bytes came. When
+  // none came, the port goes back to watching for the next ones (OnReadable).
+  bool ReadWaiting();
   bool Connected() const { return connected_; }
   const SerialHost& Host() const { return host_; }
 
  private:
   void ApplyLineSettings();
-  void ReadWaiting();
   void WritePending();
   void Deliver(std::string_view data);
   void DeviceLost();
@@ -74,10 +80,6 @@ class TComPort final {
   PortLockFile lockFile_;
   std::unique_ptr<QSocketNotifier> readNotifier_;
   std::unique_ptr<QSocketNotifier> writeNotifier_;
-  // After a wake-up the port rests briefly, so that a line trickling in a few bytes at a
-  // time wakes the window a few dozen times a second rather than hundreds; while bytes keep
-  // coming, the end of each rest reads them.
-  QTimer readRest_;
   bool connected_ = false;
   std::vector<char> buffer_;
   std::string partialLine_;

@@ -5,7 +5,6 @@
 
 #include "Printable.h"
 
-#include "device/Dispatch.h"
 #include "device/ReportLine.h"
 
 namespace tamrin::device {

@@ -13,6 +13,7 @@
 
 #include "EventLoop.h"
 #include "FormFixture.h"
+#include "FormState.h"
 #include "RecordingErrorBox.h"
 #include "platform/CheckBox.h"
 #include "platform/ComboBox.h"
@@ -25,7 +26,8 @@
 namespace tamrin::test {
 namespace {
 
-QString ScreenOf(const platform::PaneLines& pane) {
+template <class Pane>
+QString ScreenOf(const Pane& pane) {
   QStringList lines;
   for (const std::string& line : pane.Lines().Lines())
     lines << platform::DisplayText(line);
@@ -44,7 +46,7 @@ class Screen : public FormFixture {
 TEST_F(Screen, ChipTextIsShownAsPlainTextNeverAsMarkup) {
   Feed("<b>bold</b> &amp; \x01\x7f\xe9\r");
   Feed("BU=<i>x</i> &&a&b\r");
-  Form().Pacer.Flush();
+  Form().Frames.Flush();
   EXPECT_EQ(Form().Memo3.ShownText(), QString::fromUtf8("<b>bold</b> &amp; \u2401\u2421\u00e9"));
   EXPECT_EQ(Form().Label1.ShownText(), QStringLiteral("BU=<i>x</i> &&a&b"));
   EXPECT_EQ(Form().Label1.Caption(), "BU=<i>x</i> &&a&b");
@@ -61,7 +63,7 @@ TEST_F(Screen, PanesShowTheirLinesAfterEveryRefresh) {
     Feed(chunk);
     if (round % 17 == 0) Form().Button2Click(nullptr);
     if (random() % 3 == 0) {
-      Form().Pacer.Flush();
+      Form().Frames.Flush();
       ASSERT_EQ(Form().Memo2.ShownText(), ScreenOf(Form().Memo2)) << round;
       ASSERT_EQ(Form().Memo3.ShownText(), ScreenOf(Form().Memo3)) << round;
     }
@@ -69,7 +71,7 @@ TEST_F(Screen, PanesShowTheirLinesAfterEveryRefresh) {
 }
 
 TEST_F(Screen, ManyChunksInOnePassGiveOneRefresh) {
-  Form().Pacer.Flush();
+  Form().Frames.Flush();
   const auto before = Form().Memo2.Refreshes();
   for (int i = 0; i < 300; ++i)
     Feed("IHR=07" + std::to_string(i % 10) + "\r");
@@ -82,7 +84,7 @@ TEST_F(Screen, ManyChunksInOnePassGiveOneRefresh) {
 TEST_F(Screen, LabelsSizeThemselvesToTheirText) {
   const int before = Form().Label5.width();
   Feed("HR=123456\r");
-  Form().Pacer.Flush();
+  Form().Frames.Flush();
   EXPECT_GT(Form().Label5.width(), before);
   EXPECT_EQ(Form().Label5.pos(), QPoint(168, 56));
 }
@@ -245,7 +247,7 @@ TEST_F(Screen, ChartRepaintedInPartsShowsWhatAWholePaintShows) {
         for (std::size_t n = 1 + random() % 12; n > 0; --n)
           Form().Series1.SetY((start + n) % 1024, static_cast<double>(random() % 256));
       }
-      Form().Pacer.Flush();
+      Form().Frames.Flush();
       QApplication::processEvents();
     }
     const QImage shown = Shown(chart);
@@ -282,7 +284,7 @@ TEST_F(Screen, PanesRepaintedInPartsShowWhatAWholePaintShows) {
         chunk += c.alphabet[random() % c.alphabet.size()];
       if (!c.lineStart.empty()) chunk += '\r';
       Feed(chunk);
-      Form().Pacer.Flush();
+      Form().Frames.Flush();
       QApplication::processEvents();
       const QImage shown = Shown(c.pane);
       c.pane.repaint();
@@ -306,7 +308,7 @@ TEST_F(Screen, LabelsRepaintedInPartsShowWhatAWholePaintShows) {
     for (std::size_t n = round % 7 == 0 ? 1 + random() % 6 : 3; n > 0; --n)
       line += digits[random() % digits.size()];
     Feed(line + "\r");
-    Form().Pacer.Flush();
+    Form().Frames.Flush();
     QApplication::processEvents();
     const QImage shown = Shown(Form()).copy(0, 0, Form().width(), 112);
     Form().repaint();
@@ -323,7 +325,7 @@ TEST_F(Screen, ReportPaneShowsNewLinesAndKeepsWhatTheOperatorTyped) {
   Form().Button1.setFocus(Qt::TabFocusReason);
   for (int i = 0; i < 300; ++i)
     Feed("IHR=" + std::to_string(i) + "\r");
-  Form().Pacer.Flush();
+  Form().Frames.Flush();
   ASSERT_FALSE(pane.Editing());
   const QStringList view = pane.ViewText().split('\n');
   EXPECT_LE(view.size(), 128) << "the view keeps only the newest paragraphs";
@@ -335,20 +337,46 @@ TEST_F(Screen, ReportPaneShowsNewLinesAndKeepsWhatTheOperatorTyped) {
   QTest::keyClick(&pane, Qt::Key_End, Qt::ControlModifier);
   QTest::keyClicks(&pane, " typed");
   Feed("IHR=300\r");
-  Form().Pacer.Flush();
+  Form().Frames.Flush();
   Form().Button1.setFocus(Qt::TabFocusReason);
   ASSERT_FALSE(pane.Editing());
   Feed("IHR=301\r");
-  Form().Pacer.Flush();
+  Form().Frames.Flush();
   EXPECT_TRUE(pane.ViewText().endsWith(QStringLiteral("IHR=299 typed\nIHR=300\nIHR=301")))
       << pane.ViewText().right(60).toStdString();
   EXPECT_TRUE(pane.ShownText().endsWith(QStringLiteral("IHR=299 typed\nIHR=300\nIHR=301")));
   EXPECT_TRUE(pane.ShownText().startsWith(QStringLiteral("IHR=0\nIHR=1\n")));
 
   Form().Button2Click(nullptr);  // Reset clears both, typing included
-  Form().Pacer.Flush();
+  Form().Frames.Flush();
   EXPECT_EQ(pane.ViewText(), QString());
   EXPECT_EQ(pane.ShownText(), QString());
+}
+
+// Handing a report pane to the editor and back gives back every byte the operator left
+// alone, and what was typed beyond the bytes a pane can show becomes "?".
+TEST_F(Screen, ReportPaneGivesBackItsBytesAfterTheEditor) {
+  platform::Memo& pane = Form().Memo3;
+  ASSERT_TRUE(ShowActive());
+  std::string every;
+  for (int byte = 1; byte < 256; ++byte) {
+    if (byte != '\r') every.push_back(static_cast<char>(byte));
+  }
+  Feed("X=" + every + "\rIHR=072\r");
+  Form().Frames.Flush();
+  const std::vector<std::string> before = LinesOf(pane);
+  ASSERT_EQ(before.size(), 2u);
+  pane.setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(pane.Editing());
+  Form().Button1.setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(LinesOf(pane), before);
+
+  pane.setFocus(Qt::TabFocusReason);
+  QTest::keyClick(&pane, Qt::Key_End, Qt::ControlModifier);
+  // Typed through an input method: key clicks carry only Latin-1.
+  pane.insertPlainText(QString::fromUtf8(" \u00e9\u20ac\u0416\u4e2d"));
+  Form().Button1.setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(LinesOf(pane), (std::vector<std::string>{before[0], "IHR=072 \xe9\x80??"}));
 }
 
 }  // namespace

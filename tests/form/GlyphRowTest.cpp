@@ -9,7 +9,6 @@
 #include "platform/Fonts.h"
 #include "platform/GlyphRow.h"
 #include "platform/Label.h"
-#include "platform/RefreshPacer.h"
 
 namespace tamrin::test {
 namespace {
@@ -122,7 +121,6 @@ TEST(GlyphRow, LeavesToALayoutWhatNeedsOne) {
 // row or laid out for an underline, and sizes itself to hold all of it.
 TEST(GlyphRow, LabelDrawsItsCaptionAsMnemonicTextIsDrawn) {
   platform::RegisterFontSubstitutes();
-  platform::RefreshPacer pacer;
   QWidget parent;
   const QFont font = platform::ArialFont(48, false);
   const QColor color(0, 128, 0);
@@ -134,7 +132,7 @@ TEST(GlyphRow, LabelDrawsItsCaptionAsMnemonicTextIsDrawn) {
       {"a&&b", "a&&b"},     {"&Underlined", "&Underlined"}, {"x\x01y\xe9", "x\u2401y\u00e9"},
   };
   for (const auto& c : cases) {
-    platform::Label label(&parent, pacer, QPoint(0, 0), c.caption, font, color);
+    platform::Label label(&parent, QPoint(0, 0), c.caption, font, color);
     QImage shown(480, 64, QImage::Format_RGB32);
     shown.fill(Qt::white);
     label.render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);

@@ -9,7 +9,6 @@
 #include "platform/Fonts.h"
 #include "platform/Label.h"
 #include "platform/LinePane.h"
-#include "platform/RefreshPacer.h"
 
 namespace tamrin::test {
 namespace {
@@ -50,20 +49,20 @@ class ShownBytes : public ::testing::Test {
   ShownBytes() { platform::RegisterFontSubstitutes(); }
 
   QImage InPane(const std::string& text) {
-    platform::LinePane pane(&parent_, pacer_, {0, 0, 153, 169}, platform::SansSerifFont(11));
-    pane.Append(text);
-    pacer_.Flush();
+    device::LineList lines;
+    platform::LinePane pane(&parent_, lines, {0, 0, 153, 169}, platform::SansSerifFont(11));
+    lines.Append(text);
+    pane.Show(lines.TakeChange());
     return pane.grab().toImage();
   }
   QImage InLabel(const std::string& text, const QFont& font) {
-    platform::Label label(&parent_, pacer_, {0, 0}, "HR=" + text, font, Qt::black);
+    platform::Label label(&parent_, {0, 0}, "HR=" + text, font, Qt::black);
     QImage image(240, 64, QImage::Format_RGB32);
     image.fill(Qt::white);
     label.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     return image;
   }
 
-  platform::RefreshPacer pacer_;
   QWidget parent_;
 };
 

@@ -38,20 +38,9 @@ class TimerTicks : public ::testing::Test {
   platform::HandlerBoundary boundary_{errors_};
 };
 
-// A tolerance far beyond the test's limit: a tick that arrives at all rode on a wake-up
-// the loop had anyway, here its first pass.
-TEST_F(TimerTicks, ADueTickIsTakenWhenTheLoopWakesForOtherWork) {
+TEST_F(TimerTicks, TicksOnScheduleAndNeverEarly) {
   const Clock::time_point created = Clock::now();
-  platform::Timer timer(boundary_, 20, 600000);
-  std::this_thread::sleep_for(milliseconds(30));
-  const auto ticks = RunUntil(timer, 1);
-  ASSERT_EQ(ticks.size(), 1u) << "the tick waited for its own wake-up";
-  EXPECT_GE(ticks[0] - created, milliseconds(20)) << "never early";
-}
-
-TEST_F(TimerTicks, TicksWithNothingElseToWakeTheLoopAndNeverEarly) {
-  const Clock::time_point created = Clock::now();
-  platform::Timer timer(boundary_, 10, 5);
+  platform::Timer timer(boundary_, 10);
   const auto ticks = RunUntil(timer, 5);
   ASSERT_EQ(ticks.size(), 5u);
   for (std::size_t n = 0; n < ticks.size(); ++n)
@@ -61,7 +50,7 @@ TEST_F(TimerTicks, TicksWithNothingElseToWakeTheLoopAndNeverEarly) {
 // After the thread was held up for several intervals the missed ticks are not made up in
 // a burst: the next one comes a whole interval after the late one.
 TEST_F(TimerTicks, AStallDropsTheMissedTicksInsteadOfBunchingThem) {
-  platform::Timer timer(boundary_, 20, 0);
+  platform::Timer timer(boundary_, 20);
   std::this_thread::sleep_for(milliseconds(90));
   const auto ticks = RunUntil(timer, 3);
   ASSERT_EQ(ticks.size(), 3u);

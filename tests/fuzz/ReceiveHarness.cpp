@@ -14,8 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "device/PlainSink.h"
+#include "device/Protocol.h"
 #include "device/ReceiveDecoder.h"
+#include "device/ReceiveState.h"
 #include "device/Waveform.h"
 
 namespace {
@@ -67,24 +68,26 @@ struct Model {
   }
 };
 
-void Check(const PlainSink& sink, const LinkCounters& counters, const Model& model) {
-  if (!sink.log.Empty() && sink.log.Count() > kReceiveLogLineLimit + 1) Broken("log too long");
-  if (!sink.log.Empty() && sink.log.LastLength() > kMaxAssembledLine) Broken("line too long");
+void Check(const ReceiveState& state, const Model& model) {
+  const LinkCounters& counters = state.counters;
+  const LineList& log = state.receiveLog;
+  if (!log.Empty() && log.Count() > kReceiveLogLineLimit + 1) Broken("log too long");
+  if (!log.Empty() && log.LastLength() > kMaxAssembledLine) Broken("line too long");
   if (counters.RawExpected != 0 && counters.RawExpected != kRawBlockLength) {
     Broken("announced samples");
   }
   if (counters.RawReceived > kRawBlockLength) Broken("samples taken");
   if (counters.SampleIndex != model.sampleIndex) Broken("ring position");
-  if (sink.beats.Lines() != model.beats) Broken("beat pane");
-  if (sink.analysis.Lines() != model.analysis) Broken("analysis pane");
-  if (!sink.log.Empty() && sink.log.Last() != model.line) Broken("line being assembled");
+  if (state.beats.Lines() != model.beats) Broken("beat pane");
+  if (state.analysis.Lines() != model.analysis) Broken("analysis pane");
+  if (!log.Empty() && log.Last() != model.line) Broken("line being assembled");
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   LinkCounters counters;
-  PlainSink sink(counters);
+  ReceiveState state(counters);
   Model model;
   std::size_t at = 0;
   while (at < size) {
@@ -93,10 +96,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       counters.RawExpected = counters.RawReceived = 0;
       model.rawLeft = 0;
     } else if (control % 4 == 2) {  // Reset
-      sink.log.Clear();
-      sink.log.Append({});
-      sink.beats.Clear();
-      sink.analysis.Clear();
+      state.receiveLog.Clear();
+      state.receiveLog.Append({});
+      state.beats.Clear();
+      state.analysis.Clear();
       counters.RawExpected = counters.RawReceived = 0;
       model.Reset();
     } else {
@@ -104,12 +107,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::size_t take = length < size - at ? length : size - at;
       const std::string_view chunk(reinterpret_cast<const char*>(data + at), take);
       at += take;
-      DecodeChunk(chunk, counters, sink);
+      DecodeChunk(chunk, state);
       // The log may have been restarted; the model's line follows the log's last line.
       for (const char byte : chunk)
         model.Take(static_cast<unsigned char>(byte));
     }
-    Check(sink, counters, model);
+    Check(state, model);
   }
   return 0;
 }

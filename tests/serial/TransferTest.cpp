@@ -69,6 +69,7 @@ TEST_F(Transfer, StartAbandonsARawBlockInProgress) {
   Form().ComPort1ReceiveCallBack("RAW=32\rab");
   Form().Button1.click();
   Form().ComPort1ReceiveCallBack("HR=9\r");
+  Form().Frames.Flush();
   EXPECT_EQ(SampleIndex, 2u);
   EXPECT_EQ(Form().Label5.Caption(), "HR= 9");
 }

@@ -1,0 +1,30 @@
+#include "device/ReceiveState.h"
+
+namespace tamrin::device {
+
+void ReceiveState::SetReadout(device::Readout readout, std::string_view prefix,
+                              std::string_view value) {
+  std::string& text = readouts_[static_cast<std::size_t>(readout)];
+  if (text.size() == prefix.size() + value.size() && text.starts_with(prefix) &&
+      text.ends_with(value)) {
+    return;  // the chip repeats its values; an unchanged one costs its label nothing
+  }
+  text.assign(prefix);
+  text.append(value);
+  readoutChanges_ |= static_cast<std::uint8_t>(1u << static_cast<unsigned>(readout));
+}
+
+bool ReceiveState::Changed() const {
+  return receiveLog.Changed() || beats.Changed() || analysis.Changed() || readoutChanges_ != 0 ||
+         !ringChanges_.Empty();
+}
+
+ReceiveState::Changes ReceiveState::TakeChanges() {
+  Changes changes{receiveLog.TakeChange(), beats.TakeChange(), analysis.TakeChange(),
+                  readoutChanges_, ringChanges_};
+  readoutChanges_ = 0;
+  ringChanges_ = {};
+  return changes;
+}
+
+}  // namespace tamrin::device

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "device/ReportLine.h"
+#include "device/LineList.h"
+#include "device/LinkCounters.h"
+#include "device/Waveform.h"
+
+namespace tamrin::device {
+
+// Everything the console shows of what the chip sent: the receive log with the line being
+// assembled, the two report lists, the value readouts and the waveform ring, beside the
+// link's counters; and what changed since the views last looked. The decoder writes here
+// and nowhere else; once per frame the views (and anything else that follows the chip)
+// take the changes and read what they need.
+class ReceiveState {
+ public:
+  // What changed since the last frame.
+  struct Changes {
+    LineChange receiveLog;
+    LineChange beats;
+    LineChange analysis;
+    std::uint8_t readouts = 0;  // a bit for each Readout that changed
+    RingChanges ring;
+
+    bool ReadoutChanged(Readout readout) const {
+      return (readouts & (1u << static_cast<unsigned>(readout))) != 0;
+    }
+  };
+
+  explicit ReceiveState(LinkCounters& counters) : counters(counters) {}
+  ReceiveState(const ReceiveState&) = delete;
+  ReceiveState& operator=(const ReceiveState&) = delete;
+
+  LinkCounters& counters;
+  LineList receiveLog;
+  LineList beats;     // Memo3: "IHR" and every key the console does not know
+  LineList analysis;  // Memo4: the analysis lines
+
+  LineList& Pane(ReportPane pane) { return pane == ReportPane::kAnalysis ? analysis : beats; }
+
+  // A readout's whole text, as its label shows it; empty until the chip set it.
+  const std::string& Readout(device::Readout readout) const {
+    return readouts_[static_cast<std::size_t>(readout)];
+  }
+  void SetReadout(device::Readout readout, std::string_view prefix, std::string_view value);
+
+  std::uint8_t Sample(std::size_t point) const { return ring_[point]; }
+  // Writes the next sample at the running ring position.
+  void StoreSample(std::uint8_t sample) {
+    const std::size_t point = RingPoint(counters.SampleIndex);
+    ring_[point] = sample;
+    ringChanges_.Add(point);
+    ++counters.SampleIndex;
+  }
+
+  bool Changed() const;
+  // What changed since the last call; from now on, nothing.
+  Changes TakeChanges();
+
+ private:
+  std::array<std::string, 6> readouts_;
+  std::uint8_t readoutChanges_ = 0;
+  std::array<std::uint8_t, kRingPoints> ring_{};
+  RingChanges ringChanges_;
+};
+
+}  // namespace tamrin::device
