@@ -1,5 +1,6 @@
 #include "Tamrin_control.h"
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ constexpr int kTestBlockPeriodMs = 128;
 // proportion.
 constexpr int kFramePeriodMs = 40;
 constexpr int kWindowFontHeight = 11;
+// What the recording holds reaches the disk at least this often.
+constexpr int kRecordFlushPeriodMs = 1000;
 
 const char* const kWindowCaption = "Heart Rate Variability Processing Chip";
 constexpr std::string_view kStartCaption = "Start";
@@ -42,6 +45,12 @@ constexpr std::string_view kOpenedStatus = "Open COM port: ";
 constexpr std::string_view kClosedStatus = "COM port closed";
 constexpr std::string_view kStartStatus = "Start transfer: ";
 constexpr std::string_view kStopStatus = "Stop transfer: ";
+
+constexpr std::string_view kRecordCaption = "Rec";
+constexpr std::string_view kSentEvent = "Sent ";
+constexpr std::string_view kPortOpenedEvent = "Port opened ";
+constexpr std::string_view kPortClosedEvent = "Port closed";
+constexpr std::string_view kPortLostEvent = "Port lost";
 
 const QColor kWindowText = Qt::black;
 
@@ -78,6 +87,7 @@ TForm1::TForm1(tamrin::platform::ErrorBox& errorBox, tamrin::serial::SerialHost 
       Button9(this, boundary_, {616, 360, 33, 33}, "+", SansSerifFont(16)),
       Button10(this, boundary_, {400, 360, 33, 33}, "W+", SansSerifFont(kWindowFontHeight)),
       Button11(this, boundary_, {472, 360, 33, 33}, "S+", SansSerifFont(kWindowFontHeight)),
+      ButtonRec(this, boundary_, {224, 360, 73, 33}, kRecordCaption, SansSerifFont(16)),
       Timer1(boundary_, kTestBlockPeriodMs) {
   setWindowTitle(QString::fromLatin1(kWindowCaption));
   setFont(SansSerifFont(kWindowFontHeight));
@@ -93,10 +103,14 @@ TForm1::TForm1(tamrin::platform::ErrorBox& errorBox, tamrin::serial::SerialHost 
   const std::vector<QWidget*> tabOrder = {&Button1,  &PortSel, &CheckBox_Port, &Memo1,   &Button2,
                                           &Memo2,    &Memo3,   &Memo4,         &Button3, &Button4,
                                           &Button5,  &Button6, &Button7,       &Button8, &Button9,
-                                          &Button10, &Button11};
+                                          &Button10, &Button11, &ButtonRec};
   for (std::size_t i = 1; i < tabOrder.size(); ++i)
     setTabOrder(tabOrder[i - 1], tabOrder[i]);
   Button1.setFocus();
+
+  ButtonRec.setCheckable(true);
+  recordFlush_.setInterval(kRecordFlushPeriodMs);
+  ShowRecording();
 
   BindHandlers();
   boundary_.Run([this] { FormCreate(this); });
@@ -105,6 +119,7 @@ TForm1::TForm1(tamrin::platform::ErrorBox& errorBox, tamrin::serial::SerialHost 
 TForm1::~TForm1() {
   hide();
   boundary_.Run([this] { FormDestroy(this); });
+  boundary_.Run([this] { StopRecording(); });
   // The port goes before the timer: no chunk or tick reaches the window from here on.
   ComPort1.reset();
 }
@@ -130,6 +145,9 @@ void TForm1::BindHandlers() {
   Button9.SetOnClick(bind(Button9, &TForm1::Button9Click));
   Button10.SetOnClick(bind(Button10, &TForm1::Button10Click));
   Button11.SetOnClick(bind(Button11, &TForm1::Button11Click));
+  ButtonRec.SetOnClick(bind(ButtonRec, &TForm1::ButtonRecClick));
+  QObject::connect(&recordFlush_, &QTimer::timeout,
+                   [this] { boundary_.Run([this] { FlushRecording(); }); });
   Timer1.SetOnTimer([this] { Timer1Timer(this); });
   PortReturn.SetOnMayBeBack([this] {
     boundary_.Run([this] { PortWatchMayBeBack(); });
@@ -191,6 +209,7 @@ void TForm1::CheckBox_PortClick(QObject*) {
   } else if (!PortSel.isEnabled()) {
     LogStatus(kClosedStatus);
     ComPort1->Close();
+    RecordEvent(kPortClosedEvent);
     PortSel.setEnabled(true);
   }
   CheckBox_Port.setEnabled(true);
@@ -203,6 +222,7 @@ void TForm1::OpenPort(const std::string& port) {
   ResetCounters();
   LogStatus(kOpenedStatus);
   State.receiveLog.Append({});
+  RecordEvent(std::string(kPortOpenedEvent) + port);
 }
 
 void TForm1::ComPort1DeviceLost() {
@@ -217,6 +237,7 @@ void TForm1::ComPort1DeviceLost() {
   CheckBox_Port.SetChecked(false);
   restartOnReturn_ = wasStarted;
   PortReturn.Start(ComPort1->Port);
+  RecordEvent(kPortLostEvent);
 }
 
 // Opens the port again as the operator's tick would, once its device is back; an open that
@@ -237,8 +258,20 @@ void TForm1::PortWatchMayBeBack() {
   if (restartOnReturn_) Button1Click(this);
 }
 
-void TForm1::Send(std::string_view line) {
+void TForm1::Send(std::string_view line, bool command) {
   ComPort1->Send(line);
+  if (!Recording || !ComPort1->Connected()) return;
+  Recording->Sent(line);
+  if (command) {
+    // "INIT\r" is "Sent INIT"; the start command, a lone CR, is "Sent ␍".
+    const bool lone = line.size() == 1;
+    RecordEvent(std::string(kSentEvent) +
+                std::string(line.substr(0, lone ? line.size() : line.size() - 1)));
+  }
+}
+
+void TForm1::RecordEvent(std::string_view text) {
+  if (Recording) Recording->Event(text);
 }
 
 void TForm1::ResetCounters() {
@@ -326,12 +359,16 @@ void TForm1::Button11Click(QObject*) {
 
 void TForm1::Timer1Timer(QObject*) {
   if (!TestSignalOn) return;
-  Send(tamrin::device::kRawBlockHeader);
+  Send(tamrin::device::kRawBlockHeader, false);
   const tamrin::device::TestBlock block = tamrin::device::NextTestBlock(TestPhase);
-  Send(std::string_view(block.data(), block.size()));
+  Send(std::string_view(block.data(), block.size()), false);
 }
 
 void TForm1::ComPort1ReceiveCallBack(std::string_view Data) {
+  if (Recording) {
+    Recording->Received(Data);
+    State.SetArrivalTime(Recording->Now());
+  }
   tamrin::device::DecodeChunk(Data, State);
   // Bytes came: the next frame reads again, so a stream is read once per frame.
   Frames.Request();
@@ -339,6 +376,8 @@ void TForm1::ComPort1ReceiveCallBack(std::string_view Data) {
 
 void TForm1::Frame() {
   if (ComPort1 && ComPort1->Connected()) ComPort1->ReadWaiting();
+  // The recording takes what arrived as the views do, once per frame.
+  if (Recording) Recording->Take(State.TakeArrivals());
   ShowChanges();
 }
 
@@ -371,4 +410,55 @@ void TForm1::PrefillWaveform() {
   for (std::size_t n = 0; n < tamrin::device::kRingPoints; ++n) {
     Series1.AddXY(static_cast<double>(Series1.Count()), 0);
   }
+}
+
+void TForm1::ButtonRecClick(QObject*) {
+  if (Recording) {
+    StopRecording();
+  } else {
+    StartRecording();
+  }
+}
+
+void TForm1::StartRecording() {
+  if (Recording) return;
+  std::string error;
+  Recording = tamrin::record::Recorder::Start(RecordBase, &error);
+  ShowRecording();
+  if (!Recording) {
+    throw std::runtime_error("Cannot record below " + RecordBase.string() + "\r" + error);
+  }
+  State.Follow(true);
+  recordFlush_.start();
+}
+
+void TForm1::StopRecording() {
+  if (!Recording) return;
+  Recording->Take(State.TakeArrivals());
+  State.Follow(false);
+  recordFlush_.stop();
+  const std::filesystem::path folder = Recording->Folder();
+  std::string error;
+  const bool finished = Recording->Finish(&error);
+  Recording.reset();
+  ShowRecording();
+  if (!finished) {
+    throw std::runtime_error("Recording stopped: cannot write into " + folder.string() + "\r" +
+                             error);
+  }
+}
+
+void TForm1::FlushRecording() {
+  if (!Recording) return;
+  Recording->Take(State.TakeArrivals());
+  std::string error;
+  if (!Recording->Flush(&error)) StopRecording();
+}
+
+void TForm1::ShowRecording() {
+  ButtonRec.setChecked(Recording != nullptr);
+  ButtonRec.setIcon(Recording ? tamrin::platform::RecordingDot() : QIcon());
+  const std::string tip = Recording ? "Recording into " + Recording->Folder().string()
+                                    : "Record into a new folder below " + RecordBase.string();
+  ButtonRec.setToolTip(QString::fromStdString(tip));
 }

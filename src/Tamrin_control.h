@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QTimer>
 #include <QWidget>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string_view>
 
@@ -19,6 +21,7 @@
 #include "platform/LinePane.h"
 #include "platform/Memo.h"
 #include "platform/Timer.h"
+#include "record/Recorder.h"
 #include "serial/ComPort.h"
 #include "serial/PortWatch.h"
 #include "serial/SerialHost.h"
@@ -56,6 +59,7 @@ class TForm1 final : public QWidget {
   void Button9Click(QObject* Sender);
   void Button10Click(QObject* Sender);
   void Button11Click(QObject* Sender);
+  void ButtonRecClick(QObject* Sender);
   void Timer1Timer(QObject* Sender);
   void ComPort1ReceiveCallBack(std::string_view Data);
   void ComPort1DeviceLost();
@@ -66,6 +70,10 @@ class TForm1 final : public QWidget {
   void StartTransfer();
   void StopTransfer();
   void PrefillWaveform();
+  void StartRecording();
+  void StopRecording();
+  // Hands the recording what arrived and writes it out; a failed write ends the recording.
+  void FlushRecording();
   // One frame: reads what waits at the port, decodes it, and shows what changed.
   void Frame();
   void ShowChanges();
@@ -108,16 +116,25 @@ class TForm1 final : public QWidget {
   tamrin::platform::Button Button9;
   tamrin::platform::Button Button10;
   tamrin::platform::Button Button11;
+  tamrin::platform::Button ButtonRec;
   tamrin::platform::Timer Timer1;
   std::unique_ptr<tamrin::serial::TComPort> ComPort1;
   // After a device loss: the port to open again when its device comes back.
   tamrin::serial::PortWatch PortReturn;
+  // Where new recordings go, and the one under way, if any.
+  std::filesystem::path RecordBase;
+  std::unique_ptr<tamrin::record::Recorder> Recording;
 
  private:
   void BindHandlers();
-  void Send(std::string_view line);
+  // Sends to the chip; a recording keeps the bytes, and a command as an event too.
+  void Send(std::string_view line, bool command = true);
+  void RecordEvent(std::string_view text);
+  void ShowRecording();
   void ShowReceived(const tamrin::device::ReceiveState::Changes& changes);
   void OpenPort(const std::string& port);
   // A transfer ran when the watched port's device went away; its return starts it again.
   bool restartOnReturn_ = false;
+  // Writes a recording out once a second while one is under way.
+  QTimer recordFlush_;
 };

@@ -12,6 +12,7 @@ void RouteLine(std::string_view line, ReceiveState& state) {
   LinkCounters& counters = state.counters;
   switch (route.action) {
     case LineAction::kRestartRing:
+      state.NoteLine(line);
       counters.SampleIndex = 0;
       counters.TestPhase = 0;
       return;
@@ -20,6 +21,7 @@ void RouteLine(std::string_view line, ReceiveState& state) {
       counters.RawExpected = kRawBlockLength;
       return;
     case LineAction::kShow:
+      state.NoteLine(line);
       break;
   }
   if (route.readout == Readout::kParameters) {

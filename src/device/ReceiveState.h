@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "device/ReportLine.h"
 #include "device/LineList.h"
@@ -33,6 +35,18 @@ class ReceiveState {
     }
   };
 
+  // What arrived since it was last taken, in order, for a follower that keeps it all (the
+  // recorder): every completed line but RAW, with the time of the chunk that completed it,
+  // and every raw sample.
+  struct ArrivedLine {
+    std::uint64_t micros = 0;
+    std::string line;
+  };
+  struct Arrivals {
+    std::vector<ArrivedLine> lines;
+    std::string samples;
+  };
+
   explicit ReceiveState(LinkCounters& counters) : counters(counters) {}
   ReceiveState(const ReceiveState&) = delete;
   ReceiveState& operator=(const ReceiveState&) = delete;
@@ -57,7 +71,21 @@ class ReceiveState {
     ring_[point] = sample;
     ringChanges_.Add(point);
     ++counters.SampleIndex;
+    if (following_) arrivals_.samples.push_back(static_cast<char>(sample));
   }
+
+  // Arrivals are kept only while followed.
+  void Follow(bool on) {
+    following_ = on;
+    arrivals_ = {};
+  }
+  bool Following() const { return following_; }
+  // The time given to the lines that the next chunk completes.
+  void SetArrivalTime(std::uint64_t micros) { arrivalMicros_ = micros; }
+  void NoteLine(std::string_view line) {
+    if (following_) arrivals_.lines.push_back({arrivalMicros_, std::string(line)});
+  }
+  Arrivals TakeArrivals() { return std::exchange(arrivals_, {}); }
 
   bool Changed() const;
   // What changed since the last call; from now on, nothing.
@@ -68,6 +96,9 @@ class ReceiveState {
   std::uint8_t readoutChanges_ = 0;
   std::array<std::uint8_t, kRingPoints> ring_{};
   RingChanges ringChanges_;
+  bool following_ = false;
+  std::uint64_t arrivalMicros_ = 0;
+  Arrivals arrivals_;
 };
 
 }  // namespace tamrin::device

@@ -1,5 +1,8 @@
 #include "platform/Button.h"
 
+#include <QPainter>
+#include <QPixmap>
+
 namespace tamrin::platform {
 
 Button::Button(QWidget* parent, HandlerBoundary& boundary, const QRect& geometry,
@@ -22,6 +25,18 @@ void Button::SetCaption(std::string_view caption) {
 
 bool Button::focusNextPrevChild(bool next) {
   return isEnabled() && QPushButton::focusNextPrevChild(next);
+}
+
+QIcon RecordingDot() {
+  constexpr int kSize = 12;
+  QPixmap dot(kSize, kSize);
+  dot.fill(Qt::transparent);
+  QPainter painter(&dot);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(220, 0, 0));
+  painter.drawEllipse(1, 1, kSize - 2, kSize - 2);
+  return QIcon(dot);
 }
 
 }  // namespace tamrin::platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QIcon>
 #include <QPushButton>
 #include <QRect>
 #include <functional>
@@ -31,5 +32,8 @@ class Button final : public QPushButton {
   HandlerBoundary& boundary_;
   std::function<void()> onClick_;
 };
+
+// The red dot of a button that records while pressed.
+QIcon RecordingDot();
 
 }  // namespace tamrin::platform

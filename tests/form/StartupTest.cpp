@@ -78,6 +78,7 @@ TEST_F(Startup, ControlsSitWhereTheLayoutPutsThem) {
       {&form.Button6, {512, 360, 33, 33}},  {&form.Button7, {544, 360, 33, 33}},
       {&form.Button8, {584, 360, 33, 33}},  {&form.Button9, {616, 360, 33, 33}},
       {&form.Button10, {400, 360, 33, 33}}, {&form.Button11, {472, 360, 33, 33}},
+      {&form.ButtonRec, {224, 360, 73, 33}},
   };
   for (const auto& [control, geometry] : placements) {
     EXPECT_EQ(control->geometry(), geometry) << control->metaObject()->className();
@@ -93,7 +94,7 @@ TEST_F(Startup, ControlsSitWhereTheLayoutPutsThem) {
       {&form.Button2, "Reset"}, {&form.Button3, "W-"}, {&form.Button4, "S-"},
       {&form.Button5, "INIT"},  {&form.Button6, "DI"}, {&form.Button7, "AI"},
       {&form.Button8, "-"},     {&form.Button9, "+"},  {&form.Button10, "W+"},
-      {&form.Button11, "S+"}};
+      {&form.Button11, "S+"},   {&form.ButtonRec, "Rec"}};
   for (const auto& [button, caption] : captions)
     EXPECT_EQ(button->Caption(), caption);
 }
@@ -120,7 +121,7 @@ TEST_F(Startup, FocusStartsOnStartAndTabVisitsTheControlsInOrder) {
       &form.Button1,  &form.PortSel,  &form.CheckBox_Port, &form.Memo1,   &form.Button2,
       &form.Memo2,    &form.Memo3,    &form.Memo4,         &form.Button3, &form.Button4,
       &form.Button5,  &form.Button6,  &form.Button7,       &form.Button8, &form.Button9,
-      &form.Button10, &form.Button11, &form.Button1};
+      &form.Button10, &form.Button11, &form.ButtonRec,     &form.Button1};
   for (std::size_t i = 1; i < order.size(); ++i) {
     QWidget* next = order[i - 1]->nextInFocusChain();
     while (next->focusPolicy() == Qt::NoFocus || !next->isVisibleTo(&form) ||

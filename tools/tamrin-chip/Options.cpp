@@ -47,6 +47,11 @@ options:
                          this long, as an adapter plugged in again (an idle chip again)
   --flood                while streaming, fill the line: report lines and raw blocks
                          at the full line rate
+  --replay FILE          instead of a chip, play back the received side of a console's
+                         capture (line.capture of a recording) at its recorded pace,
+                         from the first byte the console sends (press Start), and
+                         answer nothing
+  --speed N              with --replay: play N times as fast (above 0)
   --help                 show this text
 )";
 }
@@ -85,9 +90,19 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
       if (!value(text) || !ParseNumber(text, options.returnAfter) || options.returnAfter <= 0) {
         return {{}, "--return-after needs a number of seconds above 0"};
       }
+    } else if (name == "--replay") {
+      if (!value(options.replay) || options.replay.empty()) return {{}, "--replay needs a file"};
+    } else if (name == "--speed") {
+      if (!value(text) || !ParseNumber(text, options.speed) || options.speed <= 0) {
+        return {{}, "--speed needs a number above 0"};
+      }
     } else {
       return {{}, "unknown option: " + name};
     }
+  }
+  if (options.speed != 1 && options.replay.empty()) return {{}, "--speed needs --replay"};
+  if (!options.replay.empty() && (options.flood || options.hangupAfter > 0)) {
+    return {{}, "--replay plays a capture as it was: no --flood or --hangup-after"};
   }
   if (options.returnAfter > 0 && options.hangupAfter <= 0) {
     return {{}, "--return-after needs --hangup-after"};

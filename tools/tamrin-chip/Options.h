@@ -15,6 +15,8 @@ struct Options {
   double hangupAfter = 0;  // seconds until the line goes dead; 0: never
   double returnAfter = 0;  // seconds after the hang-up until a new line is published; 0: never
   bool flood = false;      // while streaming: mixed lines and raw blocks at the full line rate
+  std::string replay;      // a console's capture to play back instead of a chip
+  double speed = 1;        // the replay's pace, as a multiple of the recorded one
   bool help = false;
 };
 

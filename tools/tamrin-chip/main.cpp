@@ -9,8 +9,13 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <optional>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include "device/Capture.h"
 
 #include "Chip.h"
 #include "Options.h"
@@ -120,6 +125,77 @@ int Run(const tamrin::chip::Options& options) {
   return 0;
 }
 
+// Writes all of bytes to the line, waiting while the pseudo-terminal's buffer is full.
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty() && stopRequested == 0) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+      pollfd room{fd, POLLOUT, 0};
+      ::poll(&room, 1, kTickMs);
+    } else {
+      return false;
+    }
+  }
+  return bytes.empty();
+}
+
+// Plays the received side of a capture back, paced as recorded, from the console's first
+// byte on; what the console sends is read and dropped.
+int Replay(const tamrin::chip::Options& options) {
+  std::ifstream file(options.replay, std::ios::binary);
+  const std::string content{std::istreambuf_iterator<char>(file), {}};
+  const auto records = tamrin::device::ParseCapture(content);
+  if (!file || !records) {
+    std::fprintf(stderr, "tamrin-chip: not a capture: %s\n", options.replay.c_str());
+    return 1;
+  }
+  std::vector<const tamrin::device::CaptureRecord*> received;
+  for (const auto& record : *records) {
+    if (record.direction == tamrin::device::Direction::kReceived) received.push_back(&record);
+  }
+  std::string error;
+  const auto port = tamrin::chip::PublishedPort::Open(options.link, error);
+  if (!port) {
+    std::fprintf(stderr, "tamrin-chip: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("%s\n", port->Link().c_str());
+  std::fflush(stdout);
+  const bool watchInput = WatchInput();
+  std::array<char, 4096> buffer{};
+  std::optional<std::chrono::steady_clock::time_point> start;
+  std::size_t next = 0;
+  std::uint64_t bytes = 0;
+  while (stopRequested == 0) {
+    std::array<pollfd, 2> watched = {pollfd{port->Near(), POLLIN, 0},
+                                     pollfd{watchInput ? STDIN_FILENO : -1, POLLIN, 0}};
+    ::poll(watched.data(), watched.size(), kTickMs);
+    if ((watched[0].revents & POLLIN) != 0 && ::read(port->Near(), buffer.data(), buffer.size()) > 0 &&
+        !start) {
+      start = std::chrono::steady_clock::now();
+    }
+    if ((watched[1].revents & (POLLIN | POLLHUP)) != 0 &&
+        ::read(STDIN_FILENO, buffer.data(), buffer.size()) == 0) {
+      break;
+    }
+    if (!start) continue;
+    const double played =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - *start).count() *
+        options.speed * 1e6;
+    while (next < received.size() &&
+           static_cast<double>(received[next]->micros - received.front()->micros) <= played) {
+      if (!WriteAll(port->Near(), received[next]->bytes)) break;
+      bytes += received[next]->bytes.size();
+      ++next;
+    }
+  }
+  std::fprintf(stderr, "tamrin-chip: replayed %zu of %zu chunks, %llu bytes\n", next,
+               received.size(), static_cast<unsigned long long>(bytes));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -138,5 +214,6 @@ int main(int argc, char** argv) {
   ::sigaction(SIGINT, &action, nullptr);
   ::sigaction(SIGTERM, &action, nullptr);
   ::signal(SIGPIPE, SIG_IGN);
+  if (!parsed.options->replay.empty()) return Replay(*parsed.options);
   return Run(*parsed.options);
 }

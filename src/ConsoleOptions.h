@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tamrin {
+
+struct ConsoleOptions {
+  std::string recordBase;  // --record DIR: record from the start, below DIR; empty: not
+  bool help = false;
+  bool version = false;
+};
+
+struct ParsedConsoleOptions {
+  std::optional<ConsoleOptions> options;
+  std::string error;  // why the command line was refused
+};
+
+ParsedConsoleOptions ParseConsoleOptions(const std::vector<std::string>& arguments);
+std::string ConsoleHelpText();
+
+}  // namespace tamrin

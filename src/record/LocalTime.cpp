@@ -1,0 +1,50 @@
+#include "record/LocalTime.h"
+
+#include <cstdio>
+#include <ctime>
+
+namespace tamrin::record {
+
+namespace {
+
+std::tm LocalTm(WallClock::time_point time) {
+  const std::time_t seconds = WallClock::to_time_t(time);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  return local;
+}
+
+int MicrosOf(WallClock::time_point time) {
+  const auto micros =
+      std::chrono::duration_cast<std::chrono::microseconds>(time.time_since_epoch()).count();
+  return static_cast<int>(((micros % 1000000) + 1000000) % 1000000);
+}
+
+}  // namespace
+
+LocalTime ToLocal(WallClock::time_point time) {
+  const std::tm tm = LocalTm(time);
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+          tm.tm_min,         tm.tm_sec,     MicrosOf(time)};
+}
+
+std::string IsoLocalTime(WallClock::time_point time) {
+  const std::tm tm = LocalTm(time);
+  const long offset = tm.tm_gmtoff / 60;
+  const long offsetAbs = offset < 0 ? -offset : offset;
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02ld:%02ld",
+                tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                MicrosOf(time) / 1000, offset < 0 ? '-' : '+', offsetAbs / 60, offsetAbs % 60);
+  return text;
+}
+
+std::string FolderName(WallClock::time_point time) {
+  const std::tm tm = LocalTm(time);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d_%02d-%02d-%02d", tm.tm_year + 1900,
+                tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  return text;
+}
+
+}  // namespace tamrin::record

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "serial/UniqueFd.h"
+
+namespace tamrin::record {
+
+// A file of a recording, created new: never one that exists, never through a link. What is
+// written is kept in memory until Flush, so that the event thread writes to disk once a
+// second and not once per chunk.
+class NewFile {
+ public:
+  // The file, or nothing with the reason in *error.
+  static std::optional<NewFile> Create(const std::filesystem::path& path, std::string* error);
+
+  void Write(std::string_view bytes) { pending_.append(bytes); }
+  // Writes what is pending; false with the reason in *error when the disk took less.
+  bool Flush(std::string* error);
+
+ private:
+  explicit NewFile(serial::UniqueFd fd) : fd_(std::move(fd)) {}
+
+  serial::UniqueFd fd_;
+  std::string pending_;
+};
+
+// Creates a new, empty file as NewFile does, for a library that opens files by their path.
+bool CreateEmptyFile(const std::filesystem::path& path, std::string* error);
+
+}  // namespace tamrin::record

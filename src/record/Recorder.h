@@ -1,0 +1,71 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "device/ReceiveState.h"
+#include "record/EdfSignal.h"
+#include "record/LocalTime.h"
+#include "record/NewFile.h"
+
+namespace tamrin::record {
+
+// One recording: a new folder below the base folder, named from its local start time, with
+//   signal.edf    the raw samples and an annotation for every report line, command and
+//                 port event,
+//   reports.csv   every completed report line but RAW, with its times,
+//   rr.txt        the RR interval of every IHR line with a plausible rate,
+//   line.capture  every chunk received and every block sent, byte-exact, with its time.
+// Everything is kept in memory until Flush, which the console calls once a second.
+class Recorder {
+ public:
+  // A recording that has begun, or nothing with the reason in *error.
+  static std::unique_ptr<Recorder> Start(const std::filesystem::path& base, std::string* error);
+  Recorder(const Recorder&) = delete;
+  Recorder& operator=(const Recorder&) = delete;
+  ~Recorder();
+
+  const std::filesystem::path& Folder() const { return folder_; }
+  // Microseconds since the recording began.
+  std::uint64_t Now() const;
+
+  void Received(std::string_view chunk);
+  void Sent(std::string_view bytes);
+  // A command sent or a port opened or closed: an annotation of its own.
+  void Event(std::string_view text);
+  // What the decoder completed since the last call.
+  void Take(const device::ReceiveState::Arrivals& arrivals);
+
+  // Writes what is kept; false with the reason in *error when a file took less. The files
+  // keep what was written before.
+  bool Flush(std::string* error);
+  // Flushes and finishes every file; the recording is over.
+  bool Finish(std::string* error);
+
+ private:
+  struct Files {
+    EdfSignal signal;
+    NewFile reports;
+    NewFile rr;
+    NewFile capture;
+  };
+  Recorder(std::filesystem::path folder, Files files);
+  void Fail(const std::string& reason);
+  // Brings the signal up to the clock with its last sample.
+  bool CatchUp(std::uint64_t micros, std::size_t arriving, std::string* error);
+
+  using SteadyClock = std::chrono::steady_clock;
+  const std::filesystem::path folder_;
+  const SteadyClock::time_point start_ = SteadyClock::now();
+  const WallClock::time_point wallStart_ = WallClock::now();
+  std::optional<Files> files_;
+  std::optional<std::string> failure_;
+  std::uint64_t lastSamplesMicros_ = 0;
+};
+
+}  // namespace tamrin::record

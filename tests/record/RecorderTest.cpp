@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <iomanip>
+#include <sstream>
+#include <thread>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "SessionReader.h"
+#include "record/LocalTime.h"
+#include "record/NewFile.h"
+#include "record/Recorder.h"
+
+namespace tamrin::test {
+namespace {
+
+namespace fs = std::filesystem;
+using device::ReceiveState;
+using record::Recorder;
+
+class Recording : public ::testing::Test {
+ protected:
+  fs::path Base() const { return fs::path(dir_.path().toStdString()) / "recordings"; }
+  std::unique_ptr<Recorder> Start() {
+    std::string error;
+    auto recorder = Recorder::Start(Base(), &error);
+    EXPECT_NE(recorder, nullptr) << error;
+    return recorder;
+  }
+  static std::string Samples(std::size_t count) {
+    std::string samples;
+    for (std::size_t i = 0; i < count; ++i) samples.push_back(static_cast<char>(i * 7 % 256));
+    return samples;
+  }
+  QTemporaryDir dir_;
+};
+
+// Lines a chip, or a line disturbed on its way, can send: each row is the line, its row in
+// reports.csv as a spreadsheet reads it (key, value, line), its RR interval, and its
+// annotation (empty: none).
+struct ReportCase {
+  std::string line;
+  std::vector<std::string> row;
+  std::string rr;
+  std::string annotation;
+};
+
+const std::vector<ReportCase> kReports = {
+    {"IHR=075", {"IHR", "075", "IHR=075"}, "800", "IHR=075"},
+    {"IHR=70", {"IHR", "70", "IHR=70"}, "857", "IHR=70"},
+    {"IHR=20", {"IHR", "20", "IHR=20"}, "3000", "IHR=20"},
+    {"IHR=300", {"IHR", "300", "IHR=300"}, "200", "IHR=300"},
+    {"IHR=19", {"IHR", "19", "IHR=19"}, "", "IHR=19"},
+    {"IHR=301", {"IHR", "301", "IHR=301"}, "", "IHR=301"},
+    {"IHR=7a", {"IHR", "7a", "IHR=7a"}, "", "IHR=7a"},
+    {"HR=075", {"HR", "075", "HR=075"}, "", "HR=075"},
+    {"=cmd|' /C calc'!A0", {"", "cmd|' /C calc'!A0", "'=cmd|' /C calc'!A0"}, "",
+     "=cmd|' /C calc'!A0"},
+    {"X=-2+3", {"X", "'-2+3", "X=-2+3"}, "", "X=-2+3"},
+    {"@SUM(A1)", {"'@SUM(A1)", "", "'@SUM(A1)"}, "", "@SUM(A1)"},
+    {"+1=\"a,b\"", {"'+1", "\"a,b\"", "'+1=\"a,b\""}, "", "+1=\"a,b\""},
+    {std::string("T=\t\x85\xe9\x7f\x81", 7), {"T", "\u2409\u2026\u00e9\u2421\u2422",
+     "T=\u2409\u2026\u00e9\u2421\u2422"}, "", "T=\u2409\u2026\u00e9\u2421\u2422"},
+    {"", {"", "", ""}, "", ""},
+};
+
+TEST_F(Recording, EveryFileReadsBackInItsToolsAsItCame) {
+  std::unique_ptr<Recorder> recorder = Start();
+  ASSERT_NE(recorder, nullptr);
+  const fs::path folder = recorder->Folder();
+  recorder->Event("Port opened /dev/ttyUSB0");
+  ReceiveState::Arrivals arrivals;
+  for (std::size_t i = 0; i < kReports.size(); ++i)
+    arrivals.lines.push_back({100'000 * (i + 1), kReports[i].line});
+  arrivals.samples = Samples(600);
+  recorder->Received("IHR=075\r\n");
+  recorder->Sent("INIT\r");
+  recorder->Take(arrivals);
+  recorder->Event("Sent INIT");
+  std::string error;
+  ASSERT_TRUE(recorder->Finish(&error)) << error;
+
+  const ReadSession read = ReadRecording(folder);
+  ASSERT_TRUE(read.ok) << read.error;
+  EXPECT_EQ(read.channels, std::vector<std::string>{"Raw"});
+  EXPECT_EQ(read.sampleRate, 250);
+  // Whole seconds: the last partial one is padded with its last sample.
+  ASSERT_EQ(read.samples.size(), 750u);
+  const std::string sent = Samples(600);
+  for (std::size_t i = 0; i < read.samples.size(); ++i) {
+    const unsigned char expected = static_cast<unsigned char>(sent[std::min<std::size_t>(i, 599)]);
+    ASSERT_EQ(read.samples[i], expected) << "sample " << i;
+  }
+
+  // The two events happened now, the lines at the times given; each in its place.
+  std::vector<std::string> lines;
+  std::vector<std::string> events;
+  for (const auto& annotation : read.annotations) {
+    const bool event = annotation.onset < 0.05;
+    (event ? events : lines).push_back(annotation.text);
+    if (annotation.text == "IHR=075") {
+      EXPECT_NEAR(annotation.onset, 0.1, 1e-4);
+    }
+  }
+  EXPECT_EQ(events, (std::vector<std::string>{"Port opened /dev/ttyUSB0", "Sent INIT"}));
+  std::vector<std::string> expected;
+  std::vector<std::string> rr;
+  for (const ReportCase& report : kReports) {
+    if (!report.annotation.empty()) expected.push_back(report.annotation);
+    if (!report.rr.empty()) rr.push_back(report.rr);
+  }
+  EXPECT_EQ(lines, expected);
+
+  ASSERT_EQ(read.reports.size(), kReports.size() + 1);
+  EXPECT_EQ(read.reports[0],
+            (std::vector<std::string>{"seconds", "time", "key", "value", "line"}));
+  for (std::size_t i = 0; i < kReports.size(); ++i) {
+    const std::vector<std::string>& row = read.reports[i + 1];
+    ASSERT_EQ(row.size(), 5u) << kReports[i].line;
+    EXPECT_EQ(row[0], (std::ostringstream() << std::fixed << std::setprecision(3)
+                                            << 0.1 * static_cast<double>(i + 1))
+                          .str());
+    EXPECT_EQ(row[1].size(), std::string("2026-12-24T11:38:52.123+00:00").size()) << row[1];
+    EXPECT_EQ(std::vector<std::string>(row.begin() + 2, row.end()), kReports[i].row)
+        << kReports[i].line;
+  }
+  EXPECT_EQ(read.rr, rr);
+
+  ASSERT_EQ(read.capture.size(), 2u);
+  EXPECT_EQ(read.capture[0].direction, '<');
+  EXPECT_EQ(read.capture[0].bytes, "IHR=075\r\n");
+  EXPECT_EQ(read.capture[1].direction, '>');
+  EXPECT_EQ(read.capture[1].bytes, "INIT\r");
+  EXPECT_LE(read.capture[0].micros, read.capture[1].micros);
+}
+
+TEST_F(Recording, AFloodOfLinesKeepsEveryAnnotation) {
+  std::unique_ptr<Recorder> recorder = Start();
+  ASSERT_NE(recorder, nullptr);
+  const fs::path folder = recorder->Folder();
+  // Ten seconds of the virtual chip's flood: about 90 lines a second beside the samples.
+  constexpr int kSeconds = 10;
+  constexpr int kLinesPerSecond = 100;
+  for (int second = 0; second < kSeconds; ++second) {
+    ReceiveState::Arrivals arrivals;
+    for (int n = 0; n < kLinesPerSecond; ++n) {
+      arrivals.lines.push_back({static_cast<std::uint64_t>(second * 1'000'000 + n * 10'000),
+                                "IHR=" + std::to_string(second * kLinesPerSecond + n)});
+    }
+    arrivals.samples = Samples(250);
+    recorder->Take(arrivals);
+  }
+  std::string error;
+  ASSERT_TRUE(recorder->Finish(&error)) << error;
+  const ReadSession read = ReadRecording(folder);
+  ASSERT_TRUE(read.ok) << read.error;
+  ASSERT_EQ(read.annotations.size(), static_cast<std::size_t>(kSeconds * kLinesPerSecond));
+  for (std::size_t i = 0; i < read.annotations.size(); ++i)
+    EXPECT_EQ(read.annotations[i].text, "IHR=" + std::to_string(i));
+}
+
+TEST_F(Recording, APauseInTheStreamKeepsTheSignalOnTheClock) {
+  std::unique_ptr<Recorder> recorder = Start();
+  ASSERT_NE(recorder, nullptr);
+  const fs::path folder = recorder->Folder();
+  ReceiveState::Arrivals first;
+  first.samples = std::string(100, '\x10');
+  recorder->Take(first);
+  // The chip stops for a while; then it streams again.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ReceiveState::Arrivals again;
+  again.samples = std::string(100, '\x20');
+  recorder->Take(again);
+  std::string error;
+  ASSERT_TRUE(recorder->Finish(&error)) << error;
+  const ReadSession read = ReadRecording(folder);
+  ASSERT_TRUE(read.ok) << read.error;
+  const auto resumed = std::find(read.samples.begin(), read.samples.end(), 0x20);
+  ASSERT_NE(resumed, read.samples.end());
+  // The second stream sits where the clock says, not right after the first.
+  EXPECT_GE(resumed - read.samples.begin(), 1500 * 250 / 1000 - 100);
+  EXPECT_TRUE(std::all_of(read.samples.begin(), resumed, [](int s) { return s == 0x10; }));
+}
+
+TEST_F(Recording, NothingThereIsEverUsedOrOverwritten) {
+  // Folders already named after this second and the next ones: a new one gets a suffix.
+  const auto now = record::WallClock::now();
+  for (int ahead = 0; ahead < 3; ++ahead) {
+    const fs::path taken = Base() / record::FolderName(now + std::chrono::seconds(ahead));
+    fs::create_directories(taken);
+    std::ofstream(taken / "signal.edf") << "kept";
+  }
+  std::unique_ptr<Recorder> recorder = Start();
+  ASSERT_NE(recorder, nullptr);
+  EXPECT_TRUE(recorder->Folder().filename().string().ends_with("_2"))
+      << recorder->Folder();
+  for (int ahead = 0; ahead < 3; ++ahead) {
+    std::ifstream kept(Base() / record::FolderName(now + std::chrono::seconds(ahead)) /
+                       "signal.edf");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
+  }
+
+  // A link planted where a file is to be made is not followed.
+  const fs::path outside = fs::path(dir_.path().toStdString()) / "outside";
+  std::ofstream(outside) << "kept";
+  const fs::path planted = recorder->Folder() / "planted";
+  fs::create_symlink(outside, planted);
+  std::string error;
+  EXPECT_FALSE(record::NewFile::Create(planted, &error));
+  EXPECT_FALSE(error.empty());
+  std::ifstream kept(outside);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
+}
+
+// A file size limit stands in for a full disk: writes past it fail with EFBIG.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{bytes, saved_.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*previous_)(int) = nullptr;
+};
+
+TEST_F(Recording, AFailingWriteIsReportedAndWhatWasWrittenStays) {
+  std::unique_ptr<Recorder> recorder = Start();
+  ASSERT_NE(recorder, nullptr);
+  const fs::path folder = recorder->Folder();
+  ReceiveState::Arrivals arrivals;
+  arrivals.lines = {{0, "IHR=075"}};
+  arrivals.samples = Samples(250);
+  recorder->Take(arrivals);
+  std::string error;
+  ASSERT_TRUE(recorder->Flush(&error)) << error;
+  {
+    const FileSizeLimit full(fs::file_size(folder / "signal.edf") + 16);
+    arrivals.lines = {{500'000, "IHR=080"}};
+    arrivals.samples = Samples(500);
+    recorder->Take(arrivals);
+    EXPECT_FALSE(recorder->Flush(&error));
+    EXPECT_EQ(error, std::strerror(EFBIG));
+    EXPECT_FALSE(recorder->Finish(&error));
+  }
+  recorder.reset();
+  const ReadSession read = ReadRecording(folder);
+  ASSERT_TRUE(read.ok) << read.error;
+  ASSERT_GE(read.samples.size(), 250u);
+  const std::string sent = Samples(250);
+  for (std::size_t i = 0; i < 250; ++i)
+    ASSERT_EQ(read.samples[i], static_cast<unsigned char>(sent[i])) << "sample " << i;
+  ASSERT_GE(read.reports.size(), 2u);
+  EXPECT_EQ(read.reports[1][4], "IHR=075");
+  EXPECT_EQ(read.rr.front(), "800");
+}
+
+TEST_F(Recording, AnUnusableBaseFolderIsRefused) {
+  const fs::path file = fs::path(dir_.path().toStdString()) / "a-file";
+  std::ofstream(file) << "x";
+  std::string error;
+  EXPECT_EQ(Recorder::Start(file / "below", &error), nullptr);
+  EXPECT_EQ(error, std::strerror(ENOTDIR));
+}
+
+}  // namespace
+}  // namespace tamrin::test

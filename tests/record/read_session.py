@@ -1,0 +1,65 @@
+#!/usr/bin/python3
+"""Reads a console recording with the field's own tools and prints it as JSON.
+
+signal.edf goes through MNE's EDF reader, reports.csv through Python's csv module, and the
+capture through a reading of its documented layout, so that no file is checked only by the
+code that wrote it.
+"""
+import csv
+import json
+import struct
+import sys
+from pathlib import Path
+
+import mne
+
+
+def read_signal(path):
+    raw = mne.io.read_raw_edf(path, preload=True, verbose="error")
+    channel = raw.ch_names.index("Raw")
+    # MNE gives physical values; the signal's physical and digital ranges are both 0..255.
+    samples = [round(value) for value in raw.get_data(picks=[channel])[0]]
+    annotations = [[float(a["onset"]), a["description"]] for a in raw.annotations]
+    return {
+        "channels": raw.ch_names,
+        "sfreq": raw.info["sfreq"],
+        "samples": samples,
+        "annotations": annotations,
+        "start": raw.info["meas_date"].isoformat() if raw.info["meas_date"] else None,
+    }
+
+
+def read_capture(path):
+    data = path.read_bytes()
+    header = b"TAMRIN CAPTURE 1\n"
+    if not data.startswith(header):
+        raise ValueError("not a capture")
+    records, at = [], len(header)
+    while at + 13 <= len(data):
+        micros, direction, length = struct.unpack_from("<QcI", data, at)
+        if at + 13 + length > len(data):
+            break
+        body = data[at + 13 : at + 13 + length]
+        records.append([micros, direction.decode(), body.decode("latin-1")])
+        at += 13 + length
+    return records
+
+
+def main():
+    folder = Path(sys.argv[1])
+    with open(folder / "reports.csv", newline="", encoding="utf-8") as f:
+        reports = list(csv.reader(f))
+    rr = (folder / "rr.txt").read_text(encoding="ascii").splitlines()
+    json.dump(
+        {
+            "signal": read_signal(folder / "signal.edf"),
+            "reports": reports,
+            "rr": rr,
+            "capture": read_capture(folder / "line.capture"),
+        },
+        sys.stdout,
+    )
+
+
+if __name__ == "__main__":
+    main()

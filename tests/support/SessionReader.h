@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QJsonObject>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tamrin::test {
+
+// A recording as the field's tools read it (MNE for signal.edf, Python's csv for
+// reports.csv), by tests/record/read_session.py.
+struct ReadSession {
+  bool ok = false;
+  std::string error;  // what the reader said when it failed
+  std::vector<std::string> channels;
+  double sampleRate = 0;
+  std::vector<int> samples;
+  struct Annotation {
+    double onset = 0;
+    std::string text;
+  };
+  std::vector<Annotation> annotations;
+  std::vector<std::vector<std::string>> reports;  // the header row first
+  std::vector<std::string> rr;
+  struct Chunk {
+    double micros = 0;
+    char direction = 0;
+    std::string bytes;  // as they crossed the line
+  };
+  std::vector<Chunk> capture;
+};
+
+ReadSession ReadRecording(const std::filesystem::path& folder);
+
+// The one folder below base, or an empty path when there is not exactly one.
+std::filesystem::path OnlyFolderBelow(const std::filesystem::path& base);
+
+}  // namespace tamrin::test
