@@ -100,9 +100,9 @@ TForm1::TForm1(tamrin::platform::ErrorBox& errorBox, tamrin::serial::SerialHost 
 
   // The receive log's last line is the decoder's state, so it is the one pane that takes no
   // typing; it changes with every refresh and draws itself.
-  const std::vector<QWidget*> tabOrder = {&Button1,  &PortSel, &CheckBox_Port, &Memo1,   &Button2,
-                                          &Memo2,    &Memo3,   &Memo4,         &Button3, &Button4,
-                                          &Button5,  &Button6, &Button7,       &Button8, &Button9,
+  const std::vector<QWidget*> tabOrder = {&Button1,  &PortSel,  &CheckBox_Port, &Memo1,   &Button2,
+                                          &Memo2,    &Memo3,    &Memo4,         &Button3, &Button4,
+                                          &Button5,  &Button6,  &Button7,       &Button8, &Button9,
                                           &Button10, &Button11, &ButtonRec};
   for (std::size_t i = 1; i < tabOrder.size(); ++i)
     setTabOrder(tabOrder[i - 1], tabOrder[i]);

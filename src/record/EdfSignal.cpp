@@ -26,8 +26,8 @@ bool SetUp(int handle, LocalTime start) {
          edf_set_digital_minimum(handle, 0, kSampleMinimum) == 0 &&
          edf_set_label(handle, 0, "Raw") == 0 && edf_set_physical_dimension(handle, 0, "") == 0 &&
          edf_set_equipment(handle, "Tamrin HRV chip") == 0 &&
-         edf_set_startdatetime(handle, start.year, start.month, start.day, start.hour,
-                               start.minute, start.second) == 0 &&
+         edf_set_startdatetime(handle, start.year, start.month, start.day, start.hour, start.minute,
+                               start.second) == 0 &&
          // In units of 100 ns, kept to the onsets' resolution of 100 us.
          edf_set_subsecond_starttime(handle, start.micros / 100 * 1000) == 0 &&
          edf_set_number_of_annotation_signals(handle, EdfSignal::kAnnotationSignals) == 0;

@@ -24,7 +24,7 @@ int MicrosOf(WallClock::time_point time) {
 
 LocalTime ToLocal(WallClock::time_point time) {
   const std::tm tm = LocalTm(time);
-  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,    tm.tm_hour,
           tm.tm_min,         tm.tm_sec,     MicrosOf(time)};
 }
 

@@ -47,8 +47,7 @@ std::optional<std::filesystem::path> MakeFolder(const std::filesystem::path& bas
 
 }  // namespace
 
-std::unique_ptr<Recorder> Recorder::Start(const std::filesystem::path& base,
-                                          std::string* error) {
+std::unique_ptr<Recorder> Recorder::Start(const std::filesystem::path& base, std::string* error) {
   const WallClock::time_point now = WallClock::now();
   const std::optional<std::filesystem::path> folder = MakeFolder(base, FolderName(now), error);
   if (!folder) return nullptr;
@@ -63,7 +62,8 @@ std::unique_ptr<Recorder> Recorder::Start(const std::filesystem::path& base,
   reports->Write(CsvHeader());
   capture->Write(device::kCaptureHeader);
   return std::unique_ptr<Recorder>(new Recorder(
-      *folder, Files{std::move(*signal), std::move(*reports), std::move(*rr), std::move(*capture)}));
+      *folder,
+      Files{std::move(*signal), std::move(*reports), std::move(*rr), std::move(*capture)}));
 }
 
 Recorder::Recorder(std::filesystem::path folder, Files files)
@@ -76,13 +76,13 @@ Recorder::~Recorder() {
 
 std::uint64_t Recorder::Now() const {
   return static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::microseconds>(SteadyClock::now() - start_)
-          .count());
+      std::chrono::duration_cast<std::chrono::microseconds>(SteadyClock::now() - start_).count());
 }
 
 void Recorder::Received(std::string_view chunk) {
   if (!files_) return;
-  files_->capture.Write(device::CaptureRecordHead(Now(), device::Direction::kReceived, chunk.size()));
+  files_->capture.Write(
+      device::CaptureRecordHead(Now(), device::Direction::kReceived, chunk.size()));
   files_->capture.Write(chunk);
 }
 
@@ -101,9 +101,8 @@ void Recorder::Take(const device::ReceiveState::Arrivals& arrivals) {
   for (const device::ReceiveState::ArrivedLine& arrived : arrivals.lines) {
     const std::string shown = device::ShownUtf8(arrived.line);
     if (!shown.empty()) files_->signal.Annotate(arrived.micros, shown);
-    const WallClock::time_point wall =
-        wallStart_ + std::chrono::duration_cast<WallClock::duration>(
-                         std::chrono::microseconds(arrived.micros));
+    const WallClock::time_point wall = wallStart_ + std::chrono::duration_cast<WallClock::duration>(
+                                                        std::chrono::microseconds(arrived.micros));
     files_->reports.Write(CsvRow(Seconds(arrived.micros), IsoLocalTime(wall), arrived.line));
     if (const std::optional<int> rr = RrMilliseconds(arrived.line)) {
       files_->rr.Write(std::to_string(*rr) + "\n");
@@ -121,9 +120,9 @@ void Recorder::Take(const device::ReceiveState::Arrivals& arrivals) {
 }
 
 bool Recorder::CatchUp(std::uint64_t micros, std::size_t arriving, std::string* error) {
-  const auto due = static_cast<std::int64_t>(micros * EdfSignal::kSamplesPerRecord /
-                                             kMicrosPerSecond) -
-                   static_cast<std::int64_t>(arriving);
+  const auto due =
+      static_cast<std::int64_t>(micros * EdfSignal::kSamplesPerRecord / kMicrosPerSecond) -
+      static_cast<std::int64_t>(arriving);
   return files_->signal.PadTo(due, error);
 }
 

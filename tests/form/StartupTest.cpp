@@ -69,15 +69,15 @@ TEST_F(Startup, WaveformIsAFlatLineOf1024Points) {
 TEST_F(Startup, ControlsSitWhereTheLayoutPutsThem) {
   TForm1& form = Form();
   const std::vector<std::pair<QWidget*, QRect>> placements = {
-      {&form.Button1, {80, 360, 81, 33}},   {&form.CheckBox_Port, {16, 80, 49, 25}},
-      {&form.Memo1, {16, 112, 153, 73}},    {&form.Button2, {24, 360, 49, 33}},
-      {&form.Memo2, {16, 184, 153, 169}},   {&form.Memo3, {184, 112, 153, 89}},
-      {&form.Memo4, {184, 208, 153, 145}},  {&form.Chart1, {344, 112, 305, 241}},
-      {&form.Button3, {368, 360, 33, 33}},  {&form.Button4, {440, 360, 33, 33}},
-      {&form.PortSel, {40, 80, 97, 21}},    {&form.Button5, {168, 360, 49, 33}},
-      {&form.Button6, {512, 360, 33, 33}},  {&form.Button7, {544, 360, 33, 33}},
-      {&form.Button8, {584, 360, 33, 33}},  {&form.Button9, {616, 360, 33, 33}},
-      {&form.Button10, {400, 360, 33, 33}}, {&form.Button11, {472, 360, 33, 33}},
+      {&form.Button1, {80, 360, 81, 33}},    {&form.CheckBox_Port, {16, 80, 49, 25}},
+      {&form.Memo1, {16, 112, 153, 73}},     {&form.Button2, {24, 360, 49, 33}},
+      {&form.Memo2, {16, 184, 153, 169}},    {&form.Memo3, {184, 112, 153, 89}},
+      {&form.Memo4, {184, 208, 153, 145}},   {&form.Chart1, {344, 112, 305, 241}},
+      {&form.Button3, {368, 360, 33, 33}},   {&form.Button4, {440, 360, 33, 33}},
+      {&form.PortSel, {40, 80, 97, 21}},     {&form.Button5, {168, 360, 49, 33}},
+      {&form.Button6, {512, 360, 33, 33}},   {&form.Button7, {544, 360, 33, 33}},
+      {&form.Button8, {584, 360, 33, 33}},   {&form.Button9, {616, 360, 33, 33}},
+      {&form.Button10, {400, 360, 33, 33}},  {&form.Button11, {472, 360, 33, 33}},
       {&form.ButtonRec, {224, 360, 73, 33}},
   };
   for (const auto& [control, geometry] : placements) {
@@ -91,9 +91,9 @@ TEST_F(Startup, ControlsSitWhereTheLayoutPutsThem) {
   for (const auto& [label, topLeft] : labels)
     EXPECT_EQ(label->pos(), topLeft) << label->Caption();
   const std::vector<std::pair<platform::Button*, const char*>> captions = {
-      {&form.Button2, "Reset"}, {&form.Button3, "W-"}, {&form.Button4, "S-"},
-      {&form.Button5, "INIT"},  {&form.Button6, "DI"}, {&form.Button7, "AI"},
-      {&form.Button8, "-"},     {&form.Button9, "+"},  {&form.Button10, "W+"},
+      {&form.Button2, "Reset"}, {&form.Button3, "W-"},   {&form.Button4, "S-"},
+      {&form.Button5, "INIT"},  {&form.Button6, "DI"},   {&form.Button7, "AI"},
+      {&form.Button8, "-"},     {&form.Button9, "+"},    {&form.Button10, "W+"},
       {&form.Button11, "S+"},   {&form.ButtonRec, "Rec"}};
   for (const auto& [button, caption] : captions)
     EXPECT_EQ(button->Caption(), caption);

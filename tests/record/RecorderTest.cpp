@@ -1,20 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <iomanip>
-#include <sstream>
-#include <thread>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "FileSizeLimit.h"
 #include "SessionReader.h"
 #include "record/LocalTime.h"
 #include "record/NewFile.h"
@@ -38,7 +36,8 @@ class Recording : public ::testing::Test {
   }
   static std::string Samples(std::size_t count) {
     std::string samples;
-    for (std::size_t i = 0; i < count; ++i) samples.push_back(static_cast<char>(i * 7 % 256));
+    for (std::size_t i = 0; i < count; ++i)
+      samples.push_back(static_cast<char>(i * 7 % 256));
     return samples;
   }
   QTemporaryDir dir_;
@@ -63,13 +62,17 @@ const std::vector<ReportCase> kReports = {
     {"IHR=301", {"IHR", "301", "IHR=301"}, "", "IHR=301"},
     {"IHR=7a", {"IHR", "7a", "IHR=7a"}, "", "IHR=7a"},
     {"HR=075", {"HR", "075", "HR=075"}, "", "HR=075"},
-    {"=cmd|' /C calc'!A0", {"", "cmd|' /C calc'!A0", "'=cmd|' /C calc'!A0"}, "",
+    {"=cmd|' /C calc'!A0",
+     {"", "cmd|' /C calc'!A0", "'=cmd|' /C calc'!A0"},
+     "",
      "=cmd|' /C calc'!A0"},
     {"X=-2+3", {"X", "'-2+3", "X=-2+3"}, "", "X=-2+3"},
     {"@SUM(A1)", {"'@SUM(A1)", "", "'@SUM(A1)"}, "", "@SUM(A1)"},
     {"+1=\"a,b\"", {"'+1", "\"a,b\"", "'+1=\"a,b\""}, "", "+1=\"a,b\""},
-    {std::string("T=\t\x85\xe9\x7f\x81", 7), {"T", "\u2409\u2026\u00e9\u2421\u2422",
-     "T=\u2409\u2026\u00e9\u2421\u2422"}, "", "T=\u2409\u2026\u00e9\u2421\u2422"},
+    {std::string("T=\t\x85\xe9\x7f\x81", 7),
+     {"T", "\u2409\u2026\u00e9\u2421\u2422", "T=\u2409\u2026\u00e9\u2421\u2422"},
+     "",
+     "T=\u2409\u2026\u00e9\u2421\u2422"},
     {"", {"", "", ""}, "", ""},
 };
 
@@ -121,13 +124,12 @@ TEST_F(Recording, EveryFileReadsBackInItsToolsAsItCame) {
   EXPECT_EQ(lines, expected);
 
   ASSERT_EQ(read.reports.size(), kReports.size() + 1);
-  EXPECT_EQ(read.reports[0],
-            (std::vector<std::string>{"seconds", "time", "key", "value", "line"}));
+  EXPECT_EQ(read.reports[0], (std::vector<std::string>{"seconds", "time", "key", "value", "line"}));
   for (std::size_t i = 0; i < kReports.size(); ++i) {
     const std::vector<std::string>& row = read.reports[i + 1];
     ASSERT_EQ(row.size(), 5u) << kReports[i].line;
-    EXPECT_EQ(row[0], (std::ostringstream() << std::fixed << std::setprecision(3)
-                                            << 0.1 * static_cast<double>(i + 1))
+    EXPECT_EQ(row[0], (std::ostringstream()
+                       << std::fixed << std::setprecision(3) << 0.1 * static_cast<double>(i + 1))
                           .str());
     EXPECT_EQ(row[1].size(), std::string("2026-12-24T11:38:52.123+00:00").size()) << row[1];
     EXPECT_EQ(std::vector<std::string>(row.begin() + 2, row.end()), kReports[i].row)
@@ -201,8 +203,7 @@ TEST_F(Recording, NothingThereIsEverUsedOrOverwritten) {
   }
   std::unique_ptr<Recorder> recorder = Start();
   ASSERT_NE(recorder, nullptr);
-  EXPECT_TRUE(recorder->Folder().filename().string().ends_with("_2"))
-      << recorder->Folder();
+  EXPECT_TRUE(recorder->Folder().filename().string().ends_with("_2")) << recorder->Folder();
   for (int ahead = 0; ahead < 3; ++ahead) {
     std::ifstream kept(Base() / record::FolderName(now + std::chrono::seconds(ahead)) /
                        "signal.edf");
@@ -220,27 +221,6 @@ TEST_F(Recording, NothingThereIsEverUsedOrOverwritten) {
   std::ifstream kept(outside);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
 }
-
-// A file size limit stands in for a full disk: writes past it fail with EFBIG.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    previous_ = std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{bytes, saved_.rlim_max};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previous_);
-  }
-
- private:
-  rlimit saved_{};
-  void (*previous_)(int) = nullptr;
-};
 
 TEST_F(Recording, AFailingWriteIsReportedAndWhatWasWrittenStays) {
   std::unique_ptr<Recorder> recorder = Start();

@@ -10,7 +10,8 @@ namespace {
 
 std::vector<std::string> Strings(const QJsonArray& array) {
   std::vector<std::string> strings;
-  for (const QJsonValue& value : array) strings.push_back(value.toString().toStdString());
+  for (const QJsonValue& value : array)
+    strings.push_back(value.toString().toStdString());
   return strings;
 }
 

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
-#include <optional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -172,8 +172,8 @@ int Replay(const tamrin::chip::Options& options) {
     std::array<pollfd, 2> watched = {pollfd{port->Near(), POLLIN, 0},
                                      pollfd{watchInput ? STDIN_FILENO : -1, POLLIN, 0}};
     ::poll(watched.data(), watched.size(), kTickMs);
-    if ((watched[0].revents & POLLIN) != 0 && ::read(port->Near(), buffer.data(), buffer.size()) > 0 &&
-        !start) {
+    if ((watched[0].revents & POLLIN) != 0 &&
+        ::read(port->Near(), buffer.data(), buffer.size()) > 0 && !start) {
       start = std::chrono::steady_clock::now();
     }
     if ((watched[1].revents & (POLLIN | POLLHUP)) != 0 &&

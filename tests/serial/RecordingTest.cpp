@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "FileSizeLimit.h"
+#include "SerialFixture.h"
+
+namespace tamrin::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RecordingFromTheWindow : public SerialFixture {
+ protected:
+  fs::path Scratch() const { return fs::path(root_.path().toStdString()); }
+  // A second of raw samples, as the chip sends them.
+  void SendRawSecond() {
+    for (int block = 0; block < 8; ++block)
+      chip_.Write("RAW\r" + std::string(32, '\x40'));
+  }
+};
+
+TEST_F(RecordingFromTheWindow, AFailingWriteEndsTheRecordingAndReceivingGoesOn) {
+  Form().RecordBase = Scratch() / "recordings";
+  Connect();
+  Form().ButtonRec.click();
+  ASSERT_TRUE(Form().ButtonRec.isChecked());
+  const fs::path folder = Form().Recording->Folder();
+  EXPECT_EQ(Form().ButtonRec.toolTip().toStdString(), "Recording into " + folder.string());
+  {
+    const FileSizeLimit full(fs::file_size(folder / "signal.edf") + 16);
+    SendRawSecond();
+    ASSERT_TRUE(PumpUntil([&] { return !errors_.messages.empty(); }));
+  }
+  EXPECT_EQ(errors_.messages.front(), "Recording stopped: cannot write into " + folder.string() +
+                                          "\r" + std::strerror(EFBIG));
+  EXPECT_FALSE(Form().ButtonRec.isChecked());
+  EXPECT_EQ(Form().Recording, nullptr);
+  chip_.Write("HR=123\r");
+  EXPECT_TRUE(PumpUntil([&] { return Form().Label5.Caption() == "HR= 123"; }));
+  // What reached the folder stays there.
+  EXPECT_TRUE(fs::exists(folder / "reports.csv"));
+  EXPECT_EQ(errors_.messages.size(), 1u);
+}
+
+TEST_F(RecordingFromTheWindow, AnUnusableBaseFolderIsNamedAndNothingRecords) {
+  const fs::path file = Scratch() / "a-file";
+  std::ofstream(file) << "x";
+  Form().RecordBase = file / "recordings";
+  Form().ButtonRec.click();
+  ASSERT_EQ(errors_.messages.size(), 1u);
+  EXPECT_EQ(errors_.messages.front(), "Cannot record below " + (file / "recordings").string() +
+                                          "\r" + std::strerror(ENOTDIR));
+  EXPECT_FALSE(Form().ButtonRec.isChecked());
+  EXPECT_EQ(Form().Recording, nullptr);
+  EXPECT_EQ(Form().ButtonRec.toolTip().toStdString(),
+            "Record into a new folder below " + (file / "recordings").string());
+  Connect();
+  chip_.Write("HR=123\r");
+  EXPECT_TRUE(PumpUntil([&] { return Form().Label5.Caption() == "HR= 123"; }));
+}
+
+}  // namespace
+}  // namespace tamrin::test
