@@ -3,13 +3,14 @@
 // the console decoded; first with the port open and the line quiet.
 //
 // usage: line_rate_probe [--flood SECONDS | --normal SECONDS] [--idle SECONDS]
-//                        [--reset-every SECONDS] [--max-growth-kib KIB]
+//                        [--reset-every SECONDS] [--max-growth-kib KIB] [--record DIR]
 //   --flood 30 --idle 10 by default; --normal streams the chip's everyday output (a block
 //   every 128 ms, a beat a second, the analysis every few seconds) instead of the flood.
 //   Offscreen unless QT_QPA_PLATFORM names another platform (xcb, to include a display). With
 //   --reset-every the probe presses Reset at that period (a soak) and reports resident memory at
 //   each press; with --max-growth-kib it fails when memory grew by more than that after the first
-//   period, or anything was lost.
+//   period, or anything was lost. With --record the console records the whole run into a new
+//   folder below DIR; an error box, or a recording that ended early, fails the probe.
 
 #include <sys/resource.h>
 
@@ -19,6 +20,7 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -35,8 +37,19 @@ class SilentErrorBox final : public tamrin::platform::ErrorBox {
  public:
   void Show(std::string_view message) override {
     std::fprintf(stderr, "error box: %.*s\n", static_cast<int>(message.size()), message.data());
+    ++shown;
   }
+  int shown = 0;
 };
+
+// Bytes in the files of a folder.
+std::uintmax_t FolderBytes(const std::filesystem::path& folder) {
+  std::uintmax_t bytes = 0;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+    bytes += entry.is_regular_file() ? entry.file_size() : 0;
+  return bytes;
+}
 
 double Seconds(const timeval& time) {
   return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
@@ -84,6 +97,7 @@ int main(int argc, char** argv) {
   int idleSeconds = 10;
   int resetEvery = 0;
   long maxGrowthKb = -1;
+  std::string recordBase;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     const long value = std::atol(argv[i + 1]);
@@ -94,6 +108,8 @@ int main(int argc, char** argv) {
       idleSeconds = static_cast<int>(value);
     } else if (option == "--reset-every") {
       resetEvery = static_cast<int>(value);
+    } else if (option == "--record") {
+      recordBase = argv[i + 1];
     } else if (option == "--max-growth-kib") {
       maxGrowthKb = value;
     } else {
@@ -142,6 +158,14 @@ int main(int argc, char** argv) {
   if (!form.ComPort1->Connected()) {
     std::printf("FAILED: the console could not open the virtual chip's port\n");
     return 1;
+  }
+  if (!recordBase.empty()) {
+    form.RecordBase = recordBase;
+    form.ButtonRec.click();
+    if (!form.Recording) {
+      std::printf("FAILED: the console could not record below %s\n", recordBase.c_str());
+      return 1;
+    }
   }
   const double idleCpu = CpuSeconds();
   const auto idleStart = Clock::now();
@@ -218,6 +242,15 @@ int main(int argc, char** argv) {
       idleSeconds, 100 * idleShare);
   std::printf("idle with the port lost and its return watched%s for %d s: console CPU %.3f%%\n",
               watching ? "" : " (FAILED: no watch)", idleSeconds, 100 * watchShare);
+  bool recorded = true;
+  if (!recordBase.empty()) {
+    recorded = form.Recording != nullptr && errors.shown == 0;
+    const std::filesystem::path folder = recorded ? form.Recording->Folder() : "";
+    if (recorded) form.ButtonRec.click();
+    recorded = recorded && errors.shown == 0;
+    std::printf("recorded %.1f KiB into %s%s\n", FolderBytes(folder) / 1024.0, folder.c_str(),
+                recorded ? "" : " (FAILED: the recording ended with an error)");
+  }
   const bool nothingLost = sentBytes == decodedBytes && lostSamples == 0;
   bool flat = true;
   if (resetEvery > 0) {
@@ -227,5 +260,5 @@ int main(int argc, char** argv) {
   }
   if (!nothingLost) std::printf("FAILED: bytes or samples were lost\n");
   if (!flat) std::printf("FAILED: memory grew by more than %ld KiB\n", maxGrowthKb);
-  return nothingLost && flat && watching ? 0 : 1;
+  return nothingLost && flat && watching && recorded ? 0 : 1;
 }

@@ -14,10 +14,11 @@ case "$mode" in run | test) ;; *) usage ;; esac
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build"
 
-packages=(cmake ninja-build g++ dpkg-dev file qt6-base-dev libgtest-dev libbenchmark-dev
-          fonts-liberation fonts-dejavu-core fonts-freefont-ttf)
-# The test command also fuzzes with clang's libFuzzer and runs the static analysers.
-[ "$mode" = test ] && packages+=(clang libclang-rt-14-dev clang-tidy cppcheck)
+packages=(cmake ninja-build g++ dpkg-dev file qt6-base-dev libedf-dev libgtest-dev
+          libbenchmark-dev fonts-liberation fonts-dejavu-core fonts-freefont-ttf)
+# The test command also fuzzes with clang's libFuzzer, runs the static analysers, and reads
+# recordings back with MNE.
+[ "$mode" = test ] && packages+=(clang libclang-rt-14-dev clang-tidy cppcheck python3-mne)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
@@ -37,9 +38,13 @@ cmake --build "$build"
 case "$mode" in
   test)
     ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
-    # A minute's soak against the virtual chip's flood, Reset every 10 s: fails when bytes
-    # or samples are lost or memory grows by more than 2 MiB after the first 10 s.
-    "$build/bench/line_rate_probe" --flood 60 --idle 5 --reset-every 10 --max-growth-kib 2048
+    # A minute's soak against the virtual chip's flood, recorded, Reset every 10 s: fails when
+    # bytes or samples are lost, the recording fails, or memory grows by more than 2 MiB
+    # after the first 10 s.
+    recordings=$(mktemp -d)
+    "$build/bench/line_rate_probe" --flood 60 --idle 5 --reset-every 10 --max-growth-kib 2048 \
+      --record "$recordings"
+    rm -rf "$recordings"
     # Static analysis of the product and its tools; any finding fails the run.
     run-clang-tidy-14 -p "$build" -quiet -j "$(nproc)" "$top/(src|tools)/.*\.cpp\$"
     cppcheck --quiet --enable=warning,performance,portability --std=c++20 --error-exitcode=1 \

@@ -16,7 +16,7 @@ for file in ./usr/bin/tamrin ./usr/bin/tamrin-chip ./usr/share/applications/tamr
   grep -qE " ${file//./\\.}\$" <<<"$contents" || { echo "missing from the package: $file"; status=1; }
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins fonts-freefont-ttf; do
+for package in libqt6widgets6 libqt6gui6 libqt6core6 libedf1 qt6-qpa-plugins fonts-freefont-ttf; do
   grep -q "$package" <<<"$depends" || { echo "missing dependency: $package ($depends)"; status=1; }
 done
 [ $status -eq 0 ] && echo "package $(basename "$deb") holds both programs and the desktop entry"
