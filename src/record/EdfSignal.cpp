@@ -37,7 +37,8 @@ bool SetUp(int handle, LocalTime start) {
 
 std::optional<EdfSignal> EdfSignal::Create(const std::filesystem::path& path, LocalTime start,
                                            std::string* error) {
-  // EDFlib opens by path and would replace what is there: the file is made new first.
+  // EDFlib opens by path and would replace what is there: the file is made new first, in a
+  // session folder just made that nobody else can write into.
   if (!CreateEmptyFile(path, error)) return std::nullopt;
   const int handle = edfopen_file_writeonly(path.c_str(), EDFLIB_FILETYPE_EDFPLUS, 1);
   if (handle < 0) {
