@@ -18,7 +18,7 @@ constexpr int kSampleMaximum = 255;
 // EDFlib counts onsets in units of 100 microseconds.
 constexpr std::uint64_t kMicrosPerOnsetUnit = 100;
 
-bool SetUp(int handle, LocalTime start) {
+bool SetUp(int handle, const LocalTime& start) {
   return edf_set_samplefrequency(handle, 0, EdfSignal::kSamplesPerRecord) == 0 &&
          edf_set_physical_maximum(handle, 0, kSampleMaximum) == 0 &&
          edf_set_physical_minimum(handle, 0, kSampleMinimum) == 0 &&
@@ -35,8 +35,8 @@ bool SetUp(int handle, LocalTime start) {
 
 }  // namespace
 
-std::optional<EdfSignal> EdfSignal::Create(const std::filesystem::path& path, LocalTime start,
-                                           std::string* error) {
+std::optional<EdfSignal> EdfSignal::Create(const std::filesystem::path& path,
+                                           const LocalTime& start, std::string* error) {
   // EDFlib opens by path and would replace what is there: the file is made new first, in a
   // session folder just made that nobody else can write into.
   if (!CreateEmptyFile(path, error)) return std::nullopt;

@@ -22,7 +22,7 @@ class EdfSignal {
   static constexpr int kAnnotationSignals = 32;
 
   // The file, created new, or nothing with the reason in *error.
-  static std::optional<EdfSignal> Create(const std::filesystem::path& path, LocalTime start,
+  static std::optional<EdfSignal> Create(const std::filesystem::path& path, const LocalTime& start,
                                          std::string* error);
   EdfSignal(EdfSignal&& other) noexcept;
   EdfSignal& operator=(EdfSignal&&) = delete;
