@@ -165,14 +165,3 @@ BENCHMARK(BM_RefreshPeriodOfFloodColdCaches)->UseManualTime()->Unit(benchmark::k
 BENCHMARK(BM_RefreshesAtLineRate)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  int qtArgc = 1;
-  QApplication application(qtArgc, argv);
-  tamrin::platform::RegisterFontSubstitutes();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -7,7 +7,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
@@ -62,11 +61,12 @@ void Report(benchmark::State& state, std::int64_t nanoseconds, std::size_t lineB
   state.counters["x_line_rate"] = bytesPerFrame / secondsPerFrame / kLineRateBytesPerSecond;
 }
 
-void BM_PaneRowsGlyphRow(benchmark::State& state) {
+// One pane frame per iteration: the next line's row is added (set up, or found in a cache),
+// then the visible rows are drawn into an image of the pane's size.
+template <class AddRow, class DrawRows>
+void PaneFrames(benchmark::State& state, AddRow addRow, DrawRows drawRows) {
   const std::vector<QString> lines = ChipLines(state.range(0) != 0);
-  const tamrin::platform::GlyphRowSetter setter(PaneFont());
   QImage image(static_cast<int>(kPaneWidth), 200, QImage::Format_ARGB32_Premultiplied);
-  std::deque<tamrin::platform::GlyphRow> rows;
   std::size_t next = 0;
   std::size_t lineBytes = 0;
   std::int64_t nanoseconds = 0;
@@ -74,16 +74,10 @@ void BM_PaneRowsGlyphRow(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     const QString& text = lines[next++ % lines.size()];
     lineBytes += static_cast<std::size_t>(text.size()) + 1;
-    std::optional<tamrin::platform::GlyphRow> row = setter.Set(text, kPaneWidth);
-    rows.push_back(std::move(*row));
-    if (rows.size() > kVisibleRows) rows.pop_front();
+    addRow(text);
     image.fill(Qt::white);
     QPainter painter(&image);
-    qreal y = setter.Ascent();
-    for (const auto& visible : rows) {
-      painter.drawGlyphRun(QPointF(2, y), visible.glyphs);
-      y += setter.RowHeight();
-    }
+    drawRows(painter);
     painter.end();
     benchmark::DoNotOptimize(image.constBits());
     nanoseconds += std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -91,59 +85,55 @@ void BM_PaneRowsGlyphRow(benchmark::State& state) {
                        .count();
   }
   Report(state, nanoseconds, lineBytes);
+}
+
+template <class Row>
+void Keep(std::deque<Row>& rows, Row row) {
+  rows.push_back(std::move(row));
+  if (rows.size() > kVisibleRows) rows.pop_front();
+}
+
+void BM_PaneRowsGlyphRow(benchmark::State& state) {
+  const tamrin::platform::GlyphRowSetter setter(PaneFont());
+  std::deque<tamrin::platform::GlyphRow> rows;
+  PaneFrames(
+      state, [&](const QString& text) { Keep(rows, *setter.Set(text, kPaneWidth)); },
+      [&](QPainter& painter) {
+        qreal y = setter.Ascent();
+        for (const auto& row : rows) {
+          painter.drawGlyphRun(QPointF(2, y), row.glyphs);
+          y += setter.RowHeight();
+        }
+      });
 }
 BENCHMARK(BM_PaneRowsGlyphRow)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_PaneRowsStaticText(benchmark::State& state) {
-  const std::vector<QString> lines = ChipLines(state.range(0) != 0);
   const QFont font = PaneFont();
-  QImage image(static_cast<int>(kPaneWidth), 200, QImage::Format_ARGB32_Premultiplied);
+  const qreal rowHeight = QFontMetricsF(font).height();
   QHash<QString, QStaticText> cache;
   std::deque<QStaticText> rows;
-  std::size_t next = 0;
-  const qreal rowHeight = QFontMetricsF(font).height();
-  std::size_t lineBytes = 0;
-  std::int64_t nanoseconds = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    const QString& text = lines[next++ % lines.size()];
-    lineBytes += static_cast<std::size_t>(text.size()) + 1;
-    auto found = cache.find(text);
-    if (found == cache.end()) {
-      QStaticText prepared(text);
-      prepared.setTextFormat(Qt::PlainText);
-      prepared.prepare(QTransform(), font);
-      found = cache.insert(text, prepared);
-    }
-    rows.push_back(found.value());
-    if (rows.size() > kVisibleRows) rows.pop_front();
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.setFont(font);
-    qreal y = 0;
-    for (const QStaticText& visible : rows) {
-      painter.drawStaticText(QPointF(2, y), visible);
-      y += rowHeight;
-    }
-    painter.end();
-    benchmark::DoNotOptimize(image.constBits());
-    nanoseconds += std::chrono::duration_cast<std::chrono::nanoseconds>(
-                       std::chrono::steady_clock::now() - start)
-                       .count();
-  }
-  Report(state, nanoseconds, lineBytes);
+  PaneFrames(
+      state,
+      [&](const QString& text) {
+        auto found = cache.find(text);
+        if (found == cache.end()) {
+          QStaticText prepared(text);
+          prepared.setTextFormat(Qt::PlainText);
+          prepared.prepare(QTransform(), font);
+          found = cache.insert(text, prepared);
+        }
+        Keep(rows, found.value());
+      },
+      [&](QPainter& painter) {
+        painter.setFont(font);
+        qreal y = 0;
+        for (const QStaticText& row : rows) {
+          painter.drawStaticText(QPointF(2, y), row);
+          y += rowHeight;
+        }
+      });
 }
 BENCHMARK(BM_PaneRowsStaticText)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  int qtArgc = 1;
-  QApplication application(qtArgc, argv);
-  tamrin::platform::RegisterFontSubstitutes();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -70,17 +70,7 @@ TEST_F(WithTheVirtualChip, StartStreamsValuesPanesAndWaveform) {
   // without a sample can only come from one that took the stop command.
   Form().Button1.click();
   ASSERT_FALSE(Form().Started);
-  std::uint32_t last = SampleIndex;
-  auto quietSince = std::chrono::steady_clock::now();
-  EXPECT_TRUE(PumpUntil(
-      [&] {
-        if (SampleIndex != last) {
-          last = SampleIndex;
-          quietSince = std::chrono::steady_clock::now();
-        }
-        return std::chrono::steady_clock::now() - quietSince > seconds(1);
-      },
-      seconds(20)))
+  EXPECT_TRUE(PumpUntilUnchangedFor([] { return SampleIndex; }, seconds(1)))
       << "the chip did not take the stop command";
 
   // DI: the console's own sawtooth comes back from the chip into the ring.

@@ -71,17 +71,7 @@ class RecordingTheChip : public FormFixture {
     EXPECT_TRUE(PumpUntil([&] { return Form().Memo4.Count() >= 2; }, seconds(30)));
     Form().Button1.click();
     // Stopped: a whole second without a sample.
-    std::uint32_t last = SampleIndex;
-    auto quietSince = std::chrono::steady_clock::now();
-    EXPECT_TRUE(PumpUntil(
-        [&] {
-          if (SampleIndex != last) {
-            last = SampleIndex;
-            quietSince = std::chrono::steady_clock::now();
-          }
-          return std::chrono::steady_clock::now() - quietSince > seconds(1);
-        },
-        seconds(20)));
+    EXPECT_TRUE(PumpUntilUnchangedFor([] { return SampleIndex; }, seconds(1)));
     Form().CheckBox_Port.click();
     EXPECT_FALSE(Form().ComPort1->Connected());
     Form().ButtonRec.click();

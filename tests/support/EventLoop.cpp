@@ -16,6 +16,21 @@ bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds
   return true;
 }
 
+bool PumpUntilUnchangedFor(const std::function<std::uint64_t()>& count,
+                           std::chrono::milliseconds quiet, std::chrono::milliseconds limit) {
+  std::uint64_t last = count();
+  auto since = std::chrono::steady_clock::now();
+  return PumpUntil(
+      [&] {
+        if (count() != last) {
+          last = count();
+          since = std::chrono::steady_clock::now();
+        }
+        return std::chrono::steady_clock::now() - since > quiet;
+      },
+      limit);
+}
+
 void PumpFor(std::chrono::milliseconds duration) {
   const auto deadline = std::chrono::steady_clock::now() + duration;
   while (std::chrono::steady_clock::now() < deadline) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 
 namespace tamrin::test {
@@ -9,6 +10,12 @@ namespace tamrin::test {
 // passing one returns as soon as the condition holds, however busy the machine is.
 bool PumpUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+// Runs the event loop until the counted value has stayed the same for `quiet` (a chip that
+// took the stop command); false if that did not happen within the limit.
+bool PumpUntilUnchangedFor(const std::function<std::uint64_t()>& count,
+                           std::chrono::milliseconds quiet,
+                           std::chrono::milliseconds limit = std::chrono::seconds(20));
 
 // Runs the event loop for a while, for tests that show that something does not happen.
 void PumpFor(std::chrono::milliseconds duration);
