@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "device/Protocol.h"
@@ -96,7 +97,10 @@ TForm1::TForm1(tamrin::platform::ErrorBox& errorBox, tamrin::serial::SerialHost 
   setPalette(surface);
   setAutoFillBackground(true);
   resize(kClientWidth, kClientHeight);
-  move(kWindowPosition);
+  // Where it always opened, unless that would leave part of it off a small or scaled screen.
+  const QRect available = tamrin::platform::AvailableAreaAt(kWindowPosition);
+  move(available.isEmpty() ? kWindowPosition
+                           : tamrin::platform::PlaceWithin(kWindowPosition, size(), available));
 
   // The receive log's last line is the decoder's state, so it is the one pane that takes no
   // typing; it changes with every refresh and draws itself.
@@ -108,6 +112,12 @@ TForm1::TForm1(tamrin::platform::ErrorBox& errorBox, tamrin::serial::SerialHost 
     setTabOrder(tabOrder[i - 1], tabOrder[i]);
   Button1.setFocus();
 
+  SetCommandTips();
+  // A saved waveform marks where the next sample goes.
+  Chart1.SetWritePosition([] { return tamrin::device::RingPoint(LinkState.SampleIndex); });
+  Chart1.SetOnError([this](const std::string& reason) {
+    boundary_.Run([&] { throw std::runtime_error("Cannot save the waveform\r" + reason); });
+  });
   ButtonRec.setCheckable(true);
   recordFlush_.setInterval(kRecordFlushPeriodMs);
   ShowRecording();
@@ -410,6 +420,18 @@ void TForm1::PrefillWaveform() {
   for (std::size_t n = 0; n < tamrin::device::kRingPoints; ++n) {
     Series1.AddXY(static_cast<double>(Series1.Count()), 0);
   }
+}
+
+void TForm1::SetCommandTips() {
+  const std::vector<std::pair<tamrin::platform::Button*, const char*>> sends = {
+      {&Button3, "W-"}, {&Button10, "W+"}, {&Button4, "S-"},  {&Button11, "S+"},
+      {&Button8, "G-"}, {&Button9, "G+"},  {&Button5, "INIT"}};
+  for (const auto& [button, command] : sends)
+    button->setToolTip(QStringLiteral("Sends %1 to the chip").arg(QLatin1String(command)));
+  Button6.setToolTip(QStringLiteral("Sends D+ to the chip and feeds it the test sawtooth"));
+  Button7.setToolTip(QStringLiteral("Stops the test sawtooth and sends D- to the chip"));
+  Button2.setToolTip(
+      QStringLiteral("Empties the receive log and both report panes; sends nothing"));
 }
 
 void TForm1::ButtonRecClick(QObject*) {

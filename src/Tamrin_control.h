@@ -20,6 +20,7 @@
 #include "platform/Label.h"
 #include "platform/LinePane.h"
 #include "platform/Memo.h"
+#include "platform/Placement.h"
 #include "platform/Timer.h"
 #include "record/Recorder.h"
 #include "serial/ComPort.h"
@@ -131,6 +132,8 @@ class TForm1 final : public QWidget {
   void Send(std::string_view line, bool command = true);
   void RecordEvent(std::string_view text);
   void ShowRecording();
+  // What each command button sends, on its tooltip.
+  void SetCommandTips();
   void ShowReceived(const tamrin::device::ReceiveState::Changes& changes);
   void OpenPort(const std::string& port);
   // A transfer ran when the watched port's device went away; its return starts it again.

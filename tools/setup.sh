@@ -14,7 +14,7 @@ case "$mode" in run | test) ;; *) usage ;; esac
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build"
 
-packages=(cmake ninja-build g++ dpkg-dev file qt6-base-dev libedf-dev libgtest-dev
+packages=(cmake ninja-build g++ dpkg-dev file qt6-base-dev qt6-svg-dev libedf-dev libgtest-dev
           libbenchmark-dev fonts-liberation fonts-dejavu-core fonts-freefont-ttf)
 # The test command also fuzzes with clang's libFuzzer, runs the static analysers, and reads
 # recordings back with MNE.

@@ -60,13 +60,23 @@ Chart::Chart(QWidget* parent, const QRect& geometry, Range vertical)
   setGeometry(geometry);
   setFocusPolicy(Qt::NoFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
+  // Moves over the plot mark the point under the mouse; nothing happens while it is away.
+  setMouseTracking(true);
   MeasureMargins();
+  BuildMenu();
+}
+
+const std::vector<QPointF>& Chart::ShownPoints() const {
+  static const std::vector<QPointF> kNone;
+  if (frozen_) return frozenPoints_;
+  return series_ != nullptr ? series_->Points() : kNone;
 }
 
 Chart::Range Chart::SeriesSpan() const {
-  if (series_ == nullptr || series_->Count() == 0) return {0, 0};
+  const std::vector<QPointF>& points = ShownPoints();
+  if (points.empty()) return {0, 0};
   // X rises with the index: the span runs from the first point to the last.
-  return {series_->Points().front().x(), series_->Points().back().x()};
+  return {points.front().x(), points.back().x()};
 }
 
 Chart::Range Chart::Horizontal() const {
@@ -79,6 +89,8 @@ Chart::Range Chart::Vertical() const {
 void Chart::ShowChanges() {
   if (!wholeDirty_ && dirty_.Empty()) return;
   const QRect plot = PlotArea();
+  // The value under the mouse may be among the new samples.
+  if (hovered_) update(ReadoutArea(plot));
   const device::RingChanges dirty = dirty_;
   bool whole = wholeDirty_ || series_ == nullptr;
   wholeDirty_ = false;
@@ -100,7 +112,7 @@ void Chart::ShowChanges() {
 QRect Chart::ColumnsAround(std::size_t first, std::size_t last, const QRect& plot,
                            Range horizontal) const {
   // A point's run starts at its neighbour's height; a pixel more each side covers rounding.
-  const auto& points = series_->Points();
+  const auto& points = ShownPoints();
   const int left = Column(points[first == 0 ? 0 : first - 1].x(), plot, horizontal) - 1;
   const int right = Column(points[std::min(last + 1, points.size() - 1)].x(), plot, horizontal) + 1;
   return QRect(QPoint(left, plot.top()), QPoint(right, plot.bottom())).intersected(plot);
@@ -120,7 +132,7 @@ int Chart::Row(double y, const QRect& plot, Range vertical) {
 
 std::pair<std::size_t, std::size_t> Chart::PointsUnder(int left, int right, const QRect& plot,
                                                        Range horizontal) const {
-  const auto& points = series_->Points();
+  const auto& points = ShownPoints();
   const auto begin = std::partition_point(points.begin(), points.end(), [&](const QPointF& p) {
     return Column(p.x(), plot, horizontal) < left;
   });
@@ -167,17 +179,22 @@ void Chart::paintEvent(QPaintEvent* event) {
   const Range horizontal = Horizontal();
   const Range vertical = Vertical();
   QPainter painter(this);
-  painter.setCompositionMode(QPainter::CompositionMode_Source);
-  const QRect dirty = event->rect();
-  painter.drawPixmap(dirty, Background(plot, horizontal, vertical), dirty);
-  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  const QPixmap& background = Background(plot, horizontal, vertical);
+  // A marker's old and new columns come as separate rectangles: each is drawn alone.
+  for (const QRect& dirty : event->region()) {
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawPixmap(dirty, background, dirty);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (plot.width() >= 2 && plot.height() >= 2)
+      DrawSeries(painter, plot, dirty, horizontal, vertical);
+  }
   if (plot.width() < 2 || plot.height() < 2) return;
-  DrawSeries(painter, plot, dirty, horizontal, vertical);
   if (drag_ == Drag::kZoom) {
     painter.setPen(QPen(palette().text().color(), 0, Qt::DotLine));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(QRect(dragStart_, dragNow_).normalized());
   }
+  DrawInspection(painter, plot, horizontal);
 }
 
 const QPixmap& Chart::Background(const QRect& plot, Range horizontal, Range vertical) {
@@ -234,8 +251,8 @@ void Chart::DrawAxes(QPainter& painter, const QRect& plot, Range horizontal, Ran
 
 void Chart::DrawSeries(QPainter& painter, const QRect& plot, const QRect& dirty, Range horizontal,
                        Range vertical) {
-  if (series_ == nullptr || series_->Count() == 0) return;
-  const auto& points = series_->Points();
+  const auto& points = ShownPoints();
+  if (series_ == nullptr || points.empty()) return;
   const QRect area = plot.intersected(dirty);
   if (area.isEmpty()) return;
   // Only the points under the repainted columns; the clip keeps the rest as it was.
@@ -262,7 +279,7 @@ void Chart::DrawSeries(QPainter& painter, const QRect& plot, const QRect& dirty,
 // same pixels, drawn as one short run per column instead of a thousand slanted segments.
 void Chart::DrawColumns(QPainter& painter, std::size_t first, std::size_t last, const QRect& plot,
                         Range horizontal, Range vertical) {
-  const auto& points = series_->Points();
+  const auto& points = ShownPoints();
   const QColor color = series_->Color();
   int column = -1;
   int low = 0;
@@ -293,8 +310,7 @@ void Chart::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
     drag_ = Drag::kZoom;
   } else if (event->button() == Qt::RightButton) {
-    drag_ = Drag::kPan;
-    if (!zoomed_) ZoomTo(Horizontal(), Vertical());
+    drag_ = Drag::kPanPending;
   } else {
     return;
   }
@@ -303,6 +319,15 @@ void Chart::mousePressEvent(QMouseEvent* event) {
 
 void Chart::mouseMoveEvent(QMouseEvent* event) {
   const QPoint now = event->position().toPoint();
+  if (drag_ == Drag::kNone) {
+    Hover(PointAt(now));
+    return;
+  }
+  if (drag_ == Drag::kPanPending && (now - dragStart_).manhattanLength() > kDragThreshold) {
+    // The pan starts where the press was, so no movement is lost to the threshold.
+    if (!zoomed_) ZoomTo(Horizontal(), Vertical());
+    drag_ = Drag::kPan;
+  }
   if (drag_ == Drag::kPan) {
     const QRect plot = PlotArea();
     const Range h = zoomHorizontal_;
@@ -311,11 +336,16 @@ void Chart::mouseMoveEvent(QMouseEvent* event) {
     const double dy = (now.y() - dragNow_.y()) * (v.maximum - v.minimum) / plot.height();
     ZoomTo({h.minimum - dx, h.maximum - dx}, {v.minimum + dy, v.maximum + dy});
   }
-  dragNow_ = now;
+  if (drag_ != Drag::kPanPending) dragNow_ = now;
   if (drag_ == Drag::kZoom) update();
 }
 
 void Chart::mouseReleaseEvent(QMouseEvent* event) {
+  if (drag_ == Drag::kPanPending && event->button() == Qt::RightButton) {
+    drag_ = Drag::kNone;
+    menu_.popup(event->globalPosition().toPoint());
+    return;
+  }
   if (drag_ == Drag::kZoom && event->button() == Qt::LeftButton) {
     const QPoint end = event->position().toPoint();
     const QPoint delta = end - dragStart_;
@@ -338,6 +368,11 @@ void Chart::mouseReleaseEvent(QMouseEvent* event) {
 
 void Chart::mouseDoubleClickEvent(QMouseEvent*) {
   RestoreScales();
+}
+
+void Chart::leaveEvent(QEvent* event) {
+  Hover(std::nullopt);
+  QWidget::leaveEvent(event);
 }
 
 }  // namespace tamrin::platform

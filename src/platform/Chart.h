@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QMargins>
+#include <QMenu>
 #include <QPixmap>
 #include <QPoint>
 #include <QPolygon>
@@ -9,6 +11,9 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -44,7 +49,9 @@ class LineSeries final {
 
 // A line chart: axes, grid and one series. The vertical scale is fixed; the horizontal one
 // spans the series. Left-drag down and right zooms into a rectangle, left-drag up and left
-// or a double click restores the scales, right-drag pans.
+// or a double click restores the scales, right-drag pans, a right click opens its menu
+// (freeze, full scale, copy or save the picture, save the points). Over the plot, the point
+// under the mouse is marked and its index and value shown.
 class Chart final : public QWidget {
  public:
   struct Range {
@@ -56,7 +63,9 @@ class Chart final : public QWidget {
 
   void RequestRepaint() { wholeDirty_ = true; }
   // Only the columns around this point need drawing again.
-  void RequestRepaint(std::size_t changedIndex) { dirty_.Add(changedIndex); }
+  void RequestRepaint(std::size_t changedIndex) {
+    if (!frozen_) dirty_.Add(changedIndex);
+  }
   // Repaints what changed since the last call: new samples change only the plot columns
   // around them; frame and axes stay as they are.
   void ShowChanges();
@@ -69,12 +78,40 @@ class Chart final : public QWidget {
   QRect PlotArea() const;
   std::uint64_t Paints() const { return paints_; }
 
+  // A frozen chart keeps showing the points it had; the series goes on changing beneath.
+  bool Frozen() const { return frozen_; }
+  void Freeze();
+  void GoOn();
+  // The points as drawn: the frozen ones, or the series'.
+  const std::vector<QPointF>& ShownPoints() const;
+  // The index of the point under a position in the plot, if any.
+  std::optional<std::size_t> PointAt(QPoint position) const;
+  // The point under the mouse, while it is over the plot.
+  std::optional<std::size_t> Hovered() const { return hovered_; }
+  // "index: value" of a shown point.
+  QString Readout(std::size_t index) const;
+  // The index the next sample goes to, for the saved points; the window tells it.
+  void SetWritePosition(std::function<std::size_t()> position) {
+    writePosition_ = std::move(position);
+  }
+  // Why a copy or a save failed, for the window's error box.
+  void SetOnError(std::function<void(const std::string&)> onError) {
+    onError_ = std::move(onError);
+  }
+  QMenu& Menu() { return menu_; }
+  QImage Picture();
+  // PNG, or SVG when the name ends in .svg; false with the reason in *error.
+  bool SavePicture(const QString& path, QString* error);
+  // CSV "index,value,next" of the shown points, the write position marked with next = 1.
+  bool SavePoints(const QString& path, QString* error) const;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
   void changeEvent(QEvent* event) override;
 
  private:
@@ -100,13 +137,24 @@ class Chart final : public QWidget {
                   Range vertical);
   void DrawColumns(QPainter& painter, std::size_t first, std::size_t last, const QRect& plot,
                    Range horizontal, Range vertical);
+  void DrawInspection(QPainter& painter, const QRect& plot, Range horizontal);
+  void BuildMenu();
+  void Hover(std::optional<std::size_t> index);
+  // What a hovered point's marker and readout cover.
+  QRect MarkerColumn(std::size_t index, const QRect& plot, Range horizontal) const;
+  QRect ReadoutArea(const QRect& plot) const;
+  QRect FrozenTagArea(const QRect& plot) const;
+  // Repaints an area of the plot; a polyline only ever whole.
+  void UpdatePlot(const QRect& area);
+  void ReportError(const QString& reason) const;
 
   LineSeries* series_ = nullptr;
   Range fixedVertical_;
   Range zoomHorizontal_{0, 0};
   Range zoomVertical_{0, 0};
   bool zoomed_ = false;
-  enum class Drag { kNone, kZoom, kPan } drag_ = Drag::kNone;
+  // A right press pans once it moves; released where it was, it opens the menu.
+  enum class Drag { kNone, kZoom, kPanPending, kPan } drag_ = Drag::kNone;
   QPoint dragStart_;
   QPoint dragNow_;
   QMargins margins_;
@@ -121,6 +169,14 @@ class Chart final : public QWidget {
     friend bool operator==(const BackgroundKey&, const BackgroundKey&) = default;
   } backgroundKey_{};
   std::uint64_t paints_ = 0;
+  bool frozen_ = false;
+  std::vector<QPointF> frozenPoints_;
+  std::size_t frozenWrite_ = 0;
+  std::optional<std::size_t> hovered_;
+  std::function<std::size_t()> writePosition_;
+  std::function<void(const std::string&)> onError_;
+  QMenu menu_;
+  class QAction* freezeAction_ = nullptr;
 };
 
 }  // namespace tamrin::platform
