@@ -97,10 +97,7 @@ TForm1::TForm1(tamrin::platform::ErrorBox& errorBox, tamrin::serial::SerialHost 
   setPalette(surface);
   setAutoFillBackground(true);
   resize(kClientWidth, kClientHeight);
-  // Where it always opened, unless that would leave part of it off a small or scaled screen.
-  const QRect available = tamrin::platform::AvailableAreaAt(kWindowPosition);
-  move(available.isEmpty() ? kWindowPosition
-                           : tamrin::platform::PlaceWithin(kWindowPosition, size(), available));
+  move(kWindowPosition);
 
   // The receive log's last line is the decoder's state, so it is the one pane that takes no
   // typing; it changes with every refresh and draws itself.
@@ -420,6 +417,18 @@ void TForm1::PrefillWaveform() {
   for (std::size_t n = 0; n < tamrin::device::kRingPoints; ++n) {
     Series1.AddXY(static_cast<double>(Series1.Count()), 0);
   }
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (placed_) return;
+  placed_ = true;
+  // Where it always opened, unless that would leave part of it, frame included, off a small
+  // or scaled screen.
+  const QRect available = tamrin::platform::AvailableAreaAt(pos());
+  if (available.isEmpty()) return;
+  const QPoint place = tamrin::platform::PlaceWithin(pos(), frameGeometry().size(), available);
+  if (place != pos()) move(place);
 }
 
 void TForm1::SetCommandTips() {

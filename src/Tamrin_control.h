@@ -136,6 +136,8 @@ class TForm1 final : public QWidget {
   void SetCommandTips();
   void ShowReceived(const tamrin::device::ReceiveState::Changes& changes);
   void OpenPort(const std::string& port);
+  void showEvent(QShowEvent* event) override;
+  bool placed_ = false;
   // A transfer ran when the watched port's device went away; its return starts it again.
   bool restartOnReturn_ = false;
   // Writes a recording out once a second while one is under way.

@@ -4,9 +4,10 @@
 
 #include "platform/Fonts.h"
 
-// The real widgets, without a display.
+// The real widgets, without a display unless one is asked for.
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Offscreen unless a run on an X server asks for xcb (tests/xcb/on-xvfb.sh).
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   testing::InitGoogleTest(&argc, argv);
   QApplication application(argc, argv);
   tamrin::platform::RegisterFontSubstitutes();
