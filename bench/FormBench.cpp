@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QWindow>
 #include <random>
@@ -70,6 +71,37 @@ void BM_ChartPaint(benchmark::State& state) {
                                                   benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ChartPaint)->Unit(benchmark::kMicrosecond);
+
+// One move of the mouse over the plot to the next pixel column: the readout and the marker
+// follow, and the repaint is carried out, as the screen would get it.
+void BM_ChartMouseMove(benchmark::State& state) {
+  SilentErrorBox errors;
+  TForm1 form(errors, EmptyHost());
+  form.show();
+  std::mt19937 random(5);
+  for (std::size_t i = 0; i < form.Series1.Count(); ++i)
+    form.Series1.SetY(i, random() % 256);
+  form.Chart1.ShowChanges();
+  QElapsedTimer waited;
+  waited.start();
+  while (!form.windowHandle()->isExposed() && waited.elapsed() < 5000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+  const QRect plot = form.Chart1.PlotArea();
+  int x = plot.left();
+  const auto paints = form.Chart1.Paints();
+  for (auto _ : state) {
+    x = x >= plot.right() ? plot.left() : x + 1;
+    const QPoint position(x, plot.center().y());
+    QMouseEvent move(QEvent::MouseMove, position, form.Chart1.mapToGlobal(position), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&form.Chart1, &move);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+  }
+  state.counters["paints_per_move"] =
+      static_cast<double>(form.Chart1.Paints() - paints) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ChartMouseMove)->Unit(benchmark::kMicrosecond);
 
 // A line at full rate, arriving as a UART hands it over: about 10 bytes every 5 ms. Counts
 // chart paints and pane refreshes per second of that stream.
