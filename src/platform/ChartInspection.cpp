@@ -159,7 +159,7 @@ void Chart::DrawInspection(QPainter& painter, const QRect& plot, Range horizonta
 QImage Chart::Picture() {
   // The picture as it stands, without the mouse's marker.
   const std::optional<std::size_t> hovered = std::exchange(hovered_, std::nullopt);
-  const QImage picture = grab().toImage();
+  QImage picture = grab().toImage();
   hovered_ = hovered;
   return picture;
 }
