@@ -214,7 +214,9 @@ TEST_F(RecordingTheChip, KilledConsoleLeavesFilesThatOpenWithTheirData) {
   std::uint32_t samples = 0;
   // Streaming for a while: what it had two seconds before the kill is in the files.
   constexpr std::uint32_t kSamplesBeforeTheKill = 1000;
-  while (samples < kSamplesBeforeTheKill && console.state() == QProcess::Running) {
+  const auto deadline = std::chrono::steady_clock::now() + seconds(60);
+  while (samples < kSamplesBeforeTheKill && console.state() == QProcess::Running &&
+         std::chrono::steady_clock::now() < deadline) {
     console.waitForReadyRead(1000);
     while (console.canReadLine()) {
       const std::string line = console.readLine().trimmed().toStdString();
