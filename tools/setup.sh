@@ -16,9 +16,10 @@ build="$top/build"
 
 packages=(cmake ninja-build g++ dpkg-dev file qt6-base-dev qt6-svg-dev libedf-dev libgtest-dev
           libbenchmark-dev fonts-liberation fonts-dejavu-core fonts-freefont-ttf)
-# The test command also fuzzes with clang's libFuzzer, runs the static analysers, and reads
-# recordings back with MNE.
-[ "$mode" = test ] && packages+=(clang libclang-rt-14-dev clang-tidy cppcheck python3-mne xvfb)
+# The test command also fuzzes with clang's libFuzzer, runs the static analysers, reads
+# recordings back with MNE, runs window tests on an Xvfb and checks the desktop entry.
+[ "$mode" = test ] && packages+=(clang libclang-rt-14-dev clang-tidy cppcheck python3-mne xvfb
+                                     desktop-file-utils)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
