@@ -423,6 +423,8 @@ void TForm1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (placed_) return;
   placed_ = true;
+  // The base folder may have been set since the window was made.
+  ShowRecording();
   // Where it always opened, unless that would leave part of it, frame included, off a small
   // or scaled screen.
   const QRect available = tamrin::platform::AvailableAreaAt(pos());

@@ -24,6 +24,15 @@ class RecordingFromTheWindow : public SerialFixture {
   }
 };
 
+TEST_F(RecordingFromTheWindow, TheButtonNamesWhereRecordingsGoOnceTheWindowShows) {
+  Form().RecordBase = Scratch() / "recordings";
+  Form().show();
+  EXPECT_EQ(Form().ButtonRec.toolTip().toStdString(),
+            "Record into a new folder below " + (Scratch() / "recordings").string());
+  EXPECT_FALSE(Form().ButtonRec.isChecked());
+  EXPECT_FALSE(fs::exists(Scratch() / "recordings")) << "nothing is made before Rec";
+}
+
 TEST_F(RecordingFromTheWindow, AFailingWriteEndsTheRecordingAndReceivingGoesOn) {
   Form().RecordBase = Scratch() / "recordings";
   Connect();
