@@ -4,13 +4,17 @@
 //
 // usage: line_rate_probe [--flood SECONDS | --normal SECONDS] [--idle SECONDS]
 //                        [--reset-every SECONDS] [--max-growth-kib KIB] [--record DIR]
+//                        [--xcb]
 //   --flood 30 --idle 10 by default; --normal streams the chip's everyday output (a block
 //   every 128 ms, a beat a second, the analysis every few seconds) instead of the flood.
 //   Offscreen unless QT_QPA_PLATFORM names another platform (xcb, to include a display). With
 //   --reset-every the probe presses Reset at that period (a soak) and reports resident memory at
 //   each press; with --max-growth-kib it fails when memory grew by more than that after the first
 //   period, or anything was lost. With --record the console records the whole run into a new
-//   folder below DIR; an error box, or a recording that ended early, fails the probe.
+//   folder below DIR; an error box, or a recording that ended early, fails the probe. With
+//   --xcb the console runs on a private Xvfb through the xcb platform, as operators run it,
+//   and the probe also counts the X server's CPU and, over the same stream, that of a bare
+//   Qt program with one 33 ms timer (the yardstick), giving both as multiples of it.
 
 #include <sys/resource.h>
 
@@ -23,10 +27,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <optional>
 #include <vector>
 
 #include "ChipProcess.h"
 #include "Tamrin_control.h"
+#include "XServer.h"
 #include "platform/Fonts.h"
 
 namespace {
@@ -98,8 +104,18 @@ int main(int argc, char** argv) {
   int resetEvery = 0;
   long maxGrowthKb = -1;
   std::string recordBase;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  bool xcb = false;
+  for (int i = 1; i < argc; i += 2) {
     const std::string option = argv[i];
+    if (option == "--xcb") {
+      xcb = true;
+      --i;
+      continue;
+    }
+    if (i + 1 >= argc) {
+      std::fprintf(stderr, "line_rate_probe: %s needs a value\n", option.c_str());
+      return 2;
+    }
     const long value = std::atol(argv[i + 1]);
     if (option == "--flood" || option == "--normal") {
       floodSeconds = static_cast<int>(value);
@@ -116,6 +132,16 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "line_rate_probe: unknown option %s\n", option.c_str());
       return 2;
     }
+  }
+  std::optional<XServer> xserver;
+  if (xcb) {
+    xserver.emplace("1024x768x24");
+    if (!xserver->Display()) {
+      std::printf("FAILED: Xvfb did not start\n");
+      return 1;
+    }
+    qputenv("DISPLAY", xserver->Display()->c_str());
+    qputenv("QT_QPA_PLATFORM", "xcb");
   }
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   int qtArgc = 1;
@@ -167,6 +193,12 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  // The yardstick starts now, so that its start-up is over when the stream begins.
+  std::optional<Spawned> yardstick;
+  if (xcb) {
+    yardstick.emplace(std::vector<std::string>{
+        TAMRIN_YARDSTICK_PATH, std::to_string(idleSeconds + floodSeconds + 30)});
+  }
   const double idleCpu = CpuSeconds();
   const auto idleStart = Clock::now();
   Pump(std::chrono::seconds(idleSeconds));
@@ -174,6 +206,8 @@ int main(int argc, char** argv) {
       (CpuSeconds() - idleCpu) / std::chrono::duration<double>(Clock::now() - idleStart).count();
 
   form.Button1.click();  // Start: the chip floods the line
+  const double xserverCpu = xserver ? xserver->CpuSeconds() : 0;
+  const double yardstickCpu = yardstick ? yardstick->CpuSeconds() : 0;
   const double floodCpu = CpuSeconds();
   const double floodSystem = SystemSeconds();
   const auto floodStart = Clock::now();
@@ -198,6 +232,10 @@ int main(int argc, char** argv) {
   const double floodWall = std::chrono::duration<double>(Clock::now() - floodStart).count();
   const double floodShare = (CpuSeconds() - floodCpu) / floodWall;
   const double floodSystemShare = (SystemSeconds() - floodSystem) / floodWall;
+  const double xserverShare = xserver ? (xserver->CpuSeconds() - xserverCpu) / floodWall : 0;
+  const double yardstickShare =
+      yardstick ? (yardstick->CpuSeconds() - yardstickCpu) / floodWall : 0;
+  if (yardstick) yardstick->Stop();
   const double refreshRate =
       static_cast<double>(form.Frames.Frames() - refreshesBefore) / floodWall;
   const double paintRate = static_cast<double>(form.Chart1.Paints() - paintsBefore) / floodWall;
@@ -225,6 +263,13 @@ int main(int argc, char** argv) {
   std::printf(
       "%s for %.1f s: console CPU %.3f%% of one core (goal 1%%), %.3f%% of it in the kernel\n",
       flood ? "flood" : "normal stream", floodWall, 100 * floodShare, 100 * floodSystemShare);
+  if (xcb) {
+    const double unit = std::max(yardstickShare, 1e-6);
+    std::printf("xcb: console %.3f%% (%.1f x yardstick), X server %.3f%% (%.1f x), together "
+                "%.1f x the yardstick (a bare Qt program with one 33 ms timer: %.3f%%)\n",
+                100 * floodShare, floodShare / unit, 100 * xserverShare, xserverShare / unit,
+                (floodShare + xserverShare) / unit, 100 * yardstickShare);
+  }
   std::printf("received %.3f x line rate; %.1f screen refreshes and %.1f chart paints a second\n",
               decodedBytes / floodWall / 1920.0, refreshRate, paintRate);
   std::printf("resident memory: after 5 s %ld KiB, peak %ld KiB, final %ld KiB\n", settledKb,

@@ -1,0 +1,91 @@
+#include "XServer.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace {
+
+constexpr int kReadyFd = 3;
+
+}  // namespace
+
+Spawned::Spawned(const std::vector<std::string>& argv, bool withReadyPipe) {
+  int ready[2] = {-1, -1};
+  if (withReadyPipe && ::pipe2(ready, O_CLOEXEC) != 0) return;
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  if (withReadyPipe) posix_spawn_file_actions_adddup2(&actions, ready[1], kReadyFd);
+  if (::posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  if (withReadyPipe) {
+    ::close(ready[1]);
+    readyFd_ = ready[0];
+  }
+}
+
+Spawned::~Spawned() {
+  Stop();
+  if (readyFd_ >= 0) ::close(readyFd_);
+}
+
+double Spawned::CpuSeconds() const {
+  if (pid_ <= 0) return 0;
+  std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  // The fields after the command's name, which ends at the last ')'.
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  unsigned long long user = 0;
+  unsigned long long kernel = 0;
+  for (int index = 3; fields >> field; ++index) {
+    if (index == 14) user = std::stoull(field);
+    if (index == 15) {
+      kernel = std::stoull(field);
+      break;
+    }
+  }
+  return static_cast<double>(user + kernel) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+std::optional<std::string> Spawned::ReadReady(int limitMs) {
+  std::string line;
+  pollfd ready{readyFd_, POLLIN, 0};
+  while (readyFd_ >= 0 && ::poll(&ready, 1, limitMs) > 0) {
+    char byte = 0;
+    if (::read(readyFd_, &byte, 1) != 1) break;
+    if (byte == '\n') return line;
+    line.push_back(byte);
+  }
+  return std::nullopt;
+}
+
+void Spawned::Stop() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGTERM);
+  int status = 0;
+  ::waitpid(pid_, &status, 0);
+  pid_ = -1;
+}
+
+XServer::XServer(const std::string& screen)
+    : process_({"/usr/bin/Xvfb", "-displayfd", std::to_string(kReadyFd), "-screen", "0", screen,
+                "-nolisten", "tcp"},
+               true) {
+  if (const std::optional<std::string> number = process_.ReadReady(10'000)) {
+    display_ = ":" + *number;
+  }
+}
