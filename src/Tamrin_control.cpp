@@ -35,6 +35,8 @@ constexpr int kTestBlockPeriodMs = 128;
 // once a second, so a faster pace shows nothing sooner to the eye and costs CPU in
 // proportion.
 constexpr int kFramePeriodMs = 40;
+// The text panes at a reading pace: nobody reads text that changes 25 times a second.
+constexpr int kPanePeriodMs = 100;
 constexpr int kWindowFontHeight = 11;
 // What the recording holds reaches the disk at least this often.
 constexpr int kRecordFlushPeriodMs = 1000;
@@ -136,6 +138,8 @@ void TForm1::BindHandlers() {
   const auto bind = [this](auto& control, void (TForm1::*handler)(QObject*)) {
     return [this, handler, &control] {
       (this->*handler)(&control);
+      // What the operator did shows in every view at once.
+      actionPending_ = true;
       Frames.Request();
     };
   };
@@ -389,9 +393,22 @@ void TForm1::Frame() {
 }
 
 void TForm1::ShowChanges() {
+  const bool panesDue = PanesDue();
+  actionPending_ = false;
   if (StatusLog.Changed()) Memo1.Show(StatusLog.TakeChange());
-  if (State.Changed()) ShowReceived(State.TakeChanges());
+  if (State.Changed()) ShowReceived(panesDue ? State.TakeChanges() : State.TakeChangesButLists());
   Chart1.ShowChanges();
+  if (panesDue) {
+    panesShown_.start();
+  } else if (State.ListsChanged()) {
+    // Lines wait for the panes' next turn, which a frame then brings, stream or not.
+    Frames.Request();
+  }
+}
+
+bool TForm1::PanesDue() const {
+  return Frames.Flushing() || actionPending_ || !panesShown_.isValid() ||
+         panesShown_.elapsed() >= kPanePeriodMs || Memo3.Editing() || Memo4.Editing();
 }
 
 void TForm1::ShowReceived(const tamrin::device::ReceiveState::Changes& changes) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
@@ -138,6 +139,10 @@ class TForm1 final : public QWidget {
   void OpenPort(const std::string& port);
   void showEvent(QShowEvent* event) override;
   bool placed_ = false;
+  // The panes show new lines at most every pane period, unless the operator acts or types.
+  bool PanesDue() const;
+  QElapsedTimer panesShown_;
+  bool actionPending_ = false;
   // A transfer ran when the watched port's device went away; its return starts it again.
   bool restartOnReturn_ = false;
   // Writes a recording out once a second while one is under way.

@@ -20,8 +20,20 @@ bool ReceiveState::Changed() const {
 }
 
 ReceiveState::Changes ReceiveState::TakeChanges() {
-  Changes changes{receiveLog.TakeChange(), beats.TakeChange(), analysis.TakeChange(),
-                  readoutChanges_, ringChanges_};
+  Changes changes = TakeChangesButLists();
+  changes.receiveLog = receiveLog.TakeChange();
+  changes.beats = beats.TakeChange();
+  changes.analysis = analysis.TakeChange();
+  return changes;
+}
+
+ReceiveState::Changes ReceiveState::TakeChangesButLists() {
+  // A change from past the end is none.
+  Changes changes{{receiveLog.Count(), false},
+                  {beats.Count(), false},
+                  {analysis.Count(), false},
+                  readoutChanges_,
+                  ringChanges_};
   readoutChanges_ = 0;
   ringChanges_ = {};
   return changes;

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "device/ReportLine.h"
 #include "device/LineList.h"
 #include "device/LinkCounters.h"
+#include "device/ReportLine.h"
 #include "device/Waveform.h"
 
 namespace tamrin::device {
@@ -90,6 +90,11 @@ class ReceiveState {
   bool Changed() const;
   // What changed since the last call; from now on, nothing.
   Changes TakeChanges();
+  // The same, but the three lists keep their changes for a later call.
+  Changes TakeChangesButLists();
+  bool ListsChanged() const {
+    return receiveLog.Changed() || beats.Changed() || analysis.Changed();
+  }
 
  private:
   std::array<std::string, 6> readouts_;

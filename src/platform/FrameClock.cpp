@@ -7,7 +7,7 @@ namespace tamrin::platform {
 FrameClock::FrameClock(int periodMs) : periodMs_(periodMs) {
   timer_.setSingleShot(true);
   timer_.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&timer_, &QTimer::timeout, [this] { Flush(); });
+  QObject::connect(&timer_, &QTimer::timeout, [this] { Run(false); });
 }
 
 void FrameClock::Request() {
@@ -17,10 +17,16 @@ void FrameClock::Request() {
 }
 
 void FrameClock::Flush() {
+  Run(true);
+}
+
+void FrameClock::Run(bool flushing) {
   timer_.stop();
   sinceLast_.start();
   ++frames_;
+  flushing_ = flushing;
   if (onFrame_) onFrame_();
+  flushing_ = false;
 }
 
 }  // namespace tamrin::platform

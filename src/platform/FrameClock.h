@@ -17,8 +17,10 @@ class FrameClock final {
   void SetOnFrame(std::function<void()> frame) { onFrame_ = std::move(frame); }
   // A frame at the end of the current period, or now when a period has passed already.
   void Request();
-  // A frame now, whatever the period.
+  // A frame now, whatever the period, in which every view shows what it has.
   void Flush();
+  // True during a frame that Flush asked for.
+  bool Flushing() const { return flushing_; }
   int Period() const { return periodMs_; }
   std::uint64_t Frames() const { return frames_; }
 
@@ -28,6 +30,9 @@ class FrameClock final {
   QElapsedTimer sinceLast_;
   std::function<void()> onFrame_;
   std::uint64_t frames_ = 0;
+  bool flushing_ = false;
+
+  void Run(bool flushing);
 };
 
 }  // namespace tamrin::platform

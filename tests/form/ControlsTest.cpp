@@ -81,6 +81,19 @@ TEST_F(Screen, ManyChunksInOnePassGiveOneRefresh) {
   EXPECT_EQ(Form().Memo3.ShownText(), ScreenOf(Form().Memo3));
 }
 
+// The panes keep a reading pace, but no line waits for more bytes to bring a frame: a line
+// that came just after the panes' turn is shown at their next one, with the line quiet.
+TEST_F(Screen, ALineThatMissedThePanesTurnShowsWithTheLineQuiet) {
+  const auto viewEndsWith = [&](const char* line) {
+    return Form().Memo3.ViewText().endsWith(QString::fromLatin1(line));
+  };
+  Feed("IHR=071\r");
+  ASSERT_TRUE(PumpUntil([&] { return viewEndsWith("IHR=071"); }));
+  Feed("IHR=072\rHR=088\r");
+  EXPECT_TRUE(PumpUntil([&] { return viewEndsWith("IHR=072"); }));
+  EXPECT_TRUE(PumpUntil([&] { return Form().Label5.Caption() == "HR= 88"; }));
+}
+
 TEST_F(Screen, LabelsSizeThemselvesToTheirText) {
   const int before = Form().Label5.width();
   Feed("HR=123456\r");
