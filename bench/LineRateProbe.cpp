@@ -26,8 +26,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <string>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "ChipProcess.h"
@@ -193,11 +193,13 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  // The yardstick starts now, so that its start-up is over when the stream begins.
+  // The yardstick starts now and measures itself over about the stream's time, once its
+  // start-up is over.
   std::optional<Spawned> yardstick;
   if (xcb) {
-    yardstick.emplace(std::vector<std::string>{
-        TAMRIN_YARDSTICK_PATH, std::to_string(idleSeconds + floodSeconds + 30)});
+    yardstick.emplace(std::vector<std::string>{TAMRIN_YARDSTICK_PATH, std::to_string(idleSeconds),
+                                               std::to_string(floodSeconds)},
+                      true);
   }
   const double idleCpu = CpuSeconds();
   const auto idleStart = Clock::now();
@@ -207,7 +209,6 @@ int main(int argc, char** argv) {
 
   form.Button1.click();  // Start: the chip floods the line
   const double xserverCpu = xserver ? xserver->CpuSeconds() : 0;
-  const double yardstickCpu = yardstick ? yardstick->CpuSeconds() : 0;
   const double floodCpu = CpuSeconds();
   const double floodSystem = SystemSeconds();
   const auto floodStart = Clock::now();
@@ -233,9 +234,13 @@ int main(int argc, char** argv) {
   const double floodShare = (CpuSeconds() - floodCpu) / floodWall;
   const double floodSystemShare = (SystemSeconds() - floodSystem) / floodWall;
   const double xserverShare = xserver ? (xserver->CpuSeconds() - xserverCpu) / floodWall : 0;
-  const double yardstickShare =
-      yardstick ? (yardstick->CpuSeconds() - yardstickCpu) / floodWall : 0;
-  if (yardstick) yardstick->Stop();
+  double yardstickShare = 0;
+  if (yardstick) {
+    if (const std::optional<std::string> share = yardstick->ReadReady(30'000)) {
+      yardstickShare = std::stod(*share);
+    }
+    yardstick->Stop();
+  }
   const double refreshRate =
       static_cast<double>(form.Frames.Frames() - refreshesBefore) / floodWall;
   const double paintRate = static_cast<double>(form.Chart1.Paints() - paintsBefore) / floodWall;
@@ -265,10 +270,11 @@ int main(int argc, char** argv) {
       flood ? "flood" : "normal stream", floodWall, 100 * floodShare, 100 * floodSystemShare);
   if (xcb) {
     const double unit = std::max(yardstickShare, 1e-6);
-    std::printf("xcb: console %.3f%% (%.1f x yardstick), X server %.3f%% (%.1f x), together "
-                "%.1f x the yardstick (a bare Qt program with one 33 ms timer: %.3f%%)\n",
-                100 * floodShare, floodShare / unit, 100 * xserverShare, xserverShare / unit,
-                (floodShare + xserverShare) / unit, 100 * yardstickShare);
+    std::printf(
+        "xcb: console %.3f%% (%.1f x yardstick), X server %.3f%% (%.1f x), together "
+        "%.1f x the yardstick (a bare Qt program with one 33 ms timer: %.3f%%)\n",
+        100 * floodShare, floodShare / unit, 100 * xserverShare, xserverShare / unit,
+        (floodShare + xserverShare) / unit, 100 * yardstickShare);
   }
   std::printf("received %.3f x line rate; %.1f screen refreshes and %.1f chart paints a second\n",
               decodedBytes / floodWall / 1920.0, refreshRate, paintRate);

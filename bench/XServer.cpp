@@ -22,7 +22,8 @@ Spawned::Spawned(const std::vector<std::string>& argv, bool withReadyPipe) {
   int ready[2] = {-1, -1};
   if (withReadyPipe && ::pipe2(ready, O_CLOEXEC) != 0) return;
   std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  for (const std::string& arg : argv)
+    args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
