@@ -225,7 +225,7 @@ TEST_F(Connection, DeviceLossClosesThePortAndEndsTheTransfer) {
   ASSERT_TRUE(Form().Started);
   chip_.Write("RAW=32\rabc");
   ASSERT_TRUE(PumpUntil([&] { return SampleIndex == 3; }));
-  chip_.HangUp();
+  UnplugChip();
   ASSERT_TRUE(PumpUntil([&] { return !Form().ComPort1->Connected(); }));
   EXPECT_EQ(LinesOf(Form().Memo1),
             (Lines{"Open COM port: ", "Start transfer: ", "COM port closed"}));

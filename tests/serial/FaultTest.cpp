@@ -65,7 +65,7 @@ TEST_F(Faults, DeviceLossInsideARawBlockWithTheTestSignalOn) {
   Form().Button6.click();
   chip_.Write("HR=061\rRAW=32\r0123456789");
   ASSERT_TRUE(PumpUntil([&] { return SampleIndex == 10; }));
-  chip_.HangUp();
+  UnplugChip();
   ASSERT_TRUE(PumpUntil([&] { return !Form().ComPort1->Connected(); }));
   EXPECT_FALSE(Form().Started);
   EXPECT_FALSE(Form().TestSignalOn) << "the device that took D+ is gone";

@@ -19,7 +19,7 @@ using std::chrono::milliseconds;
 class Reconnect : public SerialFixture {
  protected:
   void Unplug() {
-    chip_.HangUp();
+    UnplugChip();
     ASSERT_TRUE(PumpUntil([&] { return !Form().ComPort1->Connected(); }));
     ASSERT_TRUE(Form().PortReturn.Watching());
   }
@@ -118,6 +118,7 @@ TEST_F(Reconnect, TheOperatorsOwnChoiceEndsTheWatch) {
     Form().PortSelEnter(nullptr);
     Form().PortSel.SetItemIndex(0);
     Connect();
+    UnpublishVirtualPort("chip0");
     lost.HangUp();
     ASSERT_TRUE(PumpUntil([&] { return !Form().ComPort1->Connected(); }));
     choice.act(Form());

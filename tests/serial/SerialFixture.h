@@ -23,6 +23,11 @@ class SerialFixture : public FormFixture {
     ASSERT_TRUE(Form().ComPort1->Connected());
   }
   std::string ChipPort() const { return Host().virtualPortDir + "/chip0"; }
+  // The chip's adapter unplugged: its node goes, then its line.
+  void UnplugChip() {
+    UnpublishVirtualPort("chip0");
+    chip_.HangUp();
+  }
 
   PseudoTerminal chip_;
 };

@@ -37,6 +37,10 @@ void FormFixture::PublishVirtualPort(const std::string& name, const std::string&
   if (::symlink(target.c_str(), link.c_str()) != 0) ADD_FAILURE() << "symlink " << link;
 }
 
+void FormFixture::UnpublishVirtualPort(const std::string& name) const {
+  ::unlink((Host().virtualPortDir + "/" + name).c_str());
+}
+
 bool FormFixture::ShowActive() {
   Form().show();
   QApplication::setActiveWindow(&Form());

@@ -24,6 +24,9 @@ class FormFixture : public ::testing::Test {
   serial::SerialHost Host() const;
   // Publishes a device under the given name in the virtual-port directory.
   void PublishVirtualPort(const std::string& name, const std::string& target) const;
+  // Removes it, as an unplugged adapter's device node goes: before its terminal closes, so
+  // that nothing retries a link to a number the system may give another program's terminal.
+  void UnpublishVirtualPort(const std::string& name) const;
   TForm1& Form() { return *form_; }
   // Shows the window and waits until it is the active one, as keyboard tests need; false if
   // it never became active.

@@ -81,20 +81,27 @@ std::unique_ptr<PublishedPort> PublishedPort::Open(std::string link, std::string
 }
 
 void PublishedPort::HangUp() {
+  // The link goes first, as an unplugged adapter's device node does: once the terminal is
+  // closed its number may go to another program's terminal, which a console retrying the
+  // link would then open.
+  RemoveLink();
   if (far_ >= 0) ::close(far_);
   if (near_ >= 0) ::close(near_);
   far_ = near_ = -1;
 }
 
-PublishedPort::~PublishedPort() {
-  HangUp();
+void PublishedPort::RemoveLink() {
   if (link_.empty()) return;
-  // Remove the link only while it is still ours.
+  // Only while it is still ours.
   char target[4096];
   const ssize_t length = ::readlink(link_.c_str(), target, sizeof target - 1);
   if (length > 0 && std::string(target, static_cast<std::size_t>(length)) == device_) {
     ::unlink(link_.c_str());
   }
+}
+
+PublishedPort::~PublishedPort() {
+  HangUp();
 }
 
 }  // namespace tamrin::chip

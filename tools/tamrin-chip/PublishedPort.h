@@ -20,11 +20,12 @@ class PublishedPort {
   int Near() const { return near_; }
   const std::string& Link() const { return link_; }
   const std::string& Device() const { return device_; }
-  // The line goes dead, as when an adapter is unplugged.
+  // The line goes dead and its link goes away, as when an adapter is unplugged.
   void HangUp();
 
  private:
   PublishedPort() = default;
+  void RemoveLink();
 
   int near_ = -1;
   int far_ = -1;
