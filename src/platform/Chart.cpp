@@ -130,6 +130,19 @@ int Chart::Row(double y, const QRect& plot, Range vertical) {
   return static_cast<int>(std::lround(Map(y, vertical, plot.bottom(), plot.top())));
 }
 
+std::optional<std::size_t> Chart::PointAt(QPoint position) const {
+  const QRect plot = PlotArea();
+  const std::vector<QPointF>& points = ShownPoints();
+  if (points.empty() || !plot.contains(position) || plot.width() < 2) return std::nullopt;
+  const Range horizontal = Horizontal();
+  const double x = Map(position.x(), {double(plot.left()), double(plot.right())},
+                       horizontal.minimum, horizontal.maximum);
+  // X rises with the index and the series' points sit at whole x from its first.
+  const long index = std::lround(x - points.front().x());
+  if (index < 0 || index >= static_cast<long>(points.size())) return std::nullopt;
+  return static_cast<std::size_t>(index);
+}
+
 std::pair<std::size_t, std::size_t> Chart::PointsUnder(int left, int right, const QRect& plot,
                                                        Range horizontal) const {
   const auto& points = ShownPoints();

@@ -79,21 +79,6 @@ void Chart::GoOn() {
   update(PlotArea());
 }
 
-std::optional<std::size_t> Chart::PointAt(QPoint position) const {
-  const QRect plot = PlotArea();
-  const std::vector<QPointF>& points = ShownPoints();
-  if (points.empty() || !plot.contains(position) || plot.width() < 2) return std::nullopt;
-  const Range horizontal = Horizontal();
-  const double x = horizontal.minimum + (position.x() - plot.left()) *
-                                            (horizontal.maximum - horizontal.minimum) /
-                                            (plot.right() - plot.left());
-  // X rises with the index and the series' points sit at whole x from its first.
-  const double first = points.front().x();
-  const long index = std::lround(x - first);
-  if (index < 0 || index >= static_cast<long>(points.size())) return std::nullopt;
-  return static_cast<std::size_t>(index);
-}
-
 QString Chart::Readout(std::size_t index) const {
   const std::vector<QPointF>& points = ShownPoints();
   if (index >= points.size()) return {};

@@ -70,19 +70,22 @@ EdfSignal::~EdfSignal() {
 
 bool EdfSignal::AddSamples(std::string_view samples, std::string* error) {
   for (const char sample : samples) {
-    last_ = static_cast<short>(static_cast<unsigned char>(sample));
-    record_.push_back(last_);
-    if (record_.size() == kSamplesPerRecord && !WriteRecord(error)) return false;
+    if (!Append(static_cast<short>(static_cast<unsigned char>(sample)), error)) return false;
   }
   return true;
 }
 
 bool EdfSignal::PadTo(std::int64_t count, std::string* error) {
   while (Samples() < count) {
-    record_.push_back(last_);
-    if (record_.size() == kSamplesPerRecord && !WriteRecord(error)) return false;
+    if (!Append(last_, error)) return false;
   }
   return true;
+}
+
+bool EdfSignal::Append(short sample, std::string* error) {
+  last_ = sample;
+  record_.push_back(sample);
+  return record_.size() < kSamplesPerRecord || WriteRecord(error);
 }
 
 bool EdfSignal::WriteRecord(std::string* error) {

@@ -46,6 +46,8 @@ class EdfSignal {
 
  private:
   explicit EdfSignal(int handle) : handle_(handle) {}
+  // One sample more; a full record goes to the file.
+  bool Append(short sample, std::string* error);
   bool WriteRecord(std::string* error);
 
   int handle_ = -1;

@@ -80,15 +80,16 @@ std::uint64_t Recorder::Now() const {
 }
 
 void Recorder::Received(std::string_view chunk) {
-  if (!files_) return;
-  files_->capture.Write(
-      device::CaptureRecordHead(Now(), device::Direction::kReceived, chunk.size()));
-  files_->capture.Write(chunk);
+  Capture(device::Direction::kReceived, chunk);
 }
 
 void Recorder::Sent(std::string_view bytes) {
+  Capture(device::Direction::kSent, bytes);
+}
+
+void Recorder::Capture(device::Direction direction, std::string_view bytes) {
   if (!files_) return;
-  files_->capture.Write(device::CaptureRecordHead(Now(), device::Direction::kSent, bytes.size()));
+  files_->capture.Write(device::CaptureRecordHead(Now(), direction, bytes.size()));
   files_->capture.Write(bytes);
 }
 

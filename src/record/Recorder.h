@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "device/Capture.h"
 #include "device/ReceiveState.h"
 #include "record/EdfSignal.h"
 #include "record/LocalTime.h"
@@ -56,6 +57,7 @@ class Recorder {
   };
   Recorder(std::filesystem::path folder, Files files);
   void Fail(const std::string& reason);
+  void Capture(device::Direction direction, std::string_view bytes);
   // Brings the signal up to the clock with its last sample.
   bool CatchUp(std::uint64_t micros, std::size_t arriving, std::string* error);
 

@@ -32,8 +32,8 @@ serial::SerialHost FormFixture::Host() const {
 }
 
 void FormFixture::PublishVirtualPort(const std::string& name, const std::string& target) const {
+  UnpublishVirtualPort(name);
   const std::string link = Host().virtualPortDir + "/" + name;
-  ::unlink(link.c_str());
   if (::symlink(target.c_str(), link.c_str()) != 0) ADD_FAILURE() << "symlink " << link;
 }
 
