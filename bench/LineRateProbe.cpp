@@ -33,6 +33,7 @@
 #include "ChipProcess.h"
 #include "Tamrin_control.h"
 #include "XServer.h"
+#include "platform/DisplayTransport.h"
 #include "platform/Fonts.h"
 
 namespace {
@@ -144,6 +145,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "xcb");
   }
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  tamrin::platform::ChooseDisplayTransport();
   int qtArgc = 1;
   QApplication application(qtArgc, argv);
   tamrin::platform::RegisterFontSubstitutes();

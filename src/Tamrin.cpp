@@ -7,6 +7,7 @@
 
 #include "ConsoleOptions.h"
 #include "Tamrin_control.h"
+#include "platform/DisplayTransport.h"
 #include "platform/ErrorBox.h"
 #include "platform/Fonts.h"
 #include "platform/QuitSignals.h"
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
   }
   // Before Qt starts a thread of its own.
   const tamrin::platform::QuitSignals quitSignals;
+  tamrin::platform::ChooseDisplayTransport();
   // Qt sees only the program's name: the console's own options are read above.
   int qtArgc = argc > 0 ? 1 : 0;
   QApplication application(qtArgc, argv);

@@ -1,0 +1,13 @@
+#include "platform/DisplayTransport.h"
+
+#include <QByteArray>
+#include <QtGlobal>
+
+namespace tamrin::platform {
+
+void ChooseDisplayTransport() {
+  if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+    qputenv("QT_XCB_NO_MITSHM", QByteArrayLiteral("1"));
+}
+
+}  // namespace tamrin::platform
