@@ -31,11 +31,12 @@ constexpr int kClientHeight = 402;
 constexpr QPoint kWindowPosition{284, 274};
 // 32 samples every 128 ms: 250 samples per second, the chip's own rate.
 constexpr int kTestBlockPeriodMs = 128;
-// 25 frames a second: the chip's raw blocks come 7.8 times a second and its lines about
-// once a second, so a faster pace shows nothing sooner to the eye and costs CPU in
-// proportion.
-constexpr int kFramePeriodMs = 40;
-// The text panes at a reading pace: nobody reads text that changes 25 times a second.
+// 20 frames a second: the chip's raw blocks come 7.8 times a second and its lines about
+// once a second, so a faster pace shows nothing sooner to the eye, and under X every frame
+// costs the console and the X server alike.
+constexpr int kFramePeriodMs = 50;
+// The text panes at a reading pace, every other frame: nobody reads text that changes 20
+// times a second.
 constexpr int kPanePeriodMs = 100;
 constexpr int kWindowFontHeight = 11;
 // What the recording holds reaches the disk at least this often.
@@ -407,8 +408,11 @@ void TForm1::ShowChanges() {
 }
 
 bool TForm1::PanesDue() const {
+  // Frames come a period apart, give or take a millisecond: the panes' turn is the first
+  // frame within a quarter period of it, so that it falls on whole frames.
+  const qint64 turnDue = kPanePeriodMs - Frames.Period() / 4;
   return Frames.Flushing() || actionPending_ || !panesShown_.isValid() ||
-         panesShown_.elapsed() >= kPanePeriodMs || Memo3.Editing() || Memo4.Editing();
+         panesShown_.elapsed() >= turnDue || Memo3.Editing() || Memo4.Editing();
 }
 
 void TForm1::ShowReceived(const tamrin::device::ReceiveState::Changes& changes) {

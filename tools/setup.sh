@@ -45,6 +45,11 @@ case "$mode" in
     recordings=$(mktemp -d)
     "$build/bench/line_rate_probe" --flood 60 --idle 5 --reset-every 10 --max-growth-kib 2048 \
       --record "$recordings"
+    # Half a minute more as operators run it, on a private Xvfb through the xcb platform,
+    # recorded: the same limits, and the console's and the X server's CPU beside a bare Qt
+    # program's.
+    "$build/bench/line_rate_probe" --xcb --flood 30 --idle 5 --reset-every 10 \
+      --max-growth-kib 2048 --record "$recordings"
     rm -rf "$recordings"
     # Static analysis of the product and its tools; any finding fails the run.
     run-clang-tidy-14 -p "$build" -quiet -j "$(nproc)" "$top/(src|tools)/.*\.cpp\$"

@@ -51,8 +51,9 @@ void LineSeries::AddXY(double x, double y) {
 }
 
 void LineSeries::SetY(std::size_t index, double y) {
+  const double previous = points_[index].y();
   points_[index].setY(y);
-  chart_.RequestRepaint(index);
+  chart_.RequestRepaint(index, previous);
 }
 
 Chart::Chart(QWidget* parent, const QRect& geometry, Range vertical)
@@ -95,6 +96,9 @@ void Chart::ShowChanges() {
   bool whole = wholeDirty_ || series_ == nullptr;
   wholeDirty_ = false;
   dirty_ = {};
+  const Range before{dirtyLow_, dirtyHigh_};
+  dirtyLow_ = kNoValues.minimum;
+  dirtyHigh_ = kNoValues.maximum;
   for (const auto& run : dirty.runs)
     whole = whole || (!run.Empty() && run.last >= series_->Count());
   const Range horizontal = Horizontal();
@@ -104,9 +108,40 @@ void Chart::ShowChanges() {
     update(plot);
     return;
   }
+  // Most new samples move the trace over a few rows: only those go to the screen, those it
+  // covers now and those it covered before.
+  const Range vertical = Vertical();
   for (const auto& run : dirty.runs) {
-    if (!run.Empty()) update(ColumnsAround(run.first, run.last, plot, horizontal));
+    if (run.Empty()) continue;
+    const QRect columns = ColumnsAround(run.first, run.last, plot, horizontal);
+    const QRect now = RowsTouched(columns, plot, horizontal, vertical);
+    const QRect then = RowsBetween(before, columns, plot, vertical);
+    update((now | then).intersected(columns));
   }
+}
+
+QRect Chart::RowsTouched(const QRect& columns, const QRect& plot, Range horizontal,
+                         Range vertical) const {
+  // The points drawn in these columns, the one before them included.
+  const auto& points = ShownPoints();
+  const auto [first, last] = PointsUnder(columns.left(), columns.right(), plot, horizontal);
+  const auto [low, high] =
+      std::minmax_element(points.begin() + static_cast<std::ptrdiff_t>(first),
+                          points.begin() + static_cast<std::ptrdiff_t>(last) + 1,
+                          [](const QPointF& a, const QPointF& b) { return a.y() < b.y(); });
+  return RowsBetween({low->y(), high->y()}, columns, plot, vertical);
+}
+
+QRect Chart::RowsBetween(Range values, const QRect& columns, const QRect& plot, Range vertical) {
+  if (!(values.minimum <= values.maximum)) return {};
+  // The scale may be zoomed: values beyond it are held to the plot's edges.
+  const auto row = [&](double y) {
+    return std::clamp(Row(std::clamp(y, vertical.minimum, vertical.maximum), plot, vertical),
+                      plot.top(), plot.bottom());
+  };
+  // A pixel more each way for rounding.
+  return QRect(QPoint(columns.left(), row(values.maximum) - 1),
+               QPoint(columns.right(), row(values.minimum) + 1));
 }
 
 QRect Chart::ColumnsAround(std::size_t first, std::size_t last, const QRect& plot,

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -62,9 +63,13 @@ class Chart final : public QWidget {
   Chart(QWidget* parent, const QRect& geometry, Range vertical);
 
   void RequestRepaint() { wholeDirty_ = true; }
-  // Only the columns around this point need drawing again.
-  void RequestRepaint(std::size_t changedIndex) {
-    if (!frozen_) dirty_.Add(changedIndex);
+  // Only the columns around this point need drawing again, and in them only the rows
+  // between its old and new values and its neighbours'.
+  void RequestRepaint(std::size_t changedIndex, double previousY) {
+    if (frozen_) return;
+    dirty_.Add(changedIndex);
+    dirtyLow_ = std::min(dirtyLow_, previousY);
+    dirtyHigh_ = std::max(dirtyHigh_, previousY);
   }
   // Repaints what changed since the last call: new samples change only the plot columns
   // around them; frame and axes stay as they are.
@@ -120,6 +125,11 @@ class Chart final : public QWidget {
   // The plot columns a run of changed points affects.
   QRect ColumnsAround(std::size_t first, std::size_t last, const QRect& plot,
                       Range horizontal) const;
+  // The rows of these columns that the trace covers now.
+  QRect RowsTouched(const QRect& columns, const QRect& plot, Range horizontal,
+                    Range vertical) const;
+  // The rows of these columns between two values, none when the range is empty.
+  static QRect RowsBetween(Range values, const QRect& columns, const QRect& plot, Range vertical);
   // More than one point to a pixel column: the series is drawn as column runs.
   static bool DrawsColumns(const QRect& plot, Range horizontal);
   // The pixel column of a horizontal value, and the pixel row of a vertical one.
@@ -160,6 +170,11 @@ class Chart final : public QWidget {
   QMargins margins_;
   QPolygon polyline_;
   device::RingChanges dirty_;
+  // The values the changed points had before, lowest and highest, since the last frame.
+  double dirtyLow_ = kNoValues.minimum;
+  double dirtyHigh_ = kNoValues.maximum;
+  static constexpr Range kNoValues{std::numeric_limits<double>::infinity(),
+                                   -std::numeric_limits<double>::infinity()};
   bool wholeDirty_ = true;
   // Frame, grid and axes change only with the size and the scales; drawn once for all paints.
   QPixmap background_;

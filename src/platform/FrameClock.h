@@ -31,7 +31,9 @@ class FrameClock final {
   std::function<void()> onFrame_;
   std::uint64_t frames_ = 0;
   bool flushing_ = false;
+  bool requested_ = false;
 
+  void Tick();
   void Run(bool flushing);
 };
 

@@ -85,9 +85,9 @@ void TextLinesView::Replace(std::size_t from, const QStringList& texts) {
   }
   // What stays moves up as the newest paragraphs push it; only the paragraphs from the
   // first changed one down to the end of the longer of old and new text are drawn again,
-  // a pixel more each way for rounding.
-  if (shift > 0) scroll(0, -shift, area);
+  // a pixel more each way for rounding. When that is all of them, nothing stays to move.
   const int top = area.top() + static_cast<int>(HeightOf(0, from) - hidden) - 1;
+  if (shift > 0 && top > area.top()) scroll(0, -shift, area);
   const qreal shown = std::min<qreal>(std::max(totalBefore, total), area.height());
   const int bottom = area.top() + static_cast<int>(std::ceil(shown)) + 1;
   update(QRect(area.left(), top, area.width(), bottom - top + 1).intersected(area));

@@ -194,9 +194,12 @@ bool TComPort::ReadWaiting() {
   std::size_t filled = 0;
   // At most one receive queue per wake-up, so that a flood cannot starve the window.
   while (filled < buffer_.size()) {
-    const ssize_t count = ::read(fd_.Get(), buffer_.data() + filled, buffer_.size() - filled);
+    const std::size_t room = buffer_.size() - filled;
+    const ssize_t count = ::read(fd_.Get(), buffer_.data() + filled, room);
     if (count > 0) {
       filled += static_cast<std::size_t>(count);
+      // Less than asked for: the driver had no more, so the read that would say so is saved.
+      if (static_cast<std::size_t>(count) < room) break;
       continue;
     }
     if (count < 0 && Retry(errno)) continue;

@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
+#include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -242,23 +244,38 @@ QImage Shown(const QWidget& control) {
       .convertToFormat(QImage::Format_RGB32);
 }
 
-// The chart repaints only the columns around new samples; after any run of such repaints
-// the window shows what one whole paint draws, in column runs and zoomed in as a polyline.
+// The chart repaints only the columns around new samples, and in them the rows the trace
+// covered before and covers now; after any run of such repaints the window shows what one
+// whole paint draws: in column runs, with the values beyond a zoomed scale, and zoomed in
+// as a polyline.
 TEST_F(Screen, ChartRepaintedInPartsShowsWhatAWholePaintShows) {
   platform::Chart& chart = Form().Chart1;
   Form().show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form()));
+  struct Scale {
+    const char* name;
+    std::optional<std::pair<platform::Chart::Range, platform::Chart::Range>> zoom;
+  };
+  const Scale scales[] = {{"whole ring", std::nullopt},
+                          {"values beyond the scale", {{{0, 1023}, {90, 170}}}},
+                          {"zoomed in", {{{100, 160}, {20, 230}}}}};
   std::mt19937 random(11);
-  for (const bool zoomed : {false, true}) {
-    SCOPED_TRACE(zoomed ? "zoomed in" : "whole ring");
-    if (zoomed) chart.ZoomTo({100, 160}, {20, 230});
+  int value = 128;
+  for (const Scale& scale : scales) {
+    SCOPED_TRACE(scale.name);
+    if (scale.zoom) chart.ZoomTo(scale.zoom->first, scale.zoom->second);
     for (int round = 0; round < 48; ++round) {
       // Runs of points anywhere in the series, so that no later repaint hides what an
-      // earlier one left out, and no other control's repaint covers the chart.
+      // earlier one left out, and no other control's repaint covers the chart. The values
+      // wander a few steps at a time with a jump now and then, as a trace does.
       for (std::size_t runs = 1 + random() % 3; runs > 0; --runs) {
         const std::size_t start = random() % 1024;
-        for (std::size_t n = 1 + random() % 12; n > 0; --n)
-          Form().Series1.SetY((start + n) % 1024, static_cast<double>(random() % 256));
+        for (std::size_t n = 1 + random() % 12; n > 0; --n) {
+          value = random() % 16 == 0
+                      ? static_cast<int>(random() % 256)
+                      : std::clamp(value + static_cast<int>(random() % 9) - 4, 0, 255);
+          Form().Series1.SetY((start + n) % 1024, static_cast<double>(value));
+        }
       }
       Form().Frames.Flush();
       QApplication::processEvents();
