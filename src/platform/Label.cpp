@@ -57,7 +57,11 @@ QRect ChangedColumns(const QString& before, const QGlyphRun& beforeRow, const QS
 
 Label::Label(QWidget* parent, QPoint topLeft, std::string_view caption, const QFont& font,
              const QColor& color)
-    : QWidget(parent), caption_(caption), color_(color), rows_(font) {
+    : QWidget(parent),
+      caption_(caption),
+      color_(color),
+      rows_(font),
+      height_(QFontMetrics(font).height()) {
   setFont(font);
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setFocusPolicy(Qt::NoFocus);
@@ -92,7 +96,7 @@ void Label::Show() {
     row_ = std::move(row->glyphs);
     rowText_ = drawn.text;
   }
-  const QSize size(qCeil(width), QFontMetrics(font()).height());
+  const QSize size(qCeil(width), height_);
   if (size != this->size()) {
     resize(size);
     update();

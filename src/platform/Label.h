@@ -44,6 +44,8 @@ class Label final : public QWidget {
   // The caption set once per change, drawn as it stands by every paint: as a row of glyphs
   // when it can be, laid out when it has an underline or needs more.
   GlyphRowSetter rows_;
+  // The font's line height, the label's own: set once, as the font is.
+  const int height_;
   QGlyphRun row_;
   QString rowText_;
   QTextLayout layout_;
