@@ -35,9 +35,9 @@ constexpr int kTestBlockPeriodMs = 128;
 // once a second, so a faster pace shows nothing sooner to the eye, and under X every frame
 // costs the console and the X server alike.
 constexpr int kFramePeriodMs = 50;
-// The text panes at a reading pace, every other frame: nobody reads text that changes 20
-// times a second.
-constexpr int kPanePeriodMs = 100;
+// The text panes at a reading pace, every fourth frame: nobody reads text that changes 20
+// times a second, and a pane's turn costs most of all (a flood redraws every row).
+constexpr int kPanePeriodMs = 200;
 constexpr int kWindowFontHeight = 11;
 // What the recording holds reaches the disk at least this often.
 constexpr int kRecordFlushPeriodMs = 1000;
