@@ -29,14 +29,31 @@ LocalTime ToLocal(WallClock::time_point time) {
 }
 
 std::string IsoLocalTime(WallClock::time_point time) {
-  const std::tm tm = LocalTm(time);
-  const long offset = tm.tm_gmtoff / 60;
-  const long offsetAbs = offset < 0 ? -offset : offset;
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02ld:%02ld",
-                tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
-                MicrosOf(time) / 1000, offset < 0 ? '-' : '+', offsetAbs / 60, offsetAbs % 60);
-  return text;
+  return IsoLocalTimes().Of(time);
+}
+
+std::string IsoLocalTimes::Of(WallClock::time_point time) {
+  // The offset changes only on a whole second, so it goes with the second's calendar part.
+  if (const std::time_t second = WallClock::to_time_t(time); second != second_) {
+    const std::tm tm = LocalTm(time);
+    const long offset = tm.tm_gmtoff / 60;
+    const long offsetAbs = offset < 0 ? -offset : offset;
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.", tm.tm_year + 1900,
+                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    date_ = text;
+    std::snprintf(text, sizeof text, "%c%02ld:%02ld", offset < 0 ? '-' : '+', offsetAbs / 60,
+                  offsetAbs % 60);
+    offset_ = text;
+    second_ = second;
+  }
+  const int millis = MicrosOf(time) / 1000;
+  std::string result = date_;
+  result += static_cast<char>('0' + millis / 100);
+  result += static_cast<char>('0' + millis / 10 % 10);
+  result += static_cast<char>('0' + millis % 10);
+  result += offset_;
+  return result;
 }
 
 std::string FolderName(WallClock::time_point time) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <ctime>
 #include <string>
 
 namespace tamrin::record {
@@ -9,6 +10,18 @@ using WallClock = std::chrono::system_clock;
 
 // "2026-12-24T11:02:03.456+01:00": ISO 8601 local time with milliseconds and its offset.
 std::string IsoLocalTime(WallClock::time_point time);
+
+// The same text for a run of moments close together, as a recording's rows come: the
+// calendar part is worked out once per second, only the milliseconds for each row.
+class IsoLocalTimes {
+ public:
+  std::string Of(WallClock::time_point time);
+
+ private:
+  std::time_t second_ = -1;
+  std::string date_;    // "2026-12-24T11:02:03."
+  std::string offset_;  // "+01:00"
+};
 
 // "2026-12-24_11-02-03": the name of a recording's folder, from its local start time.
 std::string FolderName(WallClock::time_point time);

@@ -104,7 +104,7 @@ void Recorder::Take(const device::ReceiveState::Arrivals& arrivals) {
     if (!shown.empty()) files_->signal.Annotate(arrived.micros, shown);
     const WallClock::time_point wall = wallStart_ + std::chrono::duration_cast<WallClock::duration>(
                                                         std::chrono::microseconds(arrived.micros));
-    files_->reports.Write(CsvRow(Seconds(arrived.micros), IsoLocalTime(wall), arrived.line));
+    files_->reports.Write(CsvRow(Seconds(arrived.micros), rowTimes_.Of(wall), arrived.line));
     if (const std::optional<int> rr = RrMilliseconds(arrived.line)) {
       files_->rr.Write(std::to_string(*rr) + "\n");
     }

@@ -67,6 +67,7 @@ class Recorder {
   const WallClock::time_point wallStart_ = WallClock::now();
   std::optional<Files> files_;
   std::optional<std::string> failure_;
+  IsoLocalTimes rowTimes_;
   std::uint64_t lastSamplesMicros_ = 0;
 };
 

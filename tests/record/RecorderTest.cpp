@@ -3,6 +3,8 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -143,6 +145,43 @@ TEST_F(Recording, EveryFileReadsBackInItsToolsAsItCame) {
   EXPECT_EQ(read.capture[1].direction, '>');
   EXPECT_EQ(read.capture[1].bytes, "INIT\r");
   EXPECT_LE(read.capture[0].micros, read.capture[1].micros);
+}
+
+// A row's time is worked out once per second and its milliseconds for each row: across a
+// second's end, and across the spring-forward hour where the offset changes with the second.
+TEST(RowTimes, FollowTheLocalClockAcrossSecondsAndAnOffsetChange) {
+  const std::string zoneBefore = std::getenv("TZ") != nullptr ? std::getenv("TZ") : "";
+  const bool hadZone = std::getenv("TZ") != nullptr;
+  ::setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);  // central Europe, as a POSIX rule
+  ::tzset();
+  struct Moment {
+    std::int64_t utcMillis;
+    const char* shown;
+  };
+  // 2026-03-29 01:00:00 UTC: clocks go from 02:00 CET to 03:00 CEST.
+  constexpr std::int64_t kSwitch = 1774746000000;
+  const Moment moments[] = {
+      {kSwitch - 2000, "2026-03-29T01:59:58.000+01:00"},
+      {kSwitch - 1995, "2026-03-29T01:59:58.005+01:00"},
+      {kSwitch - 1001, "2026-03-29T01:59:58.999+01:00"},
+      {kSwitch - 1000, "2026-03-29T01:59:59.000+01:00"},
+      {kSwitch - 1, "2026-03-29T01:59:59.999+01:00"},
+      {kSwitch, "2026-03-29T03:00:00.000+02:00"},
+      {kSwitch + 470, "2026-03-29T03:00:00.470+02:00"},
+      {kSwitch + 1470, "2026-03-29T03:00:01.470+02:00"},
+  };
+  record::IsoLocalTimes times;
+  for (const Moment& moment : moments) {
+    const record::WallClock::time_point time{std::chrono::milliseconds(moment.utcMillis)};
+    EXPECT_EQ(times.Of(time), moment.shown);
+    EXPECT_EQ(record::IsoLocalTime(time), moment.shown);
+  }
+  if (hadZone) {
+    ::setenv("TZ", zoneBefore.c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
+  }
+  ::tzset();
 }
 
 TEST_F(Recording, AFloodOfLinesKeepsEveryAnnotation) {
