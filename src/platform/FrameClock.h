@@ -22,6 +22,8 @@ class FrameClock final {
   // True during a frame that Flush asked for.
   bool Flushing() const { return flushing_; }
   int Period() const { return periodMs_; }
+  // Its timer runs: a frame is due, or a stream asked for one in the last frame.
+  bool Ticking() const { return timer_.isActive(); }
   std::uint64_t Frames() const { return frames_; }
 
  private:
