@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/Bevel.h"
 
@@ -96,9 +97,7 @@ void Chart::ShowChanges() {
   bool whole = wholeDirty_ || series_ == nullptr;
   wholeDirty_ = false;
   dirty_ = {};
-  const Range before{dirtyLow_, dirtyHigh_};
-  dirtyLow_ = kNoValues.minimum;
-  dirtyHigh_ = kNoValues.maximum;
+  const Range before = std::exchange(replacedValues_, kNoValues);
   for (const auto& run : dirty.runs)
     whole = whole || (!run.Empty() && run.last >= series_->Count());
   const Range horizontal = Horizontal();

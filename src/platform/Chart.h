@@ -68,8 +68,8 @@ class Chart final : public QWidget {
   void RequestRepaint(std::size_t changedIndex, double previousY) {
     if (frozen_) return;
     dirty_.Add(changedIndex);
-    dirtyLow_ = std::min(dirtyLow_, previousY);
-    dirtyHigh_ = std::max(dirtyHigh_, previousY);
+    replacedValues_ = {std::min(replacedValues_.minimum, previousY),
+                       std::max(replacedValues_.maximum, previousY)};
   }
   // Repaints what changed since the last call: new samples change only the plot columns
   // around them; frame and axes stay as they are.
@@ -171,10 +171,9 @@ class Chart final : public QWidget {
   QPolygon polyline_;
   device::RingChanges dirty_;
   // The values the changed points had before, lowest and highest, since the last frame.
-  double dirtyLow_ = kNoValues.minimum;
-  double dirtyHigh_ = kNoValues.maximum;
   static constexpr Range kNoValues{std::numeric_limits<double>::infinity(),
                                    -std::numeric_limits<double>::infinity()};
+  Range replacedValues_ = kNoValues;
   bool wholeDirty_ = true;
   // Frame, grid and axes change only with the size and the scales; drawn once for all paints.
   QPixmap background_;
