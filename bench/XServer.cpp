@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -15,6 +17,45 @@ extern char** environ;
 namespace {
 
 constexpr int kReadyFd = 3;
+
+// Nanoseconds on a CPU, summed over the process's threads, from the scheduler's own count:
+// the clock ticks of /proc/PID/stat come in 10 ms steps, a tenth of what the X server takes
+// in a probe run.
+std::optional<double> ScheduledSeconds(pid_t pid) {
+  std::error_code error;
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::uint64_t nanoseconds = 0;
+  bool any = false;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    std::ifstream schedstat(task.path() / "schedstat");
+    std::uint64_t onCpu = 0;
+    if (schedstat >> onCpu) {
+      nanoseconds += onCpu;
+      any = true;
+    }
+  }
+  if (!any) return std::nullopt;
+  return static_cast<double>(nanoseconds) / 1e9;
+}
+
+// User and kernel time in clock ticks, for a kernel without scheduler statistics.
+double TickedSeconds(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  // The fields after the command's name, which ends at the last ')'.
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  unsigned long long user = 0;
+  unsigned long long kernel = 0;
+  for (int index = 3; fields >> field; ++index) {
+    if (index == 14) user = std::stoull(field);
+    if (index == 15) {
+      kernel = std::stoull(field);
+      break;
+    }
+  }
+  return static_cast<double>(user + kernel) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
 
 }  // namespace
 
@@ -45,21 +86,8 @@ Spawned::~Spawned() {
 
 double Spawned::CpuSeconds() const {
   if (pid_ <= 0) return 0;
-  std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), {});
-  // The fields after the command's name, which ends at the last ')'.
-  std::istringstream fields(text.substr(text.rfind(')') + 2));
-  std::string field;
-  unsigned long long user = 0;
-  unsigned long long kernel = 0;
-  for (int index = 3; fields >> field; ++index) {
-    if (index == 14) user = std::stoull(field);
-    if (index == 15) {
-      kernel = std::stoull(field);
-      break;
-    }
-  }
-  return static_cast<double>(user + kernel) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  if (const std::optional<double> seconds = ScheduledSeconds(pid_)) return *seconds;
+  return TickedSeconds(pid_);
 }
 
 std::optional<std::string> Spawned::ReadReady(int limitMs) {
