@@ -17,6 +17,7 @@ constexpr int kSampleMinimum = 0;
 constexpr int kSampleMaximum = 255;
 // EDFlib counts onsets in units of 100 microseconds.
 constexpr std::uint64_t kMicrosPerOnsetUnit = 100;
+constexpr std::uint64_t kMicrosPerRecord = 1'000'000;
 
 bool SetUp(int handle, const LocalTime& start) {
   return edf_set_samplefrequency(handle, 0, EdfSignal::kSamplesPerRecord) == 0 &&
@@ -59,6 +60,7 @@ EdfSignal::EdfSignal(EdfSignal&& other) noexcept
       record_(std::move(other.record_)),
       records_(other.records_),
       annotations_(other.annotations_),
+      latestOnset_(other.latestOnset_),
       last_(other.last_) {}
 
 EdfSignal::~EdfSignal() {
@@ -104,14 +106,19 @@ void EdfSignal::Annotate(std::uint64_t micros, const std::string& text) {
   edfwrite_annotation_utf8(handle_, static_cast<long long>(micros / kMicrosPerOnsetUnit), -1,
                            text.c_str());
   ++annotations_;
+  latestOnset_ = std::max(latestOnset_, micros);
 }
 
 bool EdfSignal::Close(std::string* error) {
   if (handle_ < 0) return true;
   bool written = true;
-  // Every annotation needs a place in some data record, and a file needs one record.
-  const std::int64_t needed =
-      std::max<std::int64_t>(1, (annotations_ + kAnnotationSignals - 1) / kAnnotationSignals);
+  // Every annotation needs a place in some data record, a file needs one record, and an
+  // annotation after the last record's end is dropped by the readers: an event just after
+  // the signal's last whole second needs one more.
+  const auto onsetRecords =
+      static_cast<std::int64_t>((latestOnset_ + kMicrosPerRecord - 1) / kMicrosPerRecord);
+  const std::int64_t needed = std::max<std::int64_t>(
+      {1, (annotations_ + kAnnotationSignals - 1) / kAnnotationSignals, onsetRecords});
   while (written && (!record_.empty() || records_ < needed)) {
     record_.resize(kSamplesPerRecord, last_);
     written = WriteRecord(error);

@@ -41,7 +41,7 @@ class EdfSignal {
   // onset in microseconds since the recording began; text in UTF-8.
   void Annotate(std::uint64_t micros, const std::string& text);
   // Pads the last, partial second with its last sample, adds padded seconds when the
-  // annotations need the room, and finishes the file.
+  // annotations need the room or fall after the last sample, and finishes the file.
   bool Close(std::string* error);
 
  private:
@@ -54,6 +54,7 @@ class EdfSignal {
   std::vector<short> record_;
   std::int64_t records_ = 0;
   std::int64_t annotations_ = 0;
+  std::uint64_t latestOnset_ = 0;  // microseconds
   short last_ = 0;
 };
 

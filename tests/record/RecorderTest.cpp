@@ -209,6 +209,31 @@ TEST_F(Recording, AFloodOfLinesKeepsEveryAnnotation) {
     EXPECT_EQ(read.annotations[i].text, "IHR=" + std::to_string(i));
 }
 
+// A line or event just after the signal's last whole second (the port closed a second after
+// the stream stopped) still reads back, in a signal that reaches it.
+TEST_F(Recording, AnAnnotationAfterTheLastSampleKeepsItsPlace) {
+  const std::uint64_t onsets[] = {999'900, 1'000'000, 1'000'100, 1'003'999, 1'999'900};
+  for (const std::uint64_t onset : onsets) {
+    SCOPED_TRACE(onset);
+    std::unique_ptr<Recorder> recorder = Start();
+    ASSERT_NE(recorder, nullptr);
+    const fs::path folder = recorder->Folder();
+    ReceiveState::Arrivals arrivals;
+    arrivals.samples = Samples(250);  // one whole second
+    arrivals.lines.push_back({onset, "Port closed"});
+    recorder->Take(arrivals);
+    std::string error;
+    ASSERT_TRUE(recorder->Finish(&error)) << error;
+    const ReadSession read = ReadRecording(folder);
+    ASSERT_TRUE(read.ok) << read.error;
+    ASSERT_EQ(read.annotations.size(), 1u);
+    EXPECT_EQ(read.annotations[0].text, "Port closed");
+    EXPECT_NEAR(read.annotations[0].onset, static_cast<double>(onset) / 1e6, 1e-4);
+    EXPECT_GE(static_cast<double>(read.samples.size()) / 250, read.annotations[0].onset);
+    fs::remove_all(Base());
+  }
+}
+
 TEST_F(Recording, APauseInTheStreamKeepsTheSignalOnTheClock) {
   std::unique_ptr<Recorder> recorder = Start();
   ASSERT_NE(recorder, nullptr);
