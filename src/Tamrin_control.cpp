@@ -200,6 +200,8 @@ void TForm1::PortSelEnter(QObject*) {
   tamrin::serial::EnumComPorts(&ports, host_);
   for (const std::string& port : ports)
     PortSel.AddItem(port);
+  // The port the field still shows is the one a tick opens, as long as it is listed.
+  PortSel.SelectShownItem();
 }
 
 void TForm1::CheckBox_PortClick(QObject*) {
@@ -328,12 +330,10 @@ void TForm1::Button1Click(QObject*) {
   Button1.setEnabled(true);
 }
 
+// The operator empties the display; what the stream is in the middle of is not the
+// display's, so the line being assembled and a raw block in progress go on.
 void TForm1::Button2Click(QObject*) {
-  State.receiveLog.Clear();
-  State.receiveLog.Append({});
-  State.beats.Clear();
-  State.analysis.Clear();
-  ResetCounters();
+  tamrin::device::ClearShownLines(State);
 }
 
 void TForm1::Button3Click(QObject*) {

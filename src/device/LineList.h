@@ -42,6 +42,13 @@ class LineList {
     lines_.clear();
     Cleared();
   }
+  // Only the last line stays (an empty one when there was none).
+  void KeepOnlyLast() {
+    std::string last = lines_.empty() ? std::string() : std::move(lines_.back());
+    lines_.clear();
+    lines_.push_back(std::move(last));
+    Cleared();
+  }
   // Every line anew, as when the operator's editing becomes the pane's text.
   void Assign(std::vector<std::string> lines) {
     lines_ = std::move(lines);

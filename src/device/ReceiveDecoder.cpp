@@ -56,4 +56,10 @@ void DecodeChunk(std::string_view data, ReceiveState& state) {
   }
 }
 
+void ClearShownLines(ReceiveState& state) {
+  state.receiveLog.KeepOnlyLast();
+  state.beats.Clear();
+  state.analysis.Clear();
+}
+
 }  // namespace tamrin::device

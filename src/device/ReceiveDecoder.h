@@ -20,4 +20,9 @@ void RouteLine(std::string_view line, ReceiveState& state);
 // depend on how the stream was cut into chunks.
 void DecodeChunk(std::string_view data, ReceiveState& state);
 
+// Reset as the operator presses it: empties the report lists and the receive log's completed
+// lines. What the decoder is in the middle of stays: the line being assembled completes
+// whole, and a raw block in progress still takes its samples.
+void ClearShownLines(ReceiveState& state);
+
 }  // namespace tamrin::device

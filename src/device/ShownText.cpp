@@ -29,6 +29,8 @@ char ByteOfShown(char16_t character) {
     return static_cast<char>(character - shown::kControlPictures);
   }
   if (character == shown::kDeletePicture) return '\x7f';
+  if (character == shown::kNoBreakSpacePicture) return '\xa0';
+  if (character == shown::kSoftHyphenPicture) return '\xad';
   for (std::size_t i = 0; i < shown::kHighControls.size(); ++i) {
     if (shown::kHighControls[i] == character) return static_cast<char>(0x80 + i);
   }

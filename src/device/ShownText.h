@@ -21,6 +21,11 @@ inline constexpr std::array<char16_t, 32> kHighControls = {
     0x2039, 0x0152, 0x2423, 0x017d, 0x2424, 0x2425, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022,
     0x2013, 0x2014, 0x02dc, 0x2122, 0x0161, 0x203a, 0x0153, 0x2426, 0x017e, 0x0178};
 
+// Two Latin-1 bytes draw as a blank and as nothing: the no-break space as the open box that
+// marks a blank (U+237D), the soft hyphen as a hyphen with a diaeresis (U+2E1A).
+inline constexpr char16_t kNoBreakSpacePicture = 0x237d;
+inline constexpr char16_t kSoftHyphenPicture = 0x2e1a;
+
 constexpr std::array<char16_t, 256> MakeTable() {
   std::array<char16_t, 256> table{};
   for (int byte = 0; byte < 256; ++byte) {
@@ -30,6 +35,10 @@ constexpr std::array<char16_t, 256> MakeTable() {
       table[byte] = kDeletePicture;
     } else if (byte >= 0x80 && byte < 0xa0) {
       table[byte] = kHighControls[static_cast<std::size_t>(byte - 0x80)];
+    } else if (byte == 0xa0) {
+      table[byte] = kNoBreakSpacePicture;
+    } else if (byte == 0xad) {
+      table[byte] = kSoftHyphenPicture;
     } else {
       table[byte] = static_cast<char16_t>(byte);
     }
@@ -43,8 +52,9 @@ inline constexpr std::array<char16_t, 256> kTable = MakeTable();
 
 // How each byte from the chip is shown, always as plain text: control bytes as their visible
 // control pictures (U+2400 + byte, DEL as U+2421), bytes 160 to 255 as Latin-1, 128 to 159
-// as Windows-1252, its five gaps as the spare control pictures U+2422..U+2426. Each byte is
-// a character of its own and no two bytes look alike.
+// as Windows-1252, its five gaps as the spare control pictures U+2422..U+2426, the no-break
+// space and the soft hyphen as U+237D and U+2E1A. Each byte is a character of its own and no
+// two bytes look alike.
 constexpr char16_t ShownChar(unsigned char byte) {
   return shown::kTable[byte];
 }

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <algorithm>
 
 namespace tamrin::platform {
 
@@ -73,6 +74,12 @@ void ComboBox::SetItemIndex(int index) {
   itemIndex_ = index;
   const QSignalBlocker quiet(this);
   setCurrentIndex(index);
+}
+
+void ComboBox::SelectShownItem() {
+  const QByteArray shown = currentText().toLocal8Bit();
+  const auto found = std::find(items_.begin(), items_.end(), shown.toStdString());
+  if (found != items_.end()) SetItemIndex(static_cast<int>(found - items_.begin()));
 }
 
 std::string ComboBox::SelectedItem() const {

@@ -29,6 +29,8 @@ class ComboBox final : public QComboBox {
 
   int ItemIndex() const { return itemIndex_; }
   void SetItemIndex(int index);
+  // Selects the entry that equals the text shown, if one does.
+  void SelectShownItem();
   // The selected entry exactly as listed; empty when nothing is selected.
   std::string SelectedItem() const;
   QString Text() const { return currentText(); }

@@ -84,11 +84,14 @@ void TComPort::Refuse(int error) {
 
 void TComPort::Open() {
   if (connected_) return;
+  if (Port.empty()) throw EComError("TCOMPORT : cannot open: no port is chosen");
   int error = 0;
   fd_ = OpenTerminal(Port, error);
   if (!fd_.Valid()) Refuse(error);
   if (const int locked = LockTerminal(fd_.Get()); locked != 0) Refuse(locked);
-  if (const int taken = lockFile_.Take(host_.lockDir, Port); taken != 0) Refuse(taken);
+  if (const int taken = lockFile_.Take(host_.lockDir, Port, fd_.Get()); taken != 0) {
+    Refuse(taken);
+  }
   ::ioctl(fd_.Get(), TIOCEXCL);
   // The chip sees DTR and RTS inactive for as long as the port is open. A device without
   // modem lines refuses the request, which changes nothing.

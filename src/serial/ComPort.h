@@ -58,7 +58,8 @@ class TComPort final {
   // wake-up reads at once.
   std::function<void()> OnReadable;
 
-  // Raises EComError with "TCOMPORT : cannot open " + Port + CR + the system's reason.
+  // Raises EComError with "TCOMPORT : cannot open " + Port + CR + the system's reason, or,
+  // with no port named, "TCOMPORT : cannot open: no port is chosen".
   void Open();
   void Close();
   void Send(std::string_view data);

@@ -6,10 +6,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "serial/PortLock.h"
@@ -18,6 +21,8 @@
 namespace tamrin::serial {
 
 namespace {
+
+constexpr auto kProbeRetryDelay = std::chrono::milliseconds(10);
 
 constexpr std::array<std::string_view, 5> kPortFamilies = {"ttyS", "ttyUSB", "ttyACM", "ttyAMA",
                                                            "rfcomm"};
@@ -92,9 +97,16 @@ void AppendVirtualPorts(std::vector<std::string>& list, const SerialHost& host) 
 
 bool PortAvailable(const std::string& path, const SerialHost& host) {
   if (HeldByLockFile(host.lockDir, path)) return false;
-  int error = 0;
-  const UniqueFd fd = OpenTerminal(path, error);
-  return fd.Valid() && LockTerminal(fd.Get()) == 0;
+  for (int attempt = 0;; ++attempt) {
+    int error = 0;
+    const UniqueFd fd = OpenTerminal(path, error);
+    if (!fd.Valid()) return false;
+    const int locked = LockTerminal(fd.Get());
+    if (locked != EBUSY || attempt == 1) return locked == 0;
+    // Another console listing its ports holds each for an instant: a port refused by its
+    // lock alone is tried once more, a moment later.
+    std::this_thread::sleep_for(kProbeRetryDelay);
+  }
 }
 
 void EnumComPorts(std::vector<std::string>* list, const SerialHost& host) {

@@ -9,8 +9,10 @@ namespace tamrin::serial {
 // programs use, after the device's real path below /dev.
 std::string LockFileName(std::string_view realDevicePath);
 
-// True when a lock file for the device, named after its real path or after the path given,
-// names a process that is still alive.
+// True when a lock file holds the device at the path given: one named after the device
+// whose process is alive, or one named after the path given whose process has that device
+// open. Anything but a regular file at a lock's name is no lock; one that names no valid
+// process holds the port only for its first seconds, while its program may still write it.
 bool HeldByLockFile(const std::string& lockDir, const std::string& devicePath);
 
 // A UUCP lock file holding this process's PID, removed when released. Where the lock
@@ -25,8 +27,10 @@ class PortLockFile {
   PortLockFile& operator=(const PortLockFile&) = delete;
   ~PortLockFile() { Release(); }
 
-  // Returns 0, or the errno that refuses the port (EBUSY while a live process holds it).
-  int Take(const std::string& lockDir, const std::string& devicePath);
+  // Takes the lock of the device open at deviceFd, named after that very device rather than
+  // after a new look-up of chosenPath, which may by now lead elsewhere. Returns 0, or the
+  // errno that refuses the port (EBUSY while a live process holds it).
+  int Take(const std::string& lockDir, const std::string& chosenPath, int deviceFd);
   void Release();
   const std::string& Path() const { return path_; }
 

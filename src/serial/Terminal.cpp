@@ -4,20 +4,41 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 namespace tamrin::serial {
 
+namespace {
+
+// The pseudo-terminal multiplexer (/dev/ptmx, /dev/pts/ptmx) makes a new master at every
+// open: it leads to no chip.
+constexpr unsigned kPtmxMajor = 5;
+constexpr unsigned kPtmxMinor = 2;
+
+bool IsPtmx(const struct stat& info) {
+  return S_ISCHR(info.st_mode) && major(info.st_rdev) == kPtmxMajor &&
+         minor(info.st_rdev) == kPtmxMinor;
+}
+
+}  // namespace
+
 UniqueFd OpenTerminal(const std::string& path, int& error) {
+  struct stat before {};
+  if (::stat(path.c_str(), &before) == 0 && IsPtmx(before)) {
+    error = ENOTTY;
+    return UniqueFd();
+  }
   UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!fd.Valid()) {
     error = errno;
     return fd;
   }
   struct stat info {};
-  if (::fstat(fd.Get(), &info) != 0 || !S_ISCHR(info.st_mode) || ::isatty(fd.Get()) != 1) {
+  if (::fstat(fd.Get(), &info) != 0 || !S_ISCHR(info.st_mode) || IsPtmx(info) ||
+      ::isatty(fd.Get()) != 1) {
     error = ENOTTY;
     return UniqueFd();
   }

@@ -112,6 +112,43 @@ TEST_F(Decoder, SameResultHoweverTheStreamIsCut) {
   }
 }
 
+// Reset pressed before any byte of the stream changes only the display: every line the
+// decoder completes, every sample and every readout are those of the stream without it, and
+// the panes then hold the lines completed since.
+TEST_F(Decoder, ResetAtAnyByteLeavesTheStreamAsItWas) {
+  const std::string stream = MixedStream();
+  state_.Follow(true);
+  Feed(stream);
+  const ReceiveState::Arrivals whole = state_.TakeArrivals();
+  const DecodedState unreset = StateOf(state_);
+  for (std::size_t at = 0; at <= stream.size(); ++at) {
+    LinkCounters counters;
+    ReceiveState reset(counters);
+    reset.receiveLog.Append({});
+    reset.Follow(true);
+    DecodeChunk(std::string_view(stream).substr(0, at), reset);
+    const std::size_t beatsBefore = reset.beats.Count();
+    const std::size_t analysisBefore = reset.analysis.Count();
+    ClearShownLines(reset);
+    EXPECT_EQ(reset.receiveLog.Count(), 1u);
+    DecodeChunk(std::string_view(stream).substr(at), reset);
+    const ReceiveState::Arrivals arrivals = reset.TakeArrivals();
+    ASSERT_EQ(arrivals.samples, whole.samples) << "Reset before byte " << at;
+    ASSERT_EQ(arrivals.lines.size(), whole.lines.size()) << "Reset before byte " << at;
+    for (std::size_t i = 0; i < whole.lines.size(); ++i)
+      ASSERT_EQ(arrivals.lines[i].line, whole.lines[i].line) << "Reset before byte " << at;
+    const DecodedState decoded = StateOf(reset);
+    DecodedState expected = unreset;
+    // The log restarts as it fills, at other lines with a Reset between; the line being
+    // assembled is the same.
+    ASSERT_EQ(decoded.receiveLog.back(), unreset.receiveLog.back()) << "Reset before " << at;
+    expected.receiveLog = decoded.receiveLog;
+    expected.beats.erase(expected.beats.begin(), expected.beats.begin() + beatsBefore);
+    expected.analysis.erase(expected.analysis.begin(), expected.analysis.begin() + analysisBefore);
+    ASSERT_EQ(decoded, expected) << "Reset before byte " << at;
+  }
+}
+
 TEST_F(Decoder, MixedStreamLandsWhereItBelongs) {
   Feed(MixedStream());
   const ReceiveState& state = state_;

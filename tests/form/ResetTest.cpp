@@ -21,29 +21,35 @@ class Reset : public FormFixture {
   void Frame() { Form().Frames.Flush(); }
 };
 
-TEST_F(Reset, AbandonsABlockInProgress) {
-  Feed("RAW=32\rabc");
+// Reset empties the display, not the stream: a line cut by the press completes whole, a raw
+// block goes on taking its samples, and the labels and the ring stay.
+TEST_F(Reset, EmptiesThePanesButKeepsTheLineAndTheBlockInProgress) {
+  Feed("HR=072\rIHR=070\rLF=04");
   Form().Button2Click(nullptr);
-  Feed("HR=5\r");
   Frame();
-  EXPECT_EQ(SampleIndex, 3u);
-  EXPECT_EQ(Form().Label5.Caption(), "HR= 5");
-  EXPECT_EQ(LinesOf(Form().Memo4), std::vector<std::string>{"HR=5"});
-}
-
-TEST_F(Reset, ClearsPanesAndCountersButNotLabelsOrRing) {
-  Feed("HR=072\rIHR=070\rRAW=32\rab");
+  EXPECT_EQ(LinesOf(Form().Memo2), std::vector<std::string>{"LF=04"});
+  EXPECT_EQ(Form().Memo3.Count(), 0u);
+  EXPECT_EQ(Form().Memo4.Count(), 0u);
+  EXPECT_EQ(Form().Label5.Caption(), "HR= 72");
+  Feed("99\rRAW=32\rab");
+  Form().Button2Click(nullptr);
   Form().Button2Click(nullptr);
   Frame();
   EXPECT_EQ(LinesOf(Form().Memo2), std::vector<std::string>{""});
-  EXPECT_EQ(Form().Memo3.Count(), 0u);
   EXPECT_EQ(Form().Memo4.Count(), 0u);
-  EXPECT_EQ(RawExpected, 0);
-  EXPECT_EQ(RawReceived, 0);
-  EXPECT_EQ(SampleIndex, 2u);
-  EXPECT_EQ(Form().Label5.Caption(), "HR= 72");
-  EXPECT_EQ(Form().Series1.Y(1), static_cast<double>('b'));
+  Feed(std::string(30, 'c') + "IHR=068\r");
+  Frame();
+  EXPECT_EQ(SampleIndex, 32u);
+  EXPECT_EQ(Form().Series1.Y(31), static_cast<double>('c'));
+  EXPECT_EQ(LinesOf(Form().Memo3), std::vector<std::string>{"IHR=068"});
+  EXPECT_EQ(Form().Label2.Caption(), "HR= 68");
+}
+
+// Before any port was opened, Reset gives the receive log its one empty line.
+TEST_F(Reset, GivesAnEmptyLogItsFirstLine) {
+  MakeForm();
   Form().Button2Click(nullptr);
+  Frame();
   EXPECT_EQ(LinesOf(Form().Memo2), std::vector<std::string>{""});
 }
 

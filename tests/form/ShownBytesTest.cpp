@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QHashFunctions>
 #include <QImage>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,17 +32,39 @@ std::vector<int> HighControlBytes() {
   return bytes;
 }
 
-// Each byte leaves ink where a blank is drawn, and no two bytes of a row look alike.
+// The blanks and the bytes that Latin-1 draws as nothing, beside what they could pass for.
+std::vector<int> BlankBytes() {
+  return {0x20, 0xa0, 0xad, '-', '_'};
+}
+
+std::vector<int> AllBytes() {
+  std::vector<int> bytes;
+  for (int byte = 0; byte < 0x100; ++byte)
+    bytes.push_back(byte);
+  return bytes;
+}
+
+// Each byte (a blank aside) leaves ink where nothing is drawn, and no two bytes look alike.
 void ExpectEachVisibleAndDistinct(const Render& render, const std::vector<int>& bytes) {
-  const QImage blank = render(" ");
+  const QImage nothing = render("");
   std::vector<QImage> shown;
   for (const int byte : bytes) {
     shown.push_back(render(std::string(1, static_cast<char>(byte))));
-    EXPECT_FALSE(shown.back() == blank) << "byte " << byte << " leaves no ink";
+    if (byte != ' ') {
+      EXPECT_FALSE(shown.back() == nothing) << "byte " << byte << " leaves no ink";
+    }
   }
+  std::multimap<std::size_t, std::size_t> byPicture;
   for (std::size_t a = 0; a < shown.size(); ++a) {
-    for (std::size_t b = a + 1; b < shown.size(); ++b)
-      EXPECT_FALSE(shown[a] == shown[b]) << "bytes " << bytes[a] << " and " << bytes[b];
+    const QImage& image = shown[a];
+    const std::size_t key =
+        qHashBits(image.constBits(), static_cast<std::size_t>(image.sizeInBytes()));
+    const auto [first, last] = byPicture.equal_range(key);
+    for (auto same = first; same != last; ++same) {
+      EXPECT_FALSE(shown[same->second] == image)
+          << "bytes " << bytes[same->second] << " and " << bytes[a] << " look alike";
+    }
+    byPicture.emplace(key, a);
   }
 }
 
@@ -75,7 +99,14 @@ TEST_F(ShownBytes, ControlBytesAreVisibleAndDistinctInPanesAndLabels) {
   for (const Render& render : renders) {
     ExpectEachVisibleAndDistinct(render, ControlBytes());
     ExpectEachVisibleAndDistinct(render, HighControlBytes());
+    ExpectEachVisibleAndDistinct(render, BlankBytes());
   }
+}
+
+// In the panes' font every byte, printable or not, is a picture of its own.
+TEST_F(ShownBytes, NoTwoBytesLookAlikeInAPane) {
+  ExpectEachVisibleAndDistinct([this](const std::string& text) { return InPane(text); },
+                               AllBytes());
 }
 
 }  // namespace

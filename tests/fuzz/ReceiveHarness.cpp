@@ -60,11 +60,10 @@ struct Model {
     }
     line.clear();
   }
+  // Reset empties the display only: the line and the block in progress go on.
   void Reset() {
     beats.clear();
     analysis.clear();
-    line.clear();
-    rawLeft = 0;
   }
 };
 
@@ -96,11 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       counters.RawExpected = counters.RawReceived = 0;
       model.rawLeft = 0;
     } else if (control % 4 == 2) {  // Reset
-      state.receiveLog.Clear();
-      state.receiveLog.Append({});
-      state.beats.Clear();
-      state.analysis.Clear();
-      counters.RawExpected = counters.RawReceived = 0;
+      ClearShownLines(state);
       model.Reset();
     } else {
       const std::size_t length = at < size ? data[at++] : 0;

@@ -74,7 +74,7 @@ TEST_F(Connection, FailedOpenShowsTheReasonAndLeavesTheControlsClosed) {
   MakeForm();  // nothing to list
   ASSERT_TRUE(Form().PortSel.Items().empty());
   Form().CheckBox_Port.click();
-  EXPECT_EQ(errors_.messages, Lines{"TCOMPORT : cannot open \rNo such file or directory"});
+  EXPECT_EQ(errors_.messages, Lines{"TCOMPORT : cannot open: no port is chosen"});
   EXPECT_FALSE(Form().CheckBox_Port.Checked());
   EXPECT_TRUE(Form().CheckBox_Port.isEnabled());
   EXPECT_TRUE(Form().PortSel.isEnabled());
@@ -138,9 +138,10 @@ TEST_F(Connection, LiveLockFileHoldsThePortAndAStaleOneDoesNot) {
 }
 
 // A terminal program given the operator's path names its lock after that path, and takes no
-// flock: that lock holds the port as well as one named after the device.
+// flock: that lock holds the port as well as one named after the device, while its program
+// has the chip open (here the test itself, which keeps the chip's far end open).
 TEST_F(Connection, LiveLockNamedAfterTheChosenPathHoldsThePort) {
-  std::ofstream(Host().lockDir + "/LCK..chip0") << std::string(6, ' ') << ::getppid() << "\n";
+  std::ofstream(Host().lockDir + "/LCK..chip0") << std::string(6, ' ') << ::getpid() << "\n";
   Form().PortSelEnter(nullptr);
   EXPECT_TRUE(Form().PortSel.Items().empty());
   Form().PortSel.AddItem(ChipPort());
@@ -169,7 +170,9 @@ TEST_F(Connection, StaleLockThatCannotBeRemovedHoldsNothing) {
     if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
     serial::PortLockFile lock;
     const bool held = serial::HeldByLockFile(Host().lockDir, chip_.Path());
-    const int taken = lock.Take(Host().lockDir, chip_.Path());
+    int error = 0;
+    const serial::UniqueFd device = serial::OpenTerminal(chip_.Path(), error);
+    const int taken = lock.Take(Host().lockDir, chip_.Path(), device.Get());
     ::_exit(held ? 4 : taken == 0 ? 0 : 5);
   }
   int status = 0;
@@ -181,15 +184,34 @@ TEST_F(Connection, StaleLockThatCannotBeRemovedHoldsNothing) {
       << "the lock was removed after all";
 }
 
-TEST_F(Connection, TabIntoTheListEmptiesTheSelectionButKeepsTheText) {
+// Each refill selects the port the field still shows, so that the tick opens what the
+// operator sees; a port that is no longer listed leaves nothing selected.
+TEST_F(Connection, RefillsKeepTheShownPortSelected) {
   ASSERT_TRUE(ShowActive());
-  Form().Button1.setFocus(Qt::TabFocusReason);
+  PublishVirtualPort("chip1", chip_.Path());
+  const std::string second = Host().virtualPortDir + "/chip1";
+  Form().PortSelEnter(nullptr);
+  Form().PortSel.SetItemIndex(1);
+  for (int round = 0; round < 3; ++round) {
+    Form().Button1.setFocus(Qt::TabFocusReason);
+    Form().PortSel.setFocus(Qt::TabFocusReason);
+    Form().PortSel.setFocus(Qt::MouseFocusReason);
+  }
+  Form().Memo1.setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(Form().PortSel.Items(), (Lines{ChipPort(), second}));
+  EXPECT_EQ(Form().PortSel.Text().toStdString(), second);
+  EXPECT_EQ(Form().PortSel.SelectedItem(), second);
+  Form().CheckBox_Port.click();
+  EXPECT_TRUE(errors_.messages.empty());
+  EXPECT_EQ(Form().ComPort1->Port, second);
+  Form().CheckBox_Port.click();
+
+  UnpublishVirtualPort("chip1");
   Form().PortSel.setFocus(Qt::TabFocusReason);
   EXPECT_EQ(Form().PortSel.ItemIndex(), -1);
-  EXPECT_EQ(Form().PortSel.Items(), Lines{ChipPort()});
-  EXPECT_EQ(Form().PortSel.Text().toStdString(), ChipPort());
+  EXPECT_EQ(Form().PortSel.Text().toStdString(), second);
   Form().CheckBox_Port.click();
-  EXPECT_EQ(errors_.messages, Lines{"TCOMPORT : cannot open \rNo such file or directory"});
+  EXPECT_EQ(errors_.messages, Lines{"TCOMPORT : cannot open: no port is chosen"});
 }
 
 // Start and Stop from the keyboard, as the window opens with the focus on Start. The
