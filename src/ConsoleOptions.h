@@ -8,6 +8,7 @@ namespace tamrin {
 
 struct ConsoleOptions {
   std::string recordBase;  // --record DIR: record from the start, below DIR; empty: not
+  std::string subject;     // --subject CODE: the patient code of the recordings' EDF+
   bool help = false;
   bool version = false;
 };

@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
                                                   : std::filesystem::path(options.recordBase);
     Form1.show();
     // As the operator's press would, so that a failure shows in the error box.
+    Form1.RecordSubject = options.subject;
     if (!options.recordBase.empty()) Form1.ButtonRec.click();
     QApplication::exec();
     errorBox.SetWindow(nullptr);

@@ -129,7 +129,14 @@ TForm1::TForm1(tamrin::platform::ErrorBox& errorBox, tamrin::serial::SerialHost 
 TForm1::~TForm1() {
   hide();
   boundary_.Run([this] { FormDestroy(this); });
-  boundary_.Run([this] { StopRecording(); });
+  // The port closes with the window: a recording keeps that as it would an unticked box.
+  boundary_.Run([this] {
+    if (Recording && ComPort1->Connected()) {
+      Recording->Take(State.TakeArrivals());
+      RecordEvent(kPortClosedEvent);
+    }
+    StopRecording();
+  });
   // The port goes before the timer: no chunk or tick reaches the window from here on.
   ComPort1.reset();
 }
@@ -477,7 +484,7 @@ void TForm1::ButtonRecClick(QObject*) {
 void TForm1::StartRecording() {
   if (Recording) return;
   std::string error;
-  Recording = tamrin::record::Recorder::Start(RecordBase, &error);
+  Recording = tamrin::record::Recorder::Start(RecordBase, RecordSubject, &error);
   ShowRecording();
   if (!Recording) {
     throw std::runtime_error("Cannot record below " + RecordBase.string() + "\r" + error);
@@ -494,8 +501,10 @@ void TForm1::StopRecording() {
   const std::filesystem::path folder = Recording->Folder();
   std::string error;
   const bool finished = Recording->Finish(&error);
+  const bool removed = Recording->FolderRemoved();
   Recording.reset();
   ShowRecording();
+  if (removed) throw std::runtime_error("Recording stopped: " + folder.string() + " was removed");
   if (!finished) {
     throw std::runtime_error("Recording stopped: cannot write into " + folder.string() + "\r" +
                              error);

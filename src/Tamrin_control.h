@@ -125,6 +125,7 @@ class TForm1 final : public QWidget {
   tamrin::serial::PortWatch PortReturn;
   // Where new recordings go, and the one under way, if any.
   std::filesystem::path RecordBase;
+  std::string RecordSubject;  // the patient code for signal.edf, if given
   std::unique_ptr<tamrin::record::Recorder> Recording;
 
  private:

@@ -1,11 +1,11 @@
 #include "record/EdfSignal.h"
 
-#include <edflib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <utility>
 
 #include "record/NewFile.h"
 
@@ -13,121 +13,141 @@ namespace tamrin::record {
 
 namespace {
 
-constexpr int kSampleMinimum = 0;
-constexpr int kSampleMaximum = 255;
-// EDFlib counts onsets in units of 100 microseconds.
-constexpr std::uint64_t kMicrosPerOnsetUnit = 100;
 constexpr std::uint64_t kMicrosPerRecord = 1'000'000;
-
-bool SetUp(int handle, const LocalTime& start) {
-  return edf_set_samplefrequency(handle, 0, EdfSignal::kSamplesPerRecord) == 0 &&
-         edf_set_physical_maximum(handle, 0, kSampleMaximum) == 0 &&
-         edf_set_physical_minimum(handle, 0, kSampleMinimum) == 0 &&
-         edf_set_digital_maximum(handle, 0, kSampleMaximum) == 0 &&
-         edf_set_digital_minimum(handle, 0, kSampleMinimum) == 0 &&
-         edf_set_label(handle, 0, "Raw") == 0 && edf_set_physical_dimension(handle, 0, "") == 0 &&
-         edf_set_equipment(handle, "Tamrin HRV chip") == 0 &&
-         edf_set_startdatetime(handle, start.year, start.month, start.day, start.hour, start.minute,
-                               start.second) == 0 &&
-         // In units of 100 ns, kept to the onsets' resolution of 100 us.
-         edf_set_subsecond_starttime(handle, start.micros / 100 * 1000) == 0 &&
-         edf_set_number_of_annotation_signals(handle, EdfSignal::kAnnotationSignals) == 0;
-}
+constexpr std::size_t kSampleBytes = 2 * EdfLayout::kSamplesPerRecord;
+constexpr std::size_t kRecordBytes = kSampleBytes + EdfAnnotations::kSlotBytes;
 
 }  // namespace
 
 std::optional<EdfSignal> EdfSignal::Create(const std::filesystem::path& path,
-                                           const LocalTime& start, std::string* error) {
-  // EDFlib opens by path and would replace what is there: the file is made new first, in a
-  // session folder just made that nobody else can write into.
-  if (!CreateEmptyFile(path, error)) return std::nullopt;
-  const int handle = edfopen_file_writeonly(path.c_str(), EDFLIB_FILETYPE_EDFPLUS, 1);
-  if (handle < 0) {
-    *error = "EDFlib could not open the file (error " + std::to_string(handle) + ")";
-    return std::nullopt;
-  }
-  EdfSignal signal(handle);
-  if (!SetUp(handle, start)) {
-    *error = "EDFlib refused the signal's settings";
-    return std::nullopt;
-  }
-  signal.record_.reserve(kSamplesPerRecord);
+                                           const LocalTime& start, std::string_view subject,
+                                           std::string* error) {
+  serial::UniqueFd fd = CreateNewFile(path, error);
+  if (!fd.Valid()) return std::nullopt;
+  // The header's start time has whole seconds; the rest is in every record's first onset.
+  EdfSignal signal(std::move(fd), static_cast<std::uint32_t>(start.micros / 100));
+  // Readers refuse a file without records: until its first second is in, the file holds one
+  // of zeros with the time-keeping annotation only, counted.
+  const std::string opening = EdfHeader(start, subject, EdfAnnotations::kSlotBytes, 1) +
+                              std::string(kSampleBytes, '\0') + signal.annotations_.Slot(0, false);
+  std::size_t written = 0;
+  if (!WriteFully(signal.fd_.Get(), opening, &written, error)) return std::nullopt;
+  signal.written_ = 1;
+  signal.placeholder_ = true;
+  signal.partial_.reserve(kRecordBytes);
   return signal;
 }
 
-EdfSignal::EdfSignal(EdfSignal&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)),
-      record_(std::move(other.record_)),
-      records_(other.records_),
-      annotations_(other.annotations_),
-      latestOnset_(other.latestOnset_),
-      last_(other.last_) {}
-
-EdfSignal::~EdfSignal() {
-  if (handle_ >= 0) {
-    std::string ignored;
-    Close(&ignored);
-  }
+void EdfSignal::AddSamples(std::string_view samples) {
+  for (const char sample : samples)
+    Append(static_cast<unsigned char>(sample));
 }
 
-bool EdfSignal::AddSamples(std::string_view samples, std::string* error) {
-  for (const char sample : samples) {
-    if (!Append(static_cast<short>(static_cast<unsigned char>(sample)), error)) return false;
-  }
-  return true;
+void EdfSignal::PadTo(std::int64_t count) {
+  while (Samples() < count)
+    Append(last_);
 }
 
-bool EdfSignal::PadTo(std::int64_t count, std::string* error) {
-  while (Samples() < count) {
-    if (!Append(last_, error)) return false;
-  }
-  return true;
-}
-
-bool EdfSignal::Append(short sample, std::string* error) {
+void EdfSignal::Append(unsigned char sample) {
   last_ = sample;
-  record_.push_back(sample);
-  return record_.size() < kSamplesPerRecord || WriteRecord(error);
+  // Two-byte little-endian integers, 0 to 255.
+  partial_.push_back(static_cast<char>(sample));
+  partial_.push_back('\0');
+  if (++partialSamples_ == kSamplesPerRecord) EndRecord(false);
 }
 
-bool EdfSignal::WriteRecord(std::string* error) {
-  errno = 0;
-  const int result = edfwrite_digital_short_samples(handle_, record_.data());
-  record_.clear();
-  if (result != 0) {
-    *error = errno != 0 ? std::strerror(errno) : "EDFlib could not write a data record";
+void EdfSignal::EndRecord(bool last) {
+  while (partialSamples_ < kSamplesPerRecord) {
+    partial_.push_back(static_cast<char>(last_));
+    partial_.push_back('\0');
+    ++partialSamples_;
+  }
+  made_ += partial_;
+  made_ += annotations_.Slot(records_, last);
+  partial_.clear();
+  partialSamples_ = 0;
+  ++records_;
+}
+
+bool EdfSignal::Flush(std::string* error) {
+  if (failed_) {
+    made_.clear();
     return false;
   }
-  ++records_;
+  if (made_.empty()) return true;
+  std::string_view appended = made_;
+  if (placeholder_) {
+    // The first second takes the place of the placeholder, in one write.
+    if (::pwrite(fd_.Get(), made_.data(), kRecordBytes, EdfLayout::kHeaderBytes) !=
+        static_cast<ssize_t>(kRecordBytes)) {
+      *error = std::strerror(errno);
+      made_.clear();
+      failed_ = true;
+      return false;
+    }
+    placeholder_ = false;
+    appended.remove_prefix(kRecordBytes);
+  }
+  std::size_t written = 0;
+  const bool whole = WriteFully(fd_.Get(), appended, &written, error);
+  made_.clear();
+  const std::int64_t onDisk = written_ + static_cast<std::int64_t>(written / kRecordBytes);
+  if (!whole) {
+    failed_ = true;
+    std::string ignored;
+    Cut(onDisk, &ignored);
+    return false;
+  }
+  const std::string count = EdfRecordCount(onDisk);
+  if (::pwrite(fd_.Get(), count.data(), count.size(), EdfLayout::kRecordCountOffset) !=
+      static_cast<ssize_t>(count.size())) {
+    *error = std::strerror(errno);
+    failed_ = true;
+    return false;
+  }
+  written_ = onDisk;
   return true;
 }
 
-void EdfSignal::Annotate(std::uint64_t micros, const std::string& text) {
-  edfwrite_annotation_utf8(handle_, static_cast<long long>(micros / kMicrosPerOnsetUnit), -1,
-                           text.c_str());
-  ++annotations_;
-  latestOnset_ = std::max(latestOnset_, micros);
+// Ends the file at its last whole record, counted: what a full disk took of one is dropped.
+bool EdfSignal::Cut(std::int64_t records, std::string* error) {
+  const auto size =
+      static_cast<off_t>(EdfLayout::kHeaderBytes + static_cast<std::size_t>(records) * kRecordBytes);
+  const std::string count = EdfRecordCount(records);
+  if (::ftruncate(fd_.Get(), size) != 0 ||
+      ::pwrite(fd_.Get(), count.data(), count.size(), EdfLayout::kRecordCountOffset) !=
+          static_cast<ssize_t>(count.size())) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  written_ = records;
+  return true;
 }
 
 bool EdfSignal::Close(std::string* error) {
-  if (handle_ < 0) return true;
-  bool written = true;
-  // Every annotation needs a place in some data record, a file needs one record, and an
-  // annotation after the last record's end is dropped by the readers: an event just after
-  // the signal's last whole second needs one more.
-  const auto onsetRecords =
-      static_cast<std::int64_t>((latestOnset_ + kMicrosPerRecord - 1) / kMicrosPerRecord);
-  const std::int64_t needed = std::max<std::int64_t>(
-      {1, (annotations_ + kAnnotationSignals - 1) / kAnnotationSignals, onsetRecords});
-  while (written && (!record_.empty() || records_ < needed)) {
-    record_.resize(kSamplesPerRecord, last_);
-    written = WriteRecord(error);
+  if (!fd_.Valid()) return !failed_;
+  if (!failed_) {
+    // A file needs one record, and an annotation needs a record that reaches its onset.
+    const std::int64_t reached =
+        static_cast<std::int64_t>(annotations_.LatestMicros() / kMicrosPerRecord) + 1;
+    const std::int64_t wanted = std::max(records_ + (partialSamples_ > 0 ? 1 : 0), reached);
+    while (records_ < wanted - 1)
+      EndRecord(false);
+    // What still waits, and the count of lines left out, go into the last record; one more
+    // when the signal ended exactly with a record already made.
+    if (records_ < wanted || annotations_.Waiting() || annotations_.Dropped()) EndRecord(true);
   }
-  if (edfclose_file(std::exchange(handle_, -1)) != 0 && written) {
-    *error = "EDFlib could not finish the file";
-    written = false;
-  }
-  return written;
+  const bool flushed = Flush(error);
+  fd_.Reset();
+  return flushed;
+}
+
+bool EdfSignal::IsAt(const std::filesystem::path& path) const {
+  struct stat open {};
+  struct stat named {};
+  return ::fstat(fd_.Get(), &open) == 0 && open.st_nlink > 0 &&
+         ::stat(path.c_str(), &named) == 0 && named.st_dev == open.st_dev &&
+         named.st_ino == open.st_ino;
 }
 
 }  // namespace tamrin::record

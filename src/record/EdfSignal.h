@@ -5,57 +5,63 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "record/EdfAnnotations.h"
+#include "record/EdfHeader.h"
 #include "record/LocalTime.h"
+#include "serial/UniqueFd.h"
 
 namespace tamrin::record {
 
-// signal.edf of a recording, through EDFlib: EDF+ with one signal "Raw", the chip's 8-bit
-// samples at 250 a second in one-second data records, and annotations. A record reaches
-// the file as soon as its 250 samples are in; EDFlib keeps the annotations until Close.
+// signal.edf of a recording: EDF+C with the chip's 8-bit samples at 250 a second as the
+// signal "ECG", in one-second data records that carry the annotations too. The file is a
+// valid EDF+ file from its creation on: whole records only, and a header that counts them,
+// so that a reader sees every second up to the last Flush, even after a crash.
 class EdfSignal {
  public:
-  static constexpr int kSamplesPerRecord = 250;
-  // Annotations per data record: enough for the virtual chip's flood (about 90 lines a
-  // second over four records), far more than the chip's own line a second.
-  static constexpr int kAnnotationSignals = 32;
+  static constexpr int kSamplesPerRecord = EdfLayout::kSamplesPerRecord;
 
-  // The file, created new, or nothing with the reason in *error.
+  // The file, created new, or nothing with the reason in *error. subject: the patient code.
   static std::optional<EdfSignal> Create(const std::filesystem::path& path, const LocalTime& start,
-                                         std::string* error);
-  EdfSignal(EdfSignal&& other) noexcept;
-  EdfSignal& operator=(EdfSignal&&) = delete;
-  EdfSignal(const EdfSignal&) = delete;
-  ~EdfSignal();
+                                         std::string_view subject, std::string* error);
 
-  // false with the reason in *error when a record could not be written.
-  bool AddSamples(std::string_view samples, std::string* error);
-  // Samples in the file so far, the partial second included.
-  std::int64_t Samples() const {
-    return records_ * kSamplesPerRecord + static_cast<std::int64_t>(record_.size());
-  }
+  void AddSamples(std::string_view samples);
+  // Samples so far, the partial second included.
+  std::int64_t Samples() const { return records_ * kSamplesPerRecord + partialSamples_; }
   // Repeats the last sample until the signal holds count samples: the chip sent nothing
   // for a while, and the signal's time keeps up with the clock.
-  bool PadTo(std::int64_t count, std::string* error);
+  void PadTo(std::int64_t count);
   // onset in microseconds since the recording began; text in UTF-8.
-  void Annotate(std::uint64_t micros, const std::string& text);
-  // Pads the last, partial second with its last sample, adds padded seconds when the
-  // annotations need the room or fall after the last sample, and finishes the file.
+  void Annotate(std::uint64_t micros, std::string_view text) { annotations_.Add(micros, text); }
+
+  // Writes the whole records made since the last call and counts them in the header; false
+  // with the reason in *error when the disk took less, and the file then ends at its last
+  // whole record.
+  bool Flush(std::string* error);
+  // Pads the last, partial second with its last sample, adds seconds while annotations wait
+  // for room and the recording lasted that long, and writes the rest.
   bool Close(std::string* error);
+  // Whether the file is still at path: not removed, nor moved away with its folder.
+  bool IsAt(const std::filesystem::path& path) const;
 
  private:
-  explicit EdfSignal(int handle) : handle_(handle) {}
-  // One sample more; a full record goes to the file.
-  bool Append(short sample, std::string* error);
-  bool WriteRecord(std::string* error);
+  EdfSignal(serial::UniqueFd fd, std::uint32_t startUnits)
+      : fd_(std::move(fd)), annotations_(startUnits) {}
+  void Append(unsigned char sample);
+  // The record of the samples in hand goes into what Flush writes.
+  void EndRecord(bool last);
+  bool Cut(std::int64_t records, std::string* error);
 
-  int handle_ = -1;
-  std::vector<short> record_;
-  std::int64_t records_ = 0;
-  std::int64_t annotations_ = 0;
-  std::uint64_t latestOnset_ = 0;  // microseconds
-  short last_ = 0;
+  serial::UniqueFd fd_;
+  EdfAnnotations annotations_;
+  std::string made_;             // whole records not yet written
+  std::string partial_;          // the samples of the second in hand, two bytes each
+  std::int64_t partialSamples_ = 0;
+  std::int64_t records_ = 0;     // made, written or not
+  std::int64_t written_ = 0;     // on disk, and counted in the header
+  unsigned char last_ = 0;
+  bool placeholder_ = false;  // the file's one record stands in for the first second
+  bool failed_ = false;
 };
 
 }  // namespace tamrin::record

@@ -28,7 +28,10 @@ class NewFile {
   std::string pending_;
 };
 
-// Creates a new, empty file as NewFile does, for a library that opens files by their path.
-bool CreateEmptyFile(const std::filesystem::path& path, std::string* error);
+// Creates a new file as NewFile does; an invalid descriptor with the reason in *error.
+serial::UniqueFd CreateNewFile(const std::filesystem::path& path, std::string* error);
+// Writes all of bytes at the file's end, after EINTR and short writes too; false with the
+// reason in *error when the disk takes no more. *written: the bytes that went.
+bool WriteFully(int fd, std::string_view bytes, std::size_t* written, std::string* error);
 
 }  // namespace tamrin::record

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <system_error>
 #include <utility>
@@ -47,11 +46,12 @@ std::optional<std::filesystem::path> MakeFolder(const std::filesystem::path& bas
 
 }  // namespace
 
-std::unique_ptr<Recorder> Recorder::Start(const std::filesystem::path& base, std::string* error) {
+std::unique_ptr<Recorder> Recorder::Start(const std::filesystem::path& base,
+                                          std::string_view subject, std::string* error) {
   const WallClock::time_point now = WallClock::now();
   const std::optional<std::filesystem::path> folder = MakeFolder(base, FolderName(now), error);
   if (!folder) return nullptr;
-  std::optional<EdfSignal> signal = EdfSignal::Create(*folder / "signal.edf", ToLocal(now), error);
+  std::optional<EdfSignal> signal = EdfSignal::Create(*folder / "signal.edf", ToLocal(now), subject, error);
   if (!signal) return nullptr;
   std::optional<NewFile> reports = NewFile::Create(*folder / "reports.csv", error);
   if (!reports) return nullptr;
@@ -111,20 +111,16 @@ void Recorder::Take(const device::ReceiveState::Arrivals& arrivals) {
   }
   if (arrivals.samples.empty()) return;
   const std::uint64_t now = Now();
-  std::string error;
-  const bool paused = now - lastSamplesMicros_ > kPauseMicros;
+  if (now - lastSamplesMicros_ > kPauseMicros) CatchUp(now, arrivals.samples.size());
   lastSamplesMicros_ = now;
-  if ((paused && !CatchUp(now, arrivals.samples.size(), &error)) ||
-      !files_->signal.AddSamples(arrivals.samples, &error)) {
-    Fail(error);
-  }
+  files_->signal.AddSamples(arrivals.samples);
 }
 
-bool Recorder::CatchUp(std::uint64_t micros, std::size_t arriving, std::string* error) {
+void Recorder::CatchUp(std::uint64_t micros, std::size_t arriving) {
   const auto due =
       static_cast<std::int64_t>(micros * EdfSignal::kSamplesPerRecord / kMicrosPerSecond) -
       static_cast<std::int64_t>(arriving);
-  return files_->signal.PadTo(due, error);
+  files_->signal.PadTo(due);
 }
 
 void Recorder::Fail(const std::string& reason) {
@@ -133,25 +129,38 @@ void Recorder::Fail(const std::string& reason) {
 
 bool Recorder::Flush(std::string* error) {
   if (!files_) return !failure_;
+  // Through a pause the signal keeps up with the clock, a pause's length behind, so that
+  // its records and their annotations reach the disk; samples that come again go where the
+  // clock says, after these.
+  const std::uint64_t now = Now();
+  if (now - lastSamplesMicros_ > 2 * kPauseMicros) CatchUp(now - kPauseMicros, 0);
   std::string reason;
-  for (NewFile* file : {&files_->reports, &files_->rr, &files_->capture}) {
-    if (!file->Flush(&reason)) Fail(reason);
+  if (!files_->signal.Flush(&reason)) Fail(reason);
+  FlushReports();
+  if (!failure_ && !files_->signal.IsAt(folder_ / "signal.edf")) {
+    folderRemoved_ = true;
+    Fail("the folder was removed");
   }
-  // EDFlib writes through the C library's buffers.
-  std::fflush(nullptr);
   if (failure_) *error = *failure_;
   return !failure_;
 }
 
+void Recorder::FlushReports() {
+  std::string reason;
+  for (NewFile* file : {&files_->reports, &files_->rr, &files_->capture}) {
+    if (!file->Flush(&reason)) Fail(reason);
+  }
+}
+
 bool Recorder::Finish(std::string* error) {
   if (!files_) return !failure_;
-  std::string reason;
   // The signal lasts as long as the recording, the chip's last pause included.
-  if (!failure_ && !CatchUp(Now(), 0, &reason)) Fail(reason);
-  const bool flushed = Flush(error);
+  CatchUp(Now(), 0);
+  FlushReports();
+  std::string reason;
   if (!files_->signal.Close(&reason)) Fail(reason);
   files_.reset();
-  if (failure_ && flushed) *error = *failure_;
+  if (failure_) *error = *failure_;
   return !failure_;
 }
 

@@ -22,11 +22,14 @@ namespace tamrin::record {
 //   reports.csv   every completed report line but RAW, with its times,
 //   rr.txt        the RR interval of every IHR line with a plausible rate,
 //   line.capture  every chunk received and every block sent, byte-exact, with its time.
-// Everything is kept in memory until Flush, which the console calls once a second.
+// Everything is kept in memory until Flush, which the console calls once a second; after a
+// crash each file holds what came up to the last Flush, signal.edf as a valid EDF+ file.
 class Recorder {
  public:
-  // A recording that has begun, or nothing with the reason in *error.
-  static std::unique_ptr<Recorder> Start(const std::filesystem::path& base, std::string* error);
+  // A recording that has begun, or nothing with the reason in *error. subject: the code of
+  // the person recorded, for signal.edf; empty when not given.
+  static std::unique_ptr<Recorder> Start(const std::filesystem::path& base,
+                                         std::string_view subject, std::string* error);
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
   ~Recorder();
@@ -42,11 +45,13 @@ class Recorder {
   // What the decoder completed since the last call.
   void Take(const device::ReceiveState::Arrivals& arrivals);
 
-  // Writes what is kept; false with the reason in *error when a file took less. The files
-  // keep what was written before.
+  // Writes what is kept; false with the reason in *error when a file took less or the
+  // folder was removed. The files keep what was written before.
   bool Flush(std::string* error);
   // Flushes and finishes every file; the recording is over.
   bool Finish(std::string* error);
+  // Whether the recording failed because its folder was removed or moved away.
+  bool FolderRemoved() const { return folderRemoved_; }
 
  private:
   struct Files {
@@ -57,9 +62,10 @@ class Recorder {
   };
   Recorder(std::filesystem::path folder, Files files);
   void Fail(const std::string& reason);
+  void FlushReports();
   void Capture(device::Direction direction, std::string_view bytes);
   // Brings the signal up to the clock with its last sample.
-  bool CatchUp(std::uint64_t micros, std::size_t arriving, std::string* error);
+  void CatchUp(std::uint64_t micros, std::size_t arriving);
 
   using SteadyClock = std::chrono::steady_clock;
   const std::filesystem::path folder_;
@@ -69,6 +75,7 @@ class Recorder {
   std::optional<std::string> failure_;
   IsoLocalTimes rowTimes_;
   std::uint64_t lastSamplesMicros_ = 0;
+  bool folderRemoved_ = false;
 };
 
 }  // namespace tamrin::record

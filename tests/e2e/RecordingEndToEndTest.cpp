@@ -107,7 +107,7 @@ TEST_F(RecordingTheChip, SessionReadsBackInMneAndCsvAsTheWindowShowedIt) {
                           [&](int s) { return s == shown.ring.back(); }));
 
   // An annotation for every completed line as the panes show it, RAW and empty ones aside,
-  // and one for each command and port event (EDF+ keeps 40 characters of each).
+  // and one for each command and port event.
   std::vector<std::string> lines;
   std::vector<std::string> beats;
   std::vector<std::string> analysis;
@@ -141,7 +141,7 @@ TEST_F(RecordingTheChip, SessionReadsBackInMneAndCsvAsTheWindowShowedIt) {
   EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<std::ptrdiff_t>(newest.size()),
                                      lines.end()),
             newest);
-  EXPECT_EQ(events, (std::vector<std::string>{("Port opened " + Link("chip0")).substr(0, 40),
+  EXPECT_EQ(events, (std::vector<std::string>{"Port opened " + Link("chip0"),
                                               "Sent \u240d", "Sent W+", "Sent RS", "Port closed"}));
 
   // A row for every line, in time order.
@@ -185,14 +185,37 @@ TEST_F(RecordingTheChip, ReplayedCaptureShowsTheSameSessionInASecondConsole) {
   EXPECT_EQ(second.ring, first.ring);
 }
 
-// Run by the test below as a process of its own: records the chip until it is killed.
+// Closing the window while recording and streaming: the recording ends with what closing
+// does, Stop and the port closed.
+TEST_F(RecordingTheChip, ClosingTheWindowEndsTheRecordingWithThePortClosed) {
+  ChipProcess chip(Link("chip0"), {"--seed", "3"}, true);
+  ASSERT_TRUE(chip.Published());
+  MakeForm();
+  Form().RecordBase = Base();
+  Form().ButtonRec.click();
+  Form().Button1.click();
+  ASSERT_TRUE(PumpUntil([&] { return SampleIndex >= 300; }, seconds(30)));
+  DestroyForm();
+  const ReadSession read = ReadRecording(OnlyFolderBelow(Base()));
+  ASSERT_TRUE(read.ok) << read.error;
+  std::vector<std::string> events;
+  for (const auto& annotation : read.annotations)
+    if (IsEvent(annotation.text)) events.push_back(annotation.text);
+  EXPECT_EQ(events, (std::vector<std::string>{"Port opened " + Link("chip0"), "Sent \u240d",
+                                              "Sent RS", "Port closed"}));
+}
+
+// Run by the test below as a process of its own: records the chip until it is killed,
+// streaming, or idle after an INIT when TAMRIN_TEST_IDLE is set.
 TEST_F(RecordingTheChip, DISABLED_RecordsUntilKilled) {
   ChipProcess chip(Link("chip0"), {"--seed", "5"});
   ASSERT_TRUE(chip.Published());
   MakeForm();
   Form().RecordBase = qEnvironmentVariable("TAMRIN_TEST_RECORD_BASE").toStdString();
   Form().ButtonRec.click();
-  Form().Button1.click();
+  Form().CheckBox_Port.click();
+  ASSERT_TRUE(Form().ComPort1->Connected());
+  (qEnvironmentVariableIsSet("TAMRIN_TEST_IDLE") ? Form().Button5 : Form().Button1).click();
   std::printf("folder %s\n", Form().Recording->Folder().c_str());
   for (;;) {
     PumpFor(std::chrono::milliseconds(100));
@@ -201,45 +224,81 @@ TEST_F(RecordingTheChip, DISABLED_RecordsUntilKilled) {
   }
 }
 
+// kill -9 of a recording console, streaming and idle: signal.edf opens in EDFlib's reader
+// and MNE with every second up to the last flush and the annotations in them.
 TEST_F(RecordingTheChip, KilledConsoleLeavesFilesThatOpenWithTheirData) {
-  QProcess console;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("TAMRIN_TEST_RECORD_BASE", QString::fromStdString(Base().string()));
-  console.setProcessEnvironment(environment);
-  console.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_also_run_disabled_tests",
-                 "--gtest_filter=RecordingTheChip.DISABLED_RecordsUntilKilled"});
-  ASSERT_TRUE(console.waitForStarted());
-  std::string folder;
-  std::uint32_t samples = 0;
-  // Streaming for a while: what it had two seconds before the kill is in the files.
-  constexpr std::uint32_t kSamplesBeforeTheKill = 1000;
-  const auto deadline = std::chrono::steady_clock::now() + seconds(60);
-  while (samples < kSamplesBeforeTheKill && console.state() == QProcess::Running &&
-         std::chrono::steady_clock::now() < deadline) {
-    console.waitForReadyRead(1000);
-    while (console.canReadLine()) {
-      const std::string line = console.readLine().trimmed().toStdString();
-      if (line.starts_with("folder ")) folder = line.substr(7);
-      if (line.starts_with("samples ")) samples = std::stoul(line.substr(8));
+  const struct {
+    const char* name;
+    bool idle;
+  } cases[] = {{"streaming", false}, {"idle", true}};
+  for (const auto& [name, idle] : cases) {
+    SCOPED_TRACE(name);
+    fs::remove_all(Base());
+    QProcess console;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TAMRIN_TEST_RECORD_BASE", QString::fromStdString(Base().string()));
+    if (idle) environment.insert("TAMRIN_TEST_IDLE", "1");
+    console.setProcessEnvironment(environment);
+    console.start(QCoreApplication::applicationFilePath(),
+                  {"--gtest_also_run_disabled_tests",
+                   "--gtest_filter=RecordingTheChip.DISABLED_RecordsUntilKilled"});
+    ASSERT_TRUE(console.waitForStarted());
+    std::string folder;
+    std::uint32_t samples = 0;
+    // Streaming for a while, or idle as long: what it had two seconds before the kill is in
+    // the files.
+    constexpr std::uint32_t kSamplesBeforeTheKill = 1000;
+    int reports = 0;
+    const auto deadline = std::chrono::steady_clock::now() + seconds(60);
+    while ((idle ? reports < 40 : samples < kSamplesBeforeTheKill) &&
+           console.state() == QProcess::Running && std::chrono::steady_clock::now() < deadline) {
+      console.waitForReadyRead(1000);
+      while (console.canReadLine()) {
+        const std::string line = console.readLine().trimmed().toStdString();
+        if (line.starts_with("folder ")) folder = line.substr(7);
+        if (line.starts_with("samples ")) {
+          samples = std::stoul(line.substr(8));
+          ++reports;
+        }
+      }
     }
-  }
-  ASSERT_GE(samples, kSamplesBeforeTheKill) << console.readAllStandardError().toStdString();
-  PumpFor(std::chrono::milliseconds(2500));
-  ::kill(static_cast<pid_t>(console.processId()), SIGKILL);
-  console.waitForFinished();
-  ASSERT_FALSE(folder.empty());
+    ASSERT_FALSE(folder.empty()) << console.readAllStandardError().toStdString();
+    if (!idle) {
+      ASSERT_GE(samples, kSamplesBeforeTheKill);
+    }
+    PumpFor(std::chrono::milliseconds(2500));
+    ::kill(static_cast<pid_t>(console.processId()), SIGKILL);
+    console.waitForFinished();
 
-  const ReadSession read = ReadRecording(folder);
-  ASSERT_TRUE(read.ok) << read.error;
-  EXPECT_GE(read.samples.size(), samples / 250 * 250);
-  ASSERT_GE(read.reports.size(), 2u);
-  for (const auto& row : read.reports)
-    EXPECT_EQ(row.size(), 5u);
-  std::size_t received = 0;
-  for (const auto& chunk : read.capture)
-    if (chunk.direction == '<') received += chunk.bytes.size();
-  EXPECT_GE(received, samples);
+    const ReadSession read = ReadRecording(folder);
+    ASSERT_TRUE(read.ok) << read.error;
+    const double length = static_cast<double>(read.samples.size()) / 250;
+    EXPECT_GE(read.samples.size(), idle ? 4 * 250 : samples / 250 * 250);
+    ASSERT_GE(read.reports.size(), 2u);
+    for (const auto& row : read.reports)
+      EXPECT_EQ(row.size(), 5u);
+    std::size_t received = 0;
+    for (const auto& chunk : read.capture)
+      if (chunk.direction == '<') received += chunk.bytes.size();
+    EXPECT_GE(received, samples);
+    // The command, and every line that came more than a second before the signal's end.
+    std::vector<std::string> texts;
+    for (const auto& annotation : read.annotations) {
+      EXPECT_LE(annotation.onset, length);
+      texts.push_back(annotation.text);
+    }
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_TRUE(texts[0].starts_with("Port opened ")) << texts[0];
+    EXPECT_EQ(texts[1], idle ? "Sent INIT" : "Sent \u240d");
+    std::size_t due = 0;
+    for (std::size_t i = 1; i < read.reports.size(); ++i) {
+      if (std::stod(read.reports[i][0]) > length - 1) break;
+      EXPECT_NE(std::find(texts.begin(), texts.end(), read.reports[i][4]), texts.end())
+          << read.reports[i][4] << " at " << read.reports[i][0];
+      ++due;
+    }
+    EXPECT_GE(due, 1u);
+  }
 }
 
 }  // namespace

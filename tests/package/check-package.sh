@@ -17,10 +17,15 @@ for file in ./usr/bin/tamrin ./usr/bin/tamrin-chip ./usr/share/applications/tamr
   grep -qE " ${file//./\\.}\$" <<<"$contents" || { echo "missing from the package: $file"; status=1; }
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in libqt6widgets6 libqt6gui6 libqt6core6 libqt6svg6 libedf1 qt6-qpa-plugins \
+for package in libqt6widgets6 libqt6gui6 libqt6core6 libqt6svg6 qt6-qpa-plugins \
                fonts-freefont-ttf; do
   grep -q "$package" <<<"$depends" || { echo "missing dependency: $package ($depends)"; status=1; }
 done
+# The console writes EDF+ itself: EDFlib is only the tests' reader.
+if grep -q libedf <<<"$depends"; then
+  echo "the package depends on EDFlib: $depends"
+  status=1
+fi
 # The desktop entry as installed, and the icon it names.
 dpkg-deb -x "$deb" "$out/root"
 desktop-file-validate "$out/root/usr/share/applications/tamrin.desktop" || status=1

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "EdflibReader.h"
 #include "FileSizeLimit.h"
 #include "SessionReader.h"
 #include "record/LocalTime.h"
@@ -32,7 +33,7 @@ class Recording : public ::testing::Test {
   fs::path Base() const { return fs::path(dir_.path().toStdString()) / "recordings"; }
   std::unique_ptr<Recorder> Start() {
     std::string error;
-    auto recorder = Recorder::Start(Base(), &error);
+    auto recorder = Recorder::Start(Base(), "", &error);
     EXPECT_NE(recorder, nullptr) << error;
     return recorder;
   }
@@ -96,7 +97,7 @@ TEST_F(Recording, EveryFileReadsBackInItsToolsAsItCame) {
 
   const ReadSession read = ReadRecording(folder);
   ASSERT_TRUE(read.ok) << read.error;
-  EXPECT_EQ(read.channels, std::vector<std::string>{"Raw"});
+  EXPECT_EQ(read.channels, std::vector<std::string>{"ECG"});
   EXPECT_EQ(read.sampleRate, 250);
   // Whole seconds: the last partial one is padded with its last sample.
   ASSERT_EQ(read.samples.size(), 750u);
@@ -184,29 +185,131 @@ TEST(RowTimes, FollowTheLocalClockAcrossSecondsAndAnOffsetChange) {
   ::tzset();
 }
 
-TEST_F(Recording, AFloodOfLinesKeepsEveryAnnotation) {
+// The virtual chip's flood as the console takes it: four seconds of samples a second, and
+// about 90 lines a second that come in twenty chunks, the lines of a chunk at one time.
+TEST_F(Recording, AFloodOfLinesKeepsEveryAnnotationWithinTheSignal) {
   std::unique_ptr<Recorder> recorder = Start();
   ASSERT_NE(recorder, nullptr);
   const fs::path folder = recorder->Folder();
-  // Ten seconds of the virtual chip's flood: about 90 lines a second beside the samples.
+  const char* const kinds[] = {"IHR=0", "HR=0", "SD=0", "TP=1", "VL=0", "LF=0", "HF=0", "WL=0"};
   constexpr int kSeconds = 10;
-  constexpr int kLinesPerSecond = 100;
-  for (int second = 0; second < kSeconds; ++second) {
+  constexpr int kChunksPerSecond = 20;
+  std::vector<std::string> sent;
+  for (int chunk = 0; chunk < kSeconds * kChunksPerSecond; ++chunk) {
     ReceiveState::Arrivals arrivals;
-    for (int n = 0; n < kLinesPerSecond; ++n) {
-      arrivals.lines.push_back({static_cast<std::uint64_t>(second * 1'000'000 + n * 10'000),
-                                "IHR=" + std::to_string(second * kLinesPerSecond + n)});
+    const auto micros = static_cast<std::uint64_t>(chunk) * 1'000'000 / kChunksPerSecond + 1234;
+    for (int n = 0; n < (chunk % 2 == 0 ? 4 : 5); ++n) {
+      sent.push_back(kinds[sent.size() % 8] + std::to_string(sent.size() % 1000));
+      arrivals.lines.push_back({micros, sent.back()});
     }
-    arrivals.samples = Samples(250);
+    arrivals.samples = Samples(1000 / kChunksPerSecond);
     recorder->Take(arrivals);
+    std::string error;
+    if (chunk % kChunksPerSecond == 0) {
+      ASSERT_TRUE(recorder->Flush(&error)) << error;
+    }
   }
   std::string error;
   ASSERT_TRUE(recorder->Finish(&error)) << error;
   const ReadSession read = ReadRecording(folder);
   ASSERT_TRUE(read.ok) << read.error;
-  ASSERT_EQ(read.annotations.size(), static_cast<std::size_t>(kSeconds * kLinesPerSecond));
-  for (std::size_t i = 0; i < read.annotations.size(); ++i)
-    EXPECT_EQ(read.annotations[i].text, "IHR=" + std::to_string(i));
+  ASSERT_EQ(read.annotations.size(), sent.size());
+  for (std::size_t i = 0; i < sent.size(); ++i)
+    ASSERT_EQ(read.annotations[i].text, sent[i]) << i;
+  // The signal is as long as its samples: the annotations found room on the way.
+  EXPECT_EQ(read.samples.size(), static_cast<std::size_t>(kSeconds * 1000));
+}
+
+// Lines far beyond what a recording's length has room for, here 20,000 within 12 s and no
+// sample: the signal stays as long as the recording, and its last annotation says how many
+// lines only reports.csv holds.
+TEST_F(Recording, LinesBeyondTheRoomOfTheRecordingAreCountedAtItsEnd) {
+  std::unique_ptr<Recorder> recorder = Start();
+  ASSERT_NE(recorder, nullptr);
+  const fs::path folder = recorder->Folder();
+  constexpr int kLines = 20'000;
+  ReceiveState::Arrivals arrivals;
+  for (int n = 0; n < kLines; ++n)
+    arrivals.lines.push_back({static_cast<std::uint64_t>(n) * 600, "IHR=" + std::to_string(n)});
+  recorder->Take(arrivals);
+  std::string error;
+  ASSERT_TRUE(recorder->Finish(&error)) << error;
+  const ReadSession read = ReadRecording(folder);
+  ASSERT_TRUE(read.ok) << read.error;
+  EXPECT_EQ(read.samples.size(), 12u * 250);  // the last line came at 11.9994 s
+  ASSERT_GE(read.annotations.size(), 2u);
+  EXPECT_EQ(read.reports.size(), static_cast<std::size_t>(kLines + 1));
+  const std::size_t kept = read.annotations.size() - 1;
+  for (std::size_t i = 0; i < kept; ++i)
+    ASSERT_EQ(read.annotations[i].text, "IHR=" + std::to_string(i));
+  EXPECT_EQ(read.annotations.back().text,
+            std::to_string(kLines - kept) + " lines are in reports.csv only");
+  EXPECT_LT(read.annotations.back().onset, 12.0);
+}
+
+// A noisy line: control and Latin-1 bytes, each shown as a character of two or three bytes,
+// in lines longer than an annotation's 200 bytes. The annotation is the line as shown, cut
+// between two characters, and MNE reads it as UTF-8.
+TEST_F(Recording, ALongNoisyLineIsCutBetweenCharacters) {
+  std::vector<std::string> lines;
+  for (const std::size_t lead : {0, 1, 2}) {
+    std::string line = "HR=" + std::string(lead, '7');
+    for (int n = 0; n < 150; ++n)
+      line += n % 3 == 0 ? '\x01' : (n % 3 == 1 ? '\xe9' : 'a');
+    lines.push_back(line);
+  }
+  lines.push_back(std::string(250, 'z'));
+  std::unique_ptr<Recorder> recorder = Start();
+  ASSERT_NE(recorder, nullptr);
+  const fs::path folder = recorder->Folder();
+  ReceiveState::Arrivals arrivals;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    arrivals.lines.push_back({100'000 * (i + 1), lines[i]});
+  arrivals.samples = Samples(1000);  // a record of room for each line
+  recorder->Take(arrivals);
+  std::string error;
+  ASSERT_TRUE(recorder->Finish(&error)) << error;
+  const ReadSession read = ReadRecording(folder);
+  ASSERT_TRUE(read.ok) << read.error;
+  ASSERT_EQ(read.annotations.size(), lines.size());
+  const std::string ellipsis = "\u2026";
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& text = read.annotations[i].text;
+    const std::string& whole = read.reports[i + 1][4];  // reports.csv keeps the whole line
+    SCOPED_TRACE(whole);
+    EXPECT_LE(text.size(), 200u);
+    EXPECT_GE(text.size(), 197u);
+    ASSERT_TRUE(text.ends_with(ellipsis));
+    EXPECT_TRUE(whole.starts_with(text.substr(0, text.size() - ellipsis.size())));
+  }
+}
+
+// The patient code in signal.edf's header, as EDF+ takes it.
+TEST_F(Recording, TheSubjectIsThePatientCode) {
+  const struct {
+    std::string subject;
+    std::string code;
+  } cases[] = {
+      // EDFlib shows an unknown code as empty and underscores as spaces.
+      {"", ""},
+      {"P-017", "P-017"},
+      {"anna b", "anna b"},
+      {"Jos\xc3\xa9\t1", "Jos   1"},
+      {std::string(90, 'c'), std::string(72, 'c')},
+  };
+  for (const auto& [subject, code] : cases) {
+    SCOPED_TRACE(subject);
+    std::string error;
+    std::unique_ptr<Recorder> recorder = Recorder::Start(Base(), subject, &error);
+    ASSERT_NE(recorder, nullptr) << error;
+    const fs::path folder = recorder->Folder();
+    ASSERT_TRUE(recorder->Finish(&error)) << error;
+    const EdflibSignal read = ReadWithEdflib(folder / "signal.edf");
+    ASSERT_TRUE(read.ok) << read.error;
+    EXPECT_EQ(read.patientCode, code);
+    EXPECT_EQ(read.label, "ECG");
+    fs::remove_all(Base());
+  }
 }
 
 // A line or event just after the signal's last whole second (the port closed a second after
@@ -321,7 +424,7 @@ TEST_F(Recording, AnUnusableBaseFolderIsRefused) {
   const fs::path file = fs::path(dir_.path().toStdString()) / "a-file";
   std::ofstream(file) << "x";
   std::string error;
-  EXPECT_EQ(Recorder::Start(file / "below", &error), nullptr);
+  EXPECT_EQ(Recorder::Start(file / "below", "", &error), nullptr);
   EXPECT_EQ(error, std::strerror(ENOTDIR));
 }
 

@@ -16,7 +16,7 @@ import mne
 
 def read_signal(path):
     raw = mne.io.read_raw_edf(path, preload=True, verbose="error")
-    channel = raw.ch_names.index("Raw")
+    channel = raw.ch_names.index("ECG")
     # MNE gives physical values; the signal's physical and digital ranges are both 0..255.
     samples = [round(value) for value in raw.get_data(picks=[channel])[0]]
     annotations = [[float(a["onset"]), a["description"]] for a in raw.annotations]

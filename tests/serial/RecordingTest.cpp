@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "FileSizeLimit.h"
 #include "SerialFixture.h"
@@ -17,9 +18,9 @@ namespace fs = std::filesystem;
 class RecordingFromTheWindow : public SerialFixture {
  protected:
   fs::path Scratch() const { return fs::path(root_.path().toStdString()); }
-  // A second of raw samples, as the chip sends them.
-  void SendRawSecond() {
-    for (int block = 0; block < 8; ++block)
+  // Seconds of raw samples, as the chip sends them.
+  void SendRawSeconds(int seconds) {
+    for (int block = 0; block < 8 * seconds; ++block)
       chip_.Write("RAW\r" + std::string(32, '\x40'));
   }
 };
@@ -42,7 +43,7 @@ TEST_F(RecordingFromTheWindow, AFailingWriteEndsTheRecordingAndReceivingGoesOn) 
   EXPECT_EQ(Form().ButtonRec.toolTip().toStdString(), "Recording into " + folder.string());
   {
     const FileSizeLimit full(fs::file_size(folder / "signal.edf") + 16);
-    SendRawSecond();
+    SendRawSeconds(3);
     ASSERT_TRUE(PumpUntil([&] { return !errors_.messages.empty(); }));
   }
   EXPECT_EQ(errors_.messages.front(), "Recording stopped: cannot write into " + folder.string() +
@@ -54,6 +55,30 @@ TEST_F(RecordingFromTheWindow, AFailingWriteEndsTheRecordingAndReceivingGoesOn) 
   // What reached the folder stays there.
   EXPECT_TRUE(fs::exists(folder / "reports.csv"));
   EXPECT_EQ(errors_.messages.size(), 1u);
+}
+
+// The folder removed, or moved away, while recording: the next flush finds the files
+// without their name there, and says so.
+TEST_F(RecordingFromTheWindow, ARemovedFolderEndsTheRecording) {
+  Connect();
+  for (const bool moved : {false, true}) {
+    SCOPED_TRACE(moved ? "moved away" : "removed");
+    errors_.messages.clear();
+    Form().RecordBase = Scratch() / "recordings";
+    Form().ButtonRec.click();
+    ASSERT_TRUE(Form().ButtonRec.isChecked());
+    const fs::path folder = Form().Recording->Folder();
+    if (moved) {
+      fs::rename(folder, Scratch() / "elsewhere");
+    } else {
+      fs::remove_all(folder);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return !errors_.messages.empty(); }));
+    EXPECT_EQ(errors_.messages, std::vector<std::string>{"Recording stopped: " + folder.string() +
+                                                         " was removed"});
+    EXPECT_FALSE(Form().ButtonRec.isChecked());
+    EXPECT_EQ(Form().Recording, nullptr);
+  }
 }
 
 TEST_F(RecordingFromTheWindow, AnUnusableBaseFolderIsNamedAndNothingRecords) {

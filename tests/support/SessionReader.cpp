@@ -3,6 +3,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+#include "EdflibReader.h"
 
 namespace tamrin::test {
 
@@ -13,6 +18,35 @@ std::vector<std::string> Strings(const QJsonArray& array) {
   for (const QJsonValue& value : array)
     strings.push_back(value.toString().toStdString());
   return strings;
+}
+
+std::vector<ReadSession::Annotation> InOnsetOrder(std::vector<ReadSession::Annotation> list) {
+  std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
+    return std::lround(a.onset * 1e4) < std::lround(b.onset * 1e4);
+  });
+  return list;
+}
+
+// What EDFlib reads of signal.edf, beside what MNE read: empty when the two agree.
+std::string EdflibDisagreement(const std::filesystem::path& file, const ReadSession& mne) {
+  const EdflibSignal edflib = ReadWithEdflib(file);
+  if (!edflib.ok) return edflib.error;
+  if (edflib.samples != mne.samples) return "EDFlib reads other samples than MNE";
+  const auto ours = InOnsetOrder(edflib.annotations);
+  const auto theirs = InOnsetOrder(mne.annotations);
+  if (ours.size() != theirs.size()) {
+    return "EDFlib reads " + std::to_string(ours.size()) + " annotations, MNE " +
+           std::to_string(theirs.size());
+  }
+  for (std::size_t i = 0; i < ours.size(); ++i) {
+    if (std::tie(ours[i].text) != std::tie(theirs[i].text) ||
+        std::abs(ours[i].onset - theirs[i].onset) > 1e-4) {
+      return "EDFlib reads annotation " + std::to_string(i) + " as " + ours[i].text + " at " +
+             std::to_string(ours[i].onset) + ", MNE as " + theirs[i].text + " at " +
+             std::to_string(theirs[i].onset);
+    }
+  }
+  return {};
 }
 
 }  // namespace
@@ -45,7 +79,8 @@ ReadSession ReadRecording(const std::filesystem::path& folder) {
     session.capture.push_back({fields[0].toDouble(), fields[1].toString().toStdString().at(0),
                                fields[2].toString().toLatin1().toStdString()});
   }
-  session.ok = true;
+  session.error = EdflibDisagreement(folder / "signal.edf", session);
+  session.ok = session.error.empty();
   return session;
 }
 
