@@ -29,23 +29,50 @@ std::string CaptureRecordHead(std::uint64_t micros, Direction direction, std::si
   return head;
 }
 
-std::optional<std::vector<CaptureRecord>> ParseCapture(std::string_view content) {
-  if (!content.starts_with(kCaptureHeader)) return std::nullopt;
-  content.remove_prefix(kCaptureHeader.size());
-  std::vector<CaptureRecord> records;
-  while (content.size() >= kRecordHead) {
-    const char direction = content[8];
+ParsedCapture ParseCapture(std::string_view content) {
+  ParsedCapture parsed;
+  if (!content.starts_with(kCaptureHeader)) {
+    parsed.error = "not a capture: it does not begin with \"TAMRIN CAPTURE 1\"";
+    return parsed;
+  }
+  std::size_t offset = kCaptureHeader.size();
+  const auto at = [&offset] { return "byte offset " + std::to_string(offset) + ": "; };
+  while (offset < content.size()) {
+    const std::string_view rest = content.substr(offset);
+    if (rest.size() < kRecordHead) break;
+    const std::uint64_t micros = ReadLittleEndian(rest, 8);
+    const char direction = rest[8];
+    const std::uint64_t length = ReadLittleEndian(rest.substr(9), 4);
     if (direction != static_cast<char>(Direction::kReceived) &&
         direction != static_cast<char>(Direction::kSent)) {
-      return std::nullopt;
+      parsed.error = at() + "a record with the direction byte " +
+                     std::to_string(static_cast<unsigned char>(direction)) + ", not < or >";
+    } else if (length > kMostCaptureChunkBytes) {
+      parsed.error = at() + "a record of " + std::to_string(length) +
+                     " bytes, past the end of the file";
+    } else if (!parsed.records.empty() && micros < parsed.records.back().micros) {
+      parsed.error = at() + "the time goes back from " +
+                     std::to_string(parsed.records.back().micros) + " to " +
+                     std::to_string(micros) + " microseconds";
+    } else if (!parsed.records.empty() &&
+               micros - parsed.records.back().micros > kMostCaptureGapMicros) {
+      parsed.error = at() + "the time jumps by more than an hour, to " + std::to_string(micros) +
+                     " microseconds";
     }
-    const std::uint64_t length = ReadLittleEndian(content.substr(9), 4);
-    if (content.size() - kRecordHead < length) break;  // cut short
-    records.push_back({ReadLittleEndian(content, 8), static_cast<Direction>(direction),
-                       std::string(content.substr(kRecordHead, length))});
-    content.remove_prefix(kRecordHead + length);
+    if (!parsed.error.empty()) {
+      parsed.records.clear();
+      return parsed;
+    }
+    if (rest.size() - kRecordHead < length) break;
+    parsed.records.push_back({micros, static_cast<Direction>(direction),
+                              std::string(rest.substr(kRecordHead, length))});
+    offset += kRecordHead + length;
   }
-  return records;
+  if (offset < content.size()) {
+    parsed.warning = at() + "the capture is cut inside a record; playing the " +
+                     std::to_string(parsed.records.size()) + " whole records before it";
+  }
+  return parsed;
 }
 
 }  // namespace tamrin::device

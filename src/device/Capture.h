@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +16,10 @@ namespace tamrin::device {
 //   the bytes as they crossed the line.
 // A capture cut short by a crash ends with the last whole record.
 inline constexpr std::string_view kCaptureHeader = "TAMRIN CAPTURE 1\n";
+// Far beyond any chunk a console records (its receive queue): a longer record is corrupt.
+inline constexpr std::uint64_t kMostCaptureChunkBytes = std::uint64_t{1} << 20;
+// Between two records of a capture the time goes on by at most this much.
+inline constexpr std::uint64_t kMostCaptureGapMicros = 3'600'000'000;
 
 enum class Direction : char { kReceived = '<', kSent = '>' };
 
@@ -31,7 +34,15 @@ struct CaptureRecord {
 // What comes before a record's bytes.
 std::string CaptureRecordHead(std::uint64_t micros, Direction direction, std::size_t length);
 
-// The records of a capture file's content, or nothing when it is not a capture.
-std::optional<std::vector<CaptureRecord>> ParseCapture(std::string_view content);
+struct ParsedCapture {
+  std::vector<CaptureRecord> records;
+  std::string error;    // why it cannot be played, naming the byte offset; empty: it can
+  std::string warning;  // what of a capture that can be played is left out
+};
+
+// The records of a capture file's content, checked whole: a capture cut inside its last
+// record (by a crash) gives its whole records and a warning; a record that is not one, a
+// length no chunk has, or a time that goes back or jumps by more than an hour, an error.
+ParsedCapture ParseCapture(std::string_view content);
 
 }  // namespace tamrin::device

@@ -9,14 +9,13 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "device/Capture.h"
 
+#include "CaptureFile.h"
 #include "Chip.h"
 #include "Options.h"
 #include "PacedLine.h"
@@ -114,7 +113,8 @@ int Run(const tamrin::chip::Options& options) {
   if (!published) return 1;
   // The adapter plugged in again: a new line at the same path, with a chip just powered up.
   if (report.hungUp && options.returnAfter > 0 && Pause(options.returnAfter)) {
-    const LineReport again = Serve(options, false, start, published);
+    // A chip just powered up keeps its own time: its pace starts with its line.
+    const LineReport again = Serve(options, false, std::chrono::steady_clock::now(), published);
     if (!published) return 1;
     report.bytes += again.bytes;
     report.samples += again.samples;
@@ -143,14 +143,29 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 // Plays the received side of a capture back, paced as recorded, from the console's first
 // byte on; what the console sends is read and dropped.
-int Replay(const tamrin::chip::Options& options) {
-  std::ifstream file(options.replay, std::ios::binary);
-  const std::string content{std::istreambuf_iterator<char>(file), {}};
-  const auto records = tamrin::device::ParseCapture(content);
-  if (!file || !records) {
-    std::fprintf(stderr, "tamrin-chip: not a capture: %s\n", options.replay.c_str());
-    return 1;
+// The capture checked whole before the port is published; nothing when it cannot be played.
+std::optional<std::vector<tamrin::device::CaptureRecord>> LoadCapture(const std::string& path) {
+  std::string content;
+  std::string error;
+  if (!tamrin::chip::ReadCaptureFile(path, &content, &error)) {
+    std::fprintf(stderr, "tamrin-chip: cannot replay %s: %s\n", path.c_str(), error.c_str());
+    return std::nullopt;
   }
+  tamrin::device::ParsedCapture parsed = tamrin::device::ParseCapture(content);
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "tamrin-chip: cannot replay %s: %s\n", path.c_str(),
+                 parsed.error.c_str());
+    return std::nullopt;
+  }
+  if (!parsed.warning.empty()) {
+    std::fprintf(stderr, "tamrin-chip: %s: %s\n", path.c_str(), parsed.warning.c_str());
+  }
+  return std::move(parsed.records);
+}
+
+int Replay(const tamrin::chip::Options& options) {
+  const auto records = LoadCapture(options.replay);
+  if (!records) return 1;
   std::vector<const tamrin::device::CaptureRecord*> received;
   for (const auto& record : *records) {
     if (record.direction == tamrin::device::Direction::kReceived) received.push_back(&record);
@@ -168,6 +183,7 @@ int Replay(const tamrin::chip::Options& options) {
   std::optional<std::chrono::steady_clock::time_point> start;
   std::size_t next = 0;
   std::uint64_t bytes = 0;
+  bool finished = false;
   while (stopRequested == 0) {
     std::array<pollfd, 2> watched = {pollfd{port->Near(), POLLIN, 0},
                                      pollfd{watchInput ? STDIN_FILENO : -1, POLLIN, 0}};
@@ -189,6 +205,11 @@ int Replay(const tamrin::chip::Options& options) {
       if (!WriteAll(port->Near(), received[next]->bytes)) break;
       bytes += received[next]->bytes.size();
       ++next;
+    }
+    if (next == received.size() && !finished) {
+      // The line stays open, as a chip that has gone quiet, until the chip is stopped.
+      std::fprintf(stderr, "tamrin-chip: replay finished\n");
+      finished = true;
     }
   }
   std::fprintf(stderr, "tamrin-chip: replayed %zu of %zu chunks, %llu bytes\n", next,
