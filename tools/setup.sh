@@ -14,12 +14,14 @@ case "$mode" in run | test) ;; *) usage ;; esac
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build"
 
-packages=(cmake ninja-build g++ dpkg-dev file qt6-base-dev qt6-svg-dev libedf-dev libgtest-dev
-          libbenchmark-dev fonts-liberation fonts-dejavu-core fonts-freefont-ttf)
-# The test command also fuzzes with clang's libFuzzer, runs the static analysers, reads
-# recordings back with MNE, runs window tests on an Xvfb and checks the desktop entry.
-[ "$mode" = test ] && packages+=(clang libclang-rt-14-dev clang-tidy cppcheck python3-mne xvfb
-                                     desktop-file-utils)
+packages=(cmake ninja-build g++ qt6-base-dev qt6-svg-dev fonts-liberation fonts-dejavu-core
+          fonts-freefont-ttf)
+# The test command also builds the tests and benchmarks, fuzzes with clang's libFuzzer, runs
+# the static analysers, reads recordings back with MNE and EDFlib, runs window tests on an
+# Xvfb and checks the package and its desktop entry.
+[ "$mode" = test ] && packages+=(libgtest-dev libbenchmark-dev libedf-dev clang libclang-rt-14-dev
+                                     clang-tidy cppcheck python3-mne xvfb desktop-file-utils
+                                     dpkg-dev file)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
@@ -33,7 +35,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The console alone needs neither the test libraries nor EDFlib.
+with_tests=$([ "$mode" = test ] && echo ON || echo OFF)
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTAMRIN_BUILD_TESTS="$with_tests" -DTAMRIN_BUILD_BENCHMARKS="$with_tests"
 cmake --build "$build"
 
 case "$mode" in

@@ -83,7 +83,7 @@ class ChipRun : public ::testing::Test {
   fs::path dir_;
 };
 
-TEST_F(ChipRun, AReplayRefusesWhatCannotBePlayedIsRefusedAtOnceWithItsReason) {
+TEST_F(ChipRun, AReplayRefusesWhatCannotBePlayedAtOnceWithItsReason) {
   ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
   fs::create_directory(dir_ / "folder");
   const std::string five = FiveChunks();
