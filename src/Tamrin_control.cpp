@@ -177,7 +177,7 @@ void TForm1::BindHandlers() {
 
 void TForm1::FormCreate(QObject*) {
   Started = false;
-  TestSignalOn = false;
+  SetTestSignal(false);
   ComPort1 = std::make_unique<tamrin::serial::TComPort>(host_);
   ComPort1->ReceiveMode = tamrin::serial::rmRAW;
   ComPort1->ReceiveCallBack = [this](std::string_view data) {
@@ -253,7 +253,7 @@ void TForm1::ComPort1DeviceLost() {
     Button1.SetCaption(kStartCaption);
   }
   // The device that took "D+" is gone; a new one has not asked for test blocks.
-  TestSignalOn = false;
+  SetTestSignal(false);
   CheckBox_Port.setEnabled(true);
   CheckBox_Port.SetChecked(false);
   restartOnReturn_ = wasStarted;
@@ -355,11 +355,11 @@ void TForm1::Button5Click(QObject*) {
 
 void TForm1::Button6Click(QObject*) {
   Send(tamrin::device::kTestInputOnCommand);
-  TestSignalOn = true;
+  SetTestSignal(true);
 }
 
 void TForm1::Button7Click(QObject*) {
-  TestSignalOn = false;
+  SetTestSignal(false);
   Send(tamrin::device::kTestInputOffCommand);
 }
 
@@ -374,6 +374,12 @@ void TForm1::Button10Click(QObject*) {
 }
 void TForm1::Button11Click(QObject*) {
   Send(tamrin::device::kSensitivityUpCommand);
+}
+
+// Timer1 wakes the console only while the test signal is on: an idle console costs nothing.
+void TForm1::SetTestSignal(bool on) {
+  TestSignalOn = on;
+  Timer1.SetEnabled(on);
 }
 
 void TForm1::Timer1Timer(QObject*) {

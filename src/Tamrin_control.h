@@ -63,6 +63,7 @@ class TForm1 final : public QWidget {
   void Button11Click(QObject* Sender);
   void ButtonRecClick(QObject* Sender);
   void Timer1Timer(QObject* Sender);
+  void SetTestSignal(bool on);
   void ComPort1ReceiveCallBack(std::string_view Data);
   void ComPort1DeviceLost();
   void PortWatchMayBeBack();

@@ -48,8 +48,8 @@ ParsedCapture ParseCapture(std::string_view content) {
       parsed.error = at() + "a record with the direction byte " +
                      std::to_string(static_cast<unsigned char>(direction)) + ", not < or >";
     } else if (length > kMostCaptureChunkBytes) {
-      parsed.error = at() + "a record of " + std::to_string(length) +
-                     " bytes, past the end of the file";
+      parsed.error =
+          at() + "a record of " + std::to_string(length) + " bytes, past the end of the file";
     } else if (!parsed.records.empty() && micros < parsed.records.back().micros) {
       parsed.error = at() + "the time goes back from " +
                      std::to_string(parsed.records.back().micros) + " to " +
@@ -64,8 +64,8 @@ ParsedCapture ParseCapture(std::string_view content) {
       return parsed;
     }
     if (rest.size() - kRecordHead < length) break;
-    parsed.records.push_back({micros, static_cast<Direction>(direction),
-                              std::string(rest.substr(kRecordHead, length))});
+    parsed.records.push_back(
+        {micros, static_cast<Direction>(direction), std::string(rest.substr(kRecordHead, length))});
     offset += kRecordHead + length;
   }
   if (offset < content.size()) {

@@ -19,8 +19,7 @@ bool IsContinuationByte(char byte) {
 }
 
 std::string DroppedNote(std::uint64_t count) {
-  return std::to_string(count) + (count == 1 ? " line is" : " lines are") +
-         " in reports.csv only";
+  return std::to_string(count) + (count == 1 ? " line is" : " lines are") + " in reports.csv only";
 }
 
 }  // namespace

@@ -72,8 +72,8 @@ std::string EdfPatientCode(std::string_view subject) {
   return code.empty() ? "X" : code;
 }
 
-std::string EdfHeader(const LocalTime& start, std::string_view subject,
-                      std::size_t annotationBytes, std::int64_t records) {
+std::string EdfHeader(const LocalTime& start, std::string_view subject, std::size_t annotationBytes,
+                      std::int64_t records) {
   const std::string date =
       TwoDigits(start.day) + "-" + kMonths[start.month - 1] + "-" + std::to_string(start.year);
   std::string header;
@@ -87,9 +87,9 @@ std::string EdfHeader(const LocalTime& start, std::string_view subject,
   header += EdfRecordCount(records);
   header += Field("1", 8);  // seconds per data record
   header += Field("2", 4);  // signals
-  header += SignalHeaders(
-      {"ECG", "Tamrin chip", "0", "255", "0", "255", EdfLayout::kSamplesPerRecord},
-      {"EDF Annotations", "", "-1", "1", "-32768", "32767", annotationBytes / 2});
+  header +=
+      SignalHeaders({"ECG", "Tamrin chip", "0", "255", "0", "255", EdfLayout::kSamplesPerRecord},
+                    {"EDF Annotations", "", "-1", "1", "-32768", "32767", annotationBytes / 2});
   return header;
 }
 

@@ -20,8 +20,8 @@ struct EdfLayout {
 };
 
 // subject: the patient code, or empty for "X". annotationBytes: the annotation slot.
-std::string EdfHeader(const LocalTime& start, std::string_view subject,
-                      std::size_t annotationBytes, std::int64_t records);
+std::string EdfHeader(const LocalTime& start, std::string_view subject, std::size_t annotationBytes,
+                      std::int64_t records);
 // The record count field: the number, padded with spaces to 8 bytes.
 std::string EdfRecordCount(std::int64_t records);
 // A patient code as EDF+ takes it: printable ASCII, spaces as underscores, no empty code.

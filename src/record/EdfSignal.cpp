@@ -14,7 +14,7 @@ namespace tamrin::record {
 namespace {
 
 constexpr std::uint64_t kMicrosPerRecord = 1'000'000;
-constexpr std::size_t kSampleBytes = 2 * EdfLayout::kSamplesPerRecord;
+constexpr std::size_t kSampleBytes = std::size_t{2} * EdfLayout::kSamplesPerRecord;
 constexpr std::size_t kRecordBytes = kSampleBytes + EdfAnnotations::kSlotBytes;
 
 }  // namespace
@@ -111,8 +111,8 @@ bool EdfSignal::Flush(std::string* error) {
 
 // Ends the file at its last whole record, counted: what a full disk took of one is dropped.
 bool EdfSignal::Cut(std::int64_t records, std::string* error) {
-  const auto size =
-      static_cast<off_t>(EdfLayout::kHeaderBytes + static_cast<std::size_t>(records) * kRecordBytes);
+  const auto size = static_cast<off_t>(EdfLayout::kHeaderBytes +
+                                       static_cast<std::size_t>(records) * kRecordBytes);
   const std::string count = EdfRecordCount(records);
   if (::ftruncate(fd_.Get(), size) != 0 ||
       ::pwrite(fd_.Get(), count.data(), count.size(), EdfLayout::kRecordCountOffset) !=
@@ -145,9 +145,8 @@ bool EdfSignal::Close(std::string* error) {
 bool EdfSignal::IsAt(const std::filesystem::path& path) const {
   struct stat open {};
   struct stat named {};
-  return ::fstat(fd_.Get(), &open) == 0 && open.st_nlink > 0 &&
-         ::stat(path.c_str(), &named) == 0 && named.st_dev == open.st_dev &&
-         named.st_ino == open.st_ino;
+  return ::fstat(fd_.Get(), &open) == 0 && open.st_nlink > 0 && ::stat(path.c_str(), &named) == 0 &&
+         named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
 }  // namespace tamrin::record

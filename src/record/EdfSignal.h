@@ -54,11 +54,11 @@ class EdfSignal {
 
   serial::UniqueFd fd_;
   EdfAnnotations annotations_;
-  std::string made_;             // whole records not yet written
-  std::string partial_;          // the samples of the second in hand, two bytes each
+  std::string made_;     // whole records not yet written
+  std::string partial_;  // the samples of the second in hand, two bytes each
   std::int64_t partialSamples_ = 0;
-  std::int64_t records_ = 0;     // made, written or not
-  std::int64_t written_ = 0;     // on disk, and counted in the header
+  std::int64_t records_ = 0;  // made, written or not
+  std::int64_t written_ = 0;  // on disk, and counted in the header
   unsigned char last_ = 0;
   bool placeholder_ = false;  // the file's one record stands in for the first second
   bool failed_ = false;

@@ -51,7 +51,8 @@ std::unique_ptr<Recorder> Recorder::Start(const std::filesystem::path& base,
   const WallClock::time_point now = WallClock::now();
   const std::optional<std::filesystem::path> folder = MakeFolder(base, FolderName(now), error);
   if (!folder) return nullptr;
-  std::optional<EdfSignal> signal = EdfSignal::Create(*folder / "signal.edf", ToLocal(now), subject, error);
+  std::optional<EdfSignal> signal =
+      EdfSignal::Create(*folder / "signal.edf", ToLocal(now), subject, error);
   if (!signal) return nullptr;
   std::optional<NewFile> reports = NewFile::Create(*folder / "reports.csv", error);
   if (!reports) return nullptr;

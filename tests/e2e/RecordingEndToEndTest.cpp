@@ -141,8 +141,8 @@ TEST_F(RecordingTheChip, SessionReadsBackInMneAndCsvAsTheWindowShowedIt) {
   EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<std::ptrdiff_t>(newest.size()),
                                      lines.end()),
             newest);
-  EXPECT_EQ(events, (std::vector<std::string>{"Port opened " + Link("chip0"),
-                                              "Sent \u240d", "Sent W+", "Sent RS", "Port closed"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"Port opened " + Link("chip0"), "Sent \u240d",
+                                              "Sent W+", "Sent RS", "Port closed"}));
 
   // A row for every line, in time order.
   ASSERT_EQ(read.reports.size(), lines.size() + 1);

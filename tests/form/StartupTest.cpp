@@ -43,7 +43,7 @@ TEST_F(Startup, WindowOpensInItsInitialState) {
   EXPECT_EQ(form.ComPort1->WinQSizeIn, 65536u);
   EXPECT_EQ(form.ComPort1->ReceiveMode, serial::rmRAW);
   EXPECT_EQ(form.Timer1.Interval(), 128);
-  EXPECT_TRUE(form.Timer1.Running());
+  EXPECT_FALSE(form.Timer1.Running()) << "Timer1 wakes the console only for the test signal";
   EXPECT_TRUE(errors_.messages.empty());
 }
 

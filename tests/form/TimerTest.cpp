@@ -41,6 +41,7 @@ class TimerTicks : public ::testing::Test {
 TEST_F(TimerTicks, TicksOnScheduleAndNeverEarly) {
   const Clock::time_point created = Clock::now();
   platform::Timer timer(boundary_, 10);
+  timer.SetEnabled(true);
   const auto ticks = RunUntil(timer, 5);
   ASSERT_EQ(ticks.size(), 5u);
   for (std::size_t n = 0; n < ticks.size(); ++n)
@@ -51,11 +52,33 @@ TEST_F(TimerTicks, TicksOnScheduleAndNeverEarly) {
 // a burst: the next one comes a whole interval after the late one.
 TEST_F(TimerTicks, AStallDropsTheMissedTicksInsteadOfBunchingThem) {
   platform::Timer timer(boundary_, 20);
+  timer.SetEnabled(true);
   std::this_thread::sleep_for(milliseconds(90));
   const auto ticks = RunUntil(timer, 3);
   ASSERT_EQ(ticks.size(), 3u);
   EXPECT_GE(ticks[1] - ticks[0], milliseconds(10));
   EXPECT_GE(ticks[2] - ticks[0], milliseconds(30));
+}
+
+// A disabled timer never wakes the thread; enabled again, it ticks on the grid laid at its
+// creation, from the grid's next point on, never before.
+TEST_F(TimerTicks, ADisabledTimerIsSilentAndComesBackOnItsGrid) {
+  const Clock::time_point created = Clock::now();
+  platform::Timer timer(boundary_, 20);
+  EXPECT_FALSE(timer.Running());
+  EXPECT_TRUE(RunUntil(timer, 1, milliseconds(150)).empty());
+  timer.SetEnabled(true);
+  timer.SetEnabled(false);
+  EXPECT_FALSE(timer.Running());
+  EXPECT_TRUE(RunUntil(timer, 1, milliseconds(100)).empty());
+  const Clock::time_point enabled = Clock::now();
+  timer.SetEnabled(true);
+  EXPECT_TRUE(timer.Running());
+  const auto ticks = RunUntil(timer, 3);
+  ASSERT_EQ(ticks.size(), 3u);
+  const auto firstPoint = ((enabled - created) / milliseconds(20) + 1) * milliseconds(20);
+  for (std::size_t n = 0; n < ticks.size(); ++n)
+    EXPECT_GE(ticks[n] - created, firstPoint + milliseconds(20) * n) << "tick " << n;
 }
 
 }  // namespace

@@ -74,8 +74,8 @@ TEST_F(RecordingFromTheWindow, ARemovedFolderEndsTheRecording) {
       fs::remove_all(folder);
     }
     ASSERT_TRUE(PumpUntil([&] { return !errors_.messages.empty(); }));
-    EXPECT_EQ(errors_.messages, std::vector<std::string>{"Recording stopped: " + folder.string() +
-                                                         " was removed"});
+    EXPECT_EQ(errors_.messages,
+              std::vector<std::string>{"Recording stopped: " + folder.string() + " was removed"});
     EXPECT_FALSE(Form().ButtonRec.isChecked());
     EXPECT_EQ(Form().Recording, nullptr);
   }

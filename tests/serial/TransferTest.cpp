@@ -135,7 +135,9 @@ TEST_F(Transfer, BytesSentBeforeTheOpenAreNeverDelivered) {
 
 TEST_F(Transfer, TestSignalGoesOutBetweenDiAndAi) {
   Connect();
+  EXPECT_FALSE(Form().Timer1.Running());
   Form().Button6.click();
+  EXPECT_TRUE(Form().Timer1.Running());
   const std::string first = chip_.ReadAtLeast(3 + 2 * 39);
   ASSERT_GE(first.size(), 3u + 2 * 39);
   EXPECT_EQ(first.substr(0, 3), "D+\r");
@@ -148,6 +150,7 @@ TEST_F(Transfer, TestSignalGoesOutBetweenDiAndAi) {
   EXPECT_EQ(static_cast<unsigned char>(first[49]), 192);  // the sawtooth goes on
 
   Form().Button7.click();
+  EXPECT_FALSE(Form().Timer1.Running()) << "an idle console is not woken for test blocks";
   std::string rest = first.substr(3 + 2 * 39);
   rest += chip_.ReadAtLeast(3);
   PumpFor(std::chrono::milliseconds(300));  // two ticks' time: nothing may follow the "D-"

@@ -153,8 +153,7 @@ std::optional<std::vector<tamrin::device::CaptureRecord>> LoadCapture(const std:
   }
   tamrin::device::ParsedCapture parsed = tamrin::device::ParseCapture(content);
   if (!parsed.error.empty()) {
-    std::fprintf(stderr, "tamrin-chip: cannot replay %s: %s\n", path.c_str(),
-                 parsed.error.c_str());
+    std::fprintf(stderr, "tamrin-chip: cannot replay %s: %s\n", path.c_str(), parsed.error.c_str());
     return std::nullopt;
   }
   if (!parsed.warning.empty()) {
