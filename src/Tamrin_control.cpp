@@ -101,6 +101,12 @@ TForm1::TForm1(tamrin::platform::ErrorBox& errorBox, tamrin::serial::SerialHost 
   setAutoFillBackground(true);
   resize(kClientWidth, kClientHeight);
   move(kWindowPosition);
+  // A value never runs past its column: the left pair ends where the right pair begins, the
+  // right pair at the window's edge.
+  for (tamrin::platform::Label* label : {&Label2, &Label5})
+    label->SetMostWidth(Label3.x() - label->x());
+  for (tamrin::platform::Label* label : {&Label3, &Label4})
+    label->SetMostWidth(kClientWidth - label->x());
 
   // The receive log's last line is the decoder's state, so it is the one pane that takes no
   // typing; it changes with every refresh and draws itself.
@@ -113,6 +119,7 @@ TForm1::TForm1(tamrin::platform::ErrorBox& errorBox, tamrin::serial::SerialHost 
   Button1.setFocus();
 
   SetCommandTips();
+  ShowStartButton(false);
   // A saved waveform marks where the next sample goes.
   Chart1.SetWritePosition([] { return tamrin::device::RingPoint(LinkState.SampleIndex); });
   Chart1.SetOnError([this](const std::string& reason) {
@@ -250,7 +257,7 @@ void TForm1::ComPort1DeviceLost() {
   const bool wasStarted = Started;
   if (Started) {
     Started = false;
-    Button1.SetCaption(kStartCaption);
+    ShowStartButton(false);
   }
   // The device that took "D+" is gone; a new one has not asked for test blocks.
   SetTestSignal(false);
@@ -325,14 +332,14 @@ void TForm1::Button1Click(QObject*) {
   }
   if (Started) {
     StopTransfer();
-    Button1.SetCaption(kStartCaption);
+    ShowStartButton(false);
     CheckBox_Port.setEnabled(true);
     Started = false;
   } else {
     StartTransfer();
     Started = true;
     CheckBox_Port.setEnabled(false);
-    Button1.SetCaption(kStopCaption);
+    ShowStartButton(true);
   }
   Button1.setEnabled(true);
 }
@@ -441,6 +448,8 @@ void TForm1::ShowReceived(const tamrin::device::ReceiveState::Changes& changes) 
   for (const auto& [readout, label] : readouts) {
     if (changes.ReadoutChanged(readout)) label->SetCaption(State.Readout(readout));
   }
+  // The parameters line runs under W-: its tip shows it whole.
+  if (changes.ReadoutChanged(Readout::kParameters)) Label1.SetTip(Label1.ShownText());
   for (const auto& run : changes.ring.runs) {
     for (std::size_t point = run.first; point <= run.last && !run.Empty(); ++point)
       Series1.SetY(point, State.Sample(point));
@@ -465,6 +474,12 @@ void TForm1::showEvent(QShowEvent* event) {
   if (available.isEmpty()) return;
   const QPoint place = tamrin::platform::PlaceWithin(pos(), frameGeometry().size(), available);
   if (place != pos()) move(place);
+}
+
+void TForm1::ShowStartButton(bool started) {
+  Button1.SetCaption(started ? kStopCaption : kStartCaption);
+  Button1.setToolTip(started ? QStringLiteral("Sends RS to the chip: stops its transfer")
+                             : QStringLiteral("Sends a CR to the chip: starts its transfer"));
 }
 
 void TForm1::SetCommandTips() {

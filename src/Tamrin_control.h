@@ -64,6 +64,8 @@ class TForm1 final : public QWidget {
   void ButtonRecClick(QObject* Sender);
   void Timer1Timer(QObject* Sender);
   void SetTestSignal(bool on);
+  // Start's caption and tip, as Stop while a transfer runs.
+  void ShowStartButton(bool started);
   void ComPort1ReceiveCallBack(std::string_view Data);
   void ComPort1DeviceLost();
   void PortWatchMayBeBack();

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <QTextDocument>
 #include <algorithm>
 
 namespace tamrin::platform {
@@ -28,6 +29,10 @@ ComboBox::ComboBox(QWidget* parent, HandlerBoundary& boundary, const QRect& geom
   setMaxVisibleItems(8);
   setFocusPolicy(Qt::StrongFocus);
   setGeometry(geometry);
+  // The field is narrower than a port's path: its tip names the whole of what it shows.
+  connect(lineEdit(), &QLineEdit::textChanged, [this](const QString& shown) {
+    setToolTip(shown.isEmpty() ? QString() : Qt::convertFromPlainText(shown, Qt::WhiteSpaceNoWrap));
+  });
   lineEdit()->setText(FromLocal(text));
   connect(this, &QComboBox::activated, [this](int index) {
     if (!editingEnds_) itemIndex_ = index;

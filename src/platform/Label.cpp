@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QTextCharFormat>
+#include <QTextDocument>
 #include <QtMath>
 #include <algorithm>
 #include <limits>
@@ -82,16 +83,27 @@ void Label::SetCaption(std::string_view prefix, std::string_view value) {
   SetCaption(caption);
 }
 
+void Label::SetTip(const QString& text) {
+  setAttribute(Qt::WA_TransparentForMouseEvents, text.isEmpty());
+  setToolTip(text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap));
+}
+
+void Label::SetMostWidth(int width) {
+  mostWidth_ = width;
+  Show();
+}
+
 void Label::Show() {
   shown_ = DisplayText(caption_);
   const Mnemonics drawn = WithoutMnemonics(shown_);
   std::optional<GlyphRow> row;
   if (drawn.underlines.isEmpty()) row = rows_.Set(drawn.text, std::numeric_limits<qreal>::max());
+  if (row && row->width > mostWidth_) row.reset();  // too wide: laid out in a smaller font
   const bool rowBefore = !laidOut_;
   const QGlyphRun before = row_;
   const QString beforeText = rowText_;
   laidOut_ = !row;
-  const qreal width = row ? row->width : LayOutUnderlined(drawn.text, drawn.underlines);
+  const qreal width = row ? row->width : LayOut(drawn.text, drawn.underlines);
   if (row) {
     row_ = std::move(row->glyphs);
     rowText_ = drawn.text;
@@ -108,10 +120,25 @@ void Label::Show() {
   }
 }
 
-qreal Label::LayOutUnderlined(const QString& text,
-                              const QList<QTextLayout::FormatRange>& underlines) {
+qreal Label::LayOut(const QString& text, const QList<QTextLayout::FormatRange>& underlines) {
+  QFont shrunk = font();
+  qreal width = LayOutIn(shrunk, text, underlines);
+  // From the size the width suggests, down a pixel at a time: glyph widths are hinted.
+  const int own = font().pixelSize();
+  int pixels = own;
+  while (width > mostWidth_ && pixels > 1) {
+    pixels = std::min(pixels - 1, static_cast<int>(pixels * mostWidth_ / width));
+    shrunk.setPixelSize(std::max(pixels, 1));
+    width = LayOutIn(shrunk, text, underlines);
+  }
+  layoutTop_ = QFontMetricsF(font()).ascent() - QFontMetricsF(shrunk).ascent();
+  return std::min<qreal>(width, mostWidth_);
+}
+
+qreal Label::LayOutIn(const QFont& font, const QString& text,
+                      const QList<QTextLayout::FormatRange>& underlines) {
   layout_.setText(text);
-  layout_.setFont(font());
+  layout_.setFont(font);
   layout_.setFormats(underlines);
   layout_.beginLayout();
   QTextLine line = layout_.createLine();
@@ -124,7 +151,7 @@ void Label::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setPen(color_);
   if (laidOut_) {
-    layout_.draw(&painter, QPointF(0, 0));
+    layout_.draw(&painter, QPointF(0, layoutTop_));
   } else {
     painter.drawGlyphRun(QPointF(0, rows_.Ascent()), row_);
   }

@@ -26,17 +26,26 @@ class Label final : public QWidget {
   // paint, and only from its first changed glyph on.
   void SetCaption(std::string_view caption);
   void SetCaption(std::string_view prefix, std::string_view value);
+  // The widest the label may be: a caption wider than this is drawn in a font just small
+  // enough to fit, on the same baseline, and in its own font again once it fits.
+  void SetMostWidth(int width);
   const std::string& Caption() const { return caption_; }
   // What the operator sees, once refreshed.
   const QString& ShownText() const { return shown_; }
+  // A tooltip of plain text, never markup; a label with a tip takes the mouse where no
+  // control lies over it. An empty text removes the tip.
+  void SetTip(const QString& text);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   void Show();
-  // Lays the caption out with its underlines; returns its width.
-  qreal LayOutUnderlined(const QString& text, const QList<QTextLayout::FormatRange>& underlines);
+  // Lays the caption out with its underlines, in a smaller font when it is too wide;
+  // returns its width.
+  qreal LayOut(const QString& text, const QList<QTextLayout::FormatRange>& underlines);
+  qreal LayOutIn(const QFont& font, const QString& text,
+                 const QList<QTextLayout::FormatRange>& underlines);
 
   std::string caption_;
   QString shown_;
@@ -49,7 +58,9 @@ class Label final : public QWidget {
   QGlyphRun row_;
   QString rowText_;
   QTextLayout layout_;
+  qreal layoutTop_ = 0;  // a smaller font's top, below the label's own
   bool laidOut_ = false;
+  int mostWidth_ = QWIDGETSIZE_MAX;
 };
 
 }  // namespace tamrin::platform

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QTest>
+#include <QTextDocument>
 #include <QWindow>
 #include <algorithm>
 #include <optional>
@@ -53,6 +54,61 @@ TEST_F(Screen, ChipTextIsShownAsPlainTextNeverAsMarkup) {
   EXPECT_EQ(Form().Label1.ShownText(), QStringLiteral("BU=<i>x</i> &&a&b"));
   EXPECT_EQ(Form().Label1.Caption(), "BU=<i>x</i> &&a&b");
   EXPECT_EQ(Form().Memo2.Line(0), "<b>bold</b> &amp; \x01\x7f\xe9") << "the model keeps the bytes";
+}
+
+// A value never runs past its column: the left pair ends where the right pair begins, the
+// right pair at the window's edge. A caption that would is drawn smaller, whole; one that
+// fits looks as it always has, also after a long one.
+TEST_F(Screen, ValuesNeverRunPastTheirColumn) {
+  TForm1& form = Form();
+  const struct {
+    const char* name;
+    platform::Label& label;
+    std::string shortLine, longLine;
+    int columnEnd;
+  } cases[] = {
+      {"HR, black", form.Label2, "IHR=75", "IHR=99999", form.Label3.x()},
+      {"HR, green", form.Label5, "HR=75", "HR=99999", form.Label3.x()},
+      {"SD, red", form.Label3, "SD=45", "SD=99999", form.width()},
+      {"HF, blue", form.Label4, "HF=1234", "HF=31449", form.width()},
+  };
+  for (const auto& [name, label, shortLine, longLine, columnEnd] : cases) {
+    SCOPED_TRACE(name);
+    Feed(shortLine + "\r");
+    form.Frames.Flush();
+    const QSize shortSize = label.size();
+    const QImage shortLook = label.grab().toImage();
+    EXPECT_LE(label.geometry().right() + 1, columnEnd);
+    Feed(longLine + "\r");
+    form.Frames.Flush();
+    EXPECT_LE(label.geometry().right() + 1, columnEnd) << label.ShownText().toStdString();
+    EXPECT_EQ(label.height(), shortSize.height());
+    // Every digit is drawn: the ink ends before the label's right edge, not cut by it.
+    const QImage longLook = label.grab().toImage();
+    int inkRight = -1;
+    for (int x = 0; x < longLook.width(); ++x)
+      for (int y = 0; y < longLook.height(); ++y)
+        if (QColor(longLook.pixel(x, y)).hsvSaturation() > 100 || qGray(longLook.pixel(x, y)) < 100)
+          inkRight = x;
+    EXPECT_GT(inkRight, longLook.width() * 3 / 4);
+    EXPECT_LT(inkRight, longLook.width() - 1);
+    Feed(shortLine + "\r");
+    form.Frames.Flush();
+    EXPECT_EQ(label.size(), shortSize);
+    EXPECT_EQ(label.grab().toImage(), shortLook);
+  }
+}
+
+// The parameters line runs under W-: its tip shows it whole, as plain text.
+TEST_F(Screen, TheParametersTipShowsTheWholeLine) {
+  for (const std::string line : {"BU=W128 S7 G5", "BU=<b>W064</b> &amp;"}) {
+    Feed(line + "\r");
+    Form().Frames.Flush();
+    QTextDocument tip;
+    tip.setHtml(Form().Label1.toolTip());
+    EXPECT_EQ(tip.toPlainText().toStdString(), line);
+    EXPECT_FALSE(Form().Label1.testAttribute(Qt::WA_TransparentForMouseEvents));
+  }
 }
 
 TEST_F(Screen, PanesShowTheirLinesAfterEveryRefresh) {

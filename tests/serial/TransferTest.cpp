@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QTextDocument>
+
 #include <string>
 #include <vector>
 
@@ -18,6 +20,10 @@ TEST_F(Transfer, FirstListedPortIsSelectedAtStartUp) {
   ASSERT_EQ(Form().PortSel.Items(), Lines{ChipPort()});
   EXPECT_EQ(Form().PortSel.ItemIndex(), 0);
   EXPECT_EQ(Form().PortSel.Text().toStdString(), ChipPort());
+  // The field is narrower than the path: its tip names all of it.
+  QTextDocument tip;
+  tip.setHtml(Form().PortSel.toolTip());
+  EXPECT_EQ(tip.toPlainText().toStdString(), ChipPort());
 }
 
 TEST_F(Transfer, TickingTheBoxOpensThePortAndStartsAFreshLogLine) {
@@ -59,9 +65,13 @@ TEST_F(Transfer, StartFromAClosedPortConnectsFirst) {
 
 TEST_F(Transfer, StartWithThePortOpenOnlyStarts) {
   Connect();
+  EXPECT_EQ(Form().Button1.toolTip(), "Sends a CR to the chip: starts its transfer");
   Form().Button1.click();
   EXPECT_EQ(LinesOf(Form().Memo1), (Lines{"Open COM port: ", "Start transfer: "}));
   EXPECT_EQ(chip_.ReadAtLeast(1), "\r");
+  EXPECT_EQ(Form().Button1.toolTip(), "Sends RS to the chip: stops its transfer");
+  Form().Button1.click();
+  EXPECT_EQ(Form().Button1.toolTip(), "Sends a CR to the chip: starts its transfer");
 }
 
 TEST_F(Transfer, StartAbandonsARawBlockInProgress) {
