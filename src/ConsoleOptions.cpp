@@ -1,6 +1,27 @@
 #include "ConsoleOptions.h"
 
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "OptionWords.h"
+
 namespace tamrin {
+
+namespace {
+
+// Qt's own command-line options, with a value and without, as QApplication reads them.
+constexpr std::array<std::string_view, 11> kQtOptionsWithValue = {
+    "-platform", "-platformpluginpath", "-platformtheme", "-plugin",
+    "-display",  "-qwindowgeometry",    "-qwindowicon",   "-qwindowtitle",
+    "-style",    "-stylesheet",         "-session"};
+constexpr std::array<std::string_view, 3> kQtOptionsAlone = {"-reverse", "-widgetcount", "-nograb"};
+
+bool IsOneOf(std::string_view word, const auto& names) {
+  return std::find(names.begin(), names.end(), word) != names.end();
+}
+
+}  // namespace
 
 std::string ConsoleHelpText() {
   return R"(usage: tamrin [options]
@@ -15,14 +36,26 @@ options:
                  underscores, at most 72 bytes); without it the code is X
   --help         show this text
   --version      print the version
+
+Options with a value also take the form --record=DIR. Qt's own options, such as
+-platform NAME and -display NAME, are passed to Qt.
 )";
 }
 
-ParsedConsoleOptions ParseConsoleOptions(const std::vector<std::string>& arguments) {
+ParsedConsoleOptions ParseConsoleOptions(const std::vector<std::string>& given) {
+  const std::vector<std::string> arguments = SplitOptionValues(given);
   ConsoleOptions options;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& name = arguments[i];
-    if (name == "--help" || name == "-h") {
+    if (IsOneOf(name, kQtOptionsWithValue)) {
+      if (i + 1 >= arguments.size()) return {{}, name + " needs a value"};
+      options.qtArguments.push_back(name);
+      options.qtArguments.push_back(arguments[++i]);
+    } else if (IsOneOf(name, kQtOptionsAlone)) {
+      options.qtArguments.push_back(name);
+    } else if (!name.starts_with("-") || name == "-") {
+      return {{}, "unexpected argument: " + name};
+    } else if (name == "--help" || name == "-h") {
       options.help = true;
     } else if (name == "--version") {
       options.version = true;

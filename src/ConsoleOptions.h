@@ -11,6 +11,8 @@ struct ConsoleOptions {
   std::string subject;     // --subject CODE: the patient code of the recordings' EDF+
   bool help = false;
   bool version = false;
+  // Qt's own options (-platform NAME, -display NAME, ...), handed to Qt as they came.
+  std::vector<std::string> qtArguments;
 };
 
 struct ParsedConsoleOptions {

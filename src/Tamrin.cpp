@@ -20,6 +20,23 @@ std::filesystem::path DefaultRecordBase() {
   return std::filesystem::path(QDir(documents).filePath("Tamrin").toStdString());
 }
 
+// Qt aborts when it finds no display to open; the console says so instead. Only the
+// platforms that need one are asked: offscreen, vnc and the like need none.
+bool LacksDisplay(const tamrin::ConsoleOptions& options) {
+  std::string platform = qEnvironmentVariable("QT_QPA_PLATFORM").toStdString();
+  bool displayNamed = false;
+  for (std::size_t i = 0; i + 1 < options.qtArguments.size(); ++i) {
+    if (options.qtArguments[i] == "-platform") platform = options.qtArguments[i + 1];
+    if (options.qtArguments[i] == "-display") displayNamed = true;
+  }
+  const bool x = displayNamed || !qEnvironmentVariableIsEmpty("DISPLAY");
+  const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+  if (platform.empty()) return !x && !wayland;
+  if (platform.starts_with("xcb")) return !x;
+  if (platform.starts_with("wayland")) return !wayland;
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -38,12 +55,24 @@ int main(int argc, char** argv) {
     std::printf("tamrin %s\n", TAMRIN_VERSION);
     return 0;
   }
+  if (LacksDisplay(options)) {
+    std::fputs(
+        "tamrin: cannot open the display (DISPLAY is not set); it needs a graphical session\n",
+        stderr);
+    return 1;
+  }
   // Before Qt starts a thread of its own.
   const tamrin::platform::QuitSignals quitSignals;
   tamrin::platform::ChooseDisplayTransport();
-  // Qt sees only the program's name: the console's own options are read above.
-  int qtArgc = argc > 0 ? 1 : 0;
-  QApplication application(qtArgc, argv);
+  // Qt sees the program's name and its own options: the console's are read above.
+  std::vector<std::string> qtWords = {argc > 0 ? argv[0] : "tamrin"};
+  qtWords.insert(qtWords.end(), options.qtArguments.begin(), options.qtArguments.end());
+  std::vector<char*> qtArgv;
+  for (std::string& word : qtWords)
+    qtArgv.push_back(word.data());
+  qtArgv.push_back(nullptr);
+  int qtArgc = static_cast<int>(qtWords.size());
+  QApplication application(qtArgc, qtArgv.data());
   // Every event loop ends, an error box's too; the window then goes as on a close.
   quitSignals.OnArrival([] { QCoreApplication::exit(0); });
   tamrin::platform::RegisterFontSubstitutes();

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string_view>
 
+#include "OptionWords.h"
+
 namespace tamrin::chip {
 
 namespace {
@@ -53,10 +55,14 @@ options:
                          answer nothing
   --speed N              with --replay: play N times as fast (above 0)
   --help                 show this text
+  --version              print the version
+
+Options with a value also take the form --seed=N.
 )";
 }
 
-ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
+ParsedOptions ParseOptions(const std::vector<std::string>& given) {
+  const std::vector<std::string> arguments = SplitOptionValues(given);
   Options options;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& name = arguments[i];
@@ -68,6 +74,10 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
     std::string text;
     if (name == "--help" || name == "-h") {
       options.help = true;
+    } else if (name == "--version") {
+      options.version = true;
+    } else if (!name.starts_with("-")) {
+      return {{}, "unexpected argument: " + name};
     } else if (name == "--flood") {
       options.flood = true;
     } else if (name == "--link") {

@@ -18,6 +18,7 @@ struct Options {
   std::string replay;      // a console's capture to play back instead of a chip
   double speed = 1;        // the replay's pace, as a multiple of the recorded one
   bool help = false;
+  bool version = false;
 };
 
 struct ParsedOptions {

@@ -229,6 +229,10 @@ int main(int argc, char** argv) {
     std::fputs(tamrin::chip::HelpText().c_str(), stdout);
     return 0;
   }
+  if (parsed.options->version) {
+    std::printf("tamrin-chip %s\n", TAMRIN_VERSION);
+    return 0;
+  }
   struct sigaction action {};
   action.sa_handler = RequestStop;
   ::sigaction(SIGINT, &action, nullptr);
