@@ -122,9 +122,11 @@ TForm1::TForm1(tamrin::platform::ErrorBox& errorBox, tamrin::serial::SerialHost 
   ShowStartButton(false);
   // A saved waveform marks where the next sample goes.
   Chart1.SetWritePosition([] { return tamrin::device::RingPoint(LinkState.SampleIndex); });
-  Chart1.SetOnError([this](const std::string& reason) {
-    boundary_.Run([&] { throw std::runtime_error("Cannot save the waveform\r" + reason); });
+  Chart1.SetOnError([this](const std::string& file, const std::string& reason) {
+    boundary_.Run(
+        [&] { throw std::runtime_error("Cannot save the waveform to " + file + "\r" + reason); });
   });
+  Chart1.SetSaveFolder([this] { return QString::fromStdString(RecordBase.string()); });
   ButtonRec.setCheckable(true);
   recordFlush_.setInterval(kRecordFlushPeriodMs);
   ShowRecording();

@@ -99,10 +99,16 @@ class Chart final : public QWidget {
   void SetWritePosition(std::function<std::size_t()> position) {
     writePosition_ = std::move(position);
   }
-  // Why a copy or a save failed, for the window's error box.
-  void SetOnError(std::function<void(const std::string&)> onError) {
+  // The file a save failed to write and why, for the window's error box.
+  void SetOnError(std::function<void(const std::string& file, const std::string& reason)> onError) {
     onError_ = std::move(onError);
   }
+  // Where the save dialogs start, asked each time: the window's recordings folder.
+  void SetSaveFolder(std::function<QString()> folder) { saveFolder_ = std::move(folder); }
+  // The dialog that asks where to save: (title, proposed path, filter) to the chosen path,
+  // empty when cancelled. A file dialog unless replaced.
+  using SaveDialog = std::function<QString(const QString&, const QString&, const QString&)>;
+  void SetSaveDialog(SaveDialog dialog) { saveDialog_ = std::move(dialog); }
   QMenu& Menu() { return menu_; }
   QImage Picture();
   // PNG, or SVG when the name ends in .svg; false with the reason in *error.
@@ -156,7 +162,9 @@ class Chart final : public QWidget {
   QRect FrozenTagArea(const QRect& plot) const;
   // Repaints an area of the plot; a polyline only ever whole.
   void UpdatePlot(const QRect& area);
-  void ReportError(const QString& reason) const;
+  void ReportError(const QString& file, const QString& reason) const;
+  // The dialog's answer for a save: a path, or empty when the operator cancelled.
+  QString AskWhereToSave(const QString& title, const QString& name, const QString& filter);
 
   LineSeries* series_ = nullptr;
   Range fixedVertical_;
@@ -188,7 +196,10 @@ class Chart final : public QWidget {
   std::size_t frozenWrite_ = 0;
   std::optional<std::size_t> hovered_;
   std::function<std::size_t()> writePosition_;
-  std::function<void(const std::string&)> onError_;
+  std::function<void(const std::string&, const std::string&)> onError_;
+  std::function<QString()> saveFolder_;
+  SaveDialog saveDialog_;
+  bool picturing_ = false;  // painting a saved or copied picture: no inspection tags
   QMenu menu_;
   class QAction* freezeAction_ = nullptr;
 };

@@ -2,6 +2,7 @@
 // picture, and its menu with copying and saving.
 #include <QAction>
 #include <QClipboard>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -45,19 +46,26 @@ void Chart::BuildMenu() {
   menu_.addAction(QStringLiteral("Copy picture"), this,
                   [this] { QGuiApplication::clipboard()->setImage(Picture()); });
   menu_.addAction(QStringLiteral("Save picture\u2026"), this, [this] {
-    const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Save picture"), QStringLiteral("waveform.png"),
-        QStringLiteral("PNG image (*.png);;SVG drawing (*.svg)"));
+    const QString path =
+        AskWhereToSave(QStringLiteral("Save picture"), QStringLiteral("waveform.png"),
+                       QStringLiteral("PNG image (*.png);;SVG drawing (*.svg)"));
     QString error;
-    if (!path.isEmpty() && !SavePicture(path, &error)) ReportError(error);
+    if (!path.isEmpty() && !SavePicture(path, &error)) ReportError(path, error);
   });
   menu_.addAction(QStringLiteral("Save points\u2026"), this, [this] {
     const QString path =
-        QFileDialog::getSaveFileName(this, QStringLiteral("Save points"),
-                                     QStringLiteral("waveform.csv"), QStringLiteral("CSV (*.csv)"));
+        AskWhereToSave(QStringLiteral("Save points"), QStringLiteral("waveform.csv"),
+                       QStringLiteral("CSV (*.csv)"));
     QString error;
-    if (!path.isEmpty() && !SavePoints(path, &error)) ReportError(error);
+    if (!path.isEmpty() && !SavePoints(path, &error)) ReportError(path, error);
   });
+}
+
+QString Chart::AskWhereToSave(const QString& title, const QString& name, const QString& filter) {
+  const QString folder = saveFolder_ ? saveFolder_() : QString();
+  const QString proposed = folder.isEmpty() ? name : QDir(folder).filePath(name);
+  if (saveDialog_) return saveDialog_(title, proposed, filter);
+  return QFileDialog::getSaveFileName(this, title, proposed, filter);
 }
 
 void Chart::Freeze() {
@@ -138,13 +146,15 @@ void Chart::DrawInspection(QPainter& painter, const QRect& plot, Range horizonta
     }
     tag(ReadoutArea(plot), Readout(*hovered_));
   }
-  if (frozen_) tag(FrozenTagArea(plot), QString::fromLatin1(kFrozenTag));
+  if (frozen_ && !picturing_) tag(FrozenTagArea(plot), QString::fromLatin1(kFrozenTag));
 }
 
 QImage Chart::Picture() {
-  // The picture as it stands, without the mouse's marker.
+  // The picture as it stands, without the mouse's marker and the Frozen tag.
   const std::optional<std::size_t> hovered = std::exchange(hovered_, std::nullopt);
+  picturing_ = true;
   QImage picture = grab().toImage();
+  picturing_ = false;
   hovered_ = hovered;
   return picture;
 }
@@ -162,9 +172,11 @@ bool Chart::SavePicture(const QString& path, QString* error) {
     svg.setViewBox(rect());
     svg.setTitle(QStringLiteral("Waveform"));
     const std::optional<std::size_t> hovered = std::exchange(hovered_, std::nullopt);
+    picturing_ = true;
     QPainter painter(&svg);
     render(&painter);
     painter.end();
+    picturing_ = false;
     hovered_ = hovered;
   } else if (!Picture().save(&file, "PNG")) {
     file.cancelWriting();
@@ -190,8 +202,8 @@ bool Chart::SavePoints(const QString& path, QString* error) const {
   return Commit(file, error);
 }
 
-void Chart::ReportError(const QString& reason) const {
-  if (onError_) onError_(reason.toStdString());
+void Chart::ReportError(const QString& file, const QString& reason) const {
+  if (onError_) onError_(QDir::toNativeSeparators(file).toStdString(), reason.toStdString());
 }
 
 }  // namespace tamrin::platform

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMouseEvent>
@@ -154,6 +157,39 @@ TEST_F(ChartInspection, SavedPointsAndPicturesReadBackInOtherTools) {
 
   EXPECT_FALSE(Plot().SavePoints(folder + "/no-such-folder/points.csv", &error));
   EXPECT_FALSE(error.isEmpty());
+}
+
+// A picture shows the waveform, not the inspection: no marker, and no Frozen tag.
+TEST_F(ChartInspection, APictureLeavesOutTheFrozenTag) {
+  const QImage live = OnScreen();
+  Action("Freeze")->trigger();
+  Settle();
+  EXPECT_NE(OnScreen(), live) << "the screen shows the tag";
+  EXPECT_EQ(Plot().Picture(), live);
+}
+
+// The save dialogs start in the recordings' folder, and a save that fails names its file.
+TEST_F(ChartInspection, SavingStartsInTheRecordingsFolderAndAFailureNamesTheFile) {
+  const QString base = root_.path() + "/recordings";
+  ASSERT_TRUE(QDir().mkpath(base));
+  Form().RecordBase = base.toStdString();
+  const std::pair<QString, std::string> saves[] = {
+      {QStringLiteral("Save picture\u2026"), "/proc/no-such/waveform.png"},
+      {QStringLiteral("Save points\u2026"), "/proc/no-such/waveform.csv"}};
+  for (const auto& [menuText, file] : saves) {
+    SCOPED_TRACE(file);
+    errors_.messages.clear();
+    QString proposed;
+    Plot().SetSaveDialog([&](const QString&, const QString& path, const QString&) {
+      proposed = path;
+      return QString::fromStdString(file);
+    });
+    Action(menuText)->trigger();
+    EXPECT_EQ(QFileInfo(proposed).absolutePath(), QDir(base).absolutePath());
+    ASSERT_EQ(errors_.messages.size(), 1u);
+    EXPECT_TRUE(errors_.messages[0].starts_with("Cannot save the waveform to " + file + "\r"))
+        << errors_.messages[0];
+  }
 }
 
 TEST_F(ChartInspection, MenuHoldsTheWaveformsTools) {
