@@ -1,5 +1,7 @@
 #include "Tamrin_control.h"
 
+#include <QIcon>
+
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -94,6 +96,7 @@ TForm1::TForm1(tamrin::platform::ErrorBox& errorBox, tamrin::serial::SerialHost 
       ButtonRec(this, boundary_, {224, 360, 73, 33}, kRecordCaption, SansSerifFont(16)),
       Timer1(boundary_, kTestBlockPeriodMs) {
   setWindowTitle(QString::fromLatin1(kWindowCaption));
+  setWindowIcon(QIcon(QStringLiteral(":/tamrin.svg")));
   setFont(SansSerifFont(kWindowFontHeight));
   QPalette surface = palette();
   surface.setColor(QPalette::Window, surface.color(QPalette::Button));

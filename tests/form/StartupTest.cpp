@@ -44,6 +44,8 @@ TEST_F(Startup, WindowOpensInItsInitialState) {
   EXPECT_EQ(form.ComPort1->ReceiveMode, serial::rmRAW);
   EXPECT_EQ(form.Timer1.Interval(), 128);
   EXPECT_FALSE(form.Timer1.Running()) << "Timer1 wakes the console only for the test signal";
+  // The console's own icon, drawn from the built-in picture.
+  EXPECT_FALSE(form.windowIcon().pixmap(32).isNull());
   EXPECT_TRUE(errors_.messages.empty());
 }
 
