@@ -29,13 +29,13 @@ std::string ConsoleHelpText() {
 The console for the Tamrin heart-rate-variability chip on a serial port.
 
 options:
-  --record DIR   start with recording on, into a new folder below DIR (created when
-                 missing); the Rec button ends and begins recordings as usual
-  --subject CODE the patient code written into the recordings' signal.edf (EDF+
-                 rules: spaces and other bytes outside printable ASCII become
-                 underscores, at most 72 bytes); without it the code is X
-  --help         show this text
-  --version      print the version
+  --record DIR     start with recording on, into a new folder below DIR (created
+                   when missing); the Rec button ends and begins recordings as usual
+  --subject CODE   the patient code written into the recordings' signal.edf
+                   (EDF+ rules: spaces and other bytes outside printable ASCII
+                   become underscores, at most 72 bytes); without it the code is X
+  --help           show this text
+  --version        print the version
 
 Options with a value also take the form --record=DIR. Qt's own options, such as
 -platform NAME and -display NAME, are passed to Qt.

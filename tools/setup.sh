@@ -21,7 +21,7 @@ packages=(cmake ninja-build g++ qt6-base-dev qt6-svg-dev fonts-liberation fonts-
 # Xvfb and checks the package and its desktop entry.
 [ "$mode" = test ] && packages+=(libgtest-dev libbenchmark-dev libedf-dev clang libclang-rt-14-dev
                                      clang-tidy cppcheck python3-mne xvfb desktop-file-utils
-                                     dpkg-dev file)
+                                     dpkg-dev file lintian appstream help2man man-db)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
@@ -43,41 +43,88 @@ cmake --build "$build"
 
 case "$mode" in
   test)
-    ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+    # Every check runs, a failed one named; the run ends with one line that counts them all,
+    # each test of a suite as one.
+    passed=0
+    failed=0
+    failures=()
+    check() {
+      local name=$1
+      shift
+      local status=0
+      "$@" || status=$?
+      if [ $status -eq 0 ]; then
+        passed=$((passed + 1))
+      else
+        failed=$((failed + 1))
+        failures+=("$name")
+      fi
+    }
+    suite() {
+      local name=$1
+      shift
+      local log status=0 total failing
+      log=$(mktemp)
+      "$@" >"$log" 2>&1 || status=$?
+      cat "$log"
+      total=$(sed -n 's/.* tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -n 1)
+      failing=$(sed -n 's/.*, \([0-9]*\) tests failed out of.*/\1/p' "$log" | tail -n 1)
+      rm -f "$log"
+      passed=$((passed + ${total:-0} - ${failing:-0}))
+      failed=$((failed + ${failing:-0}))
+      if [ $status -ne 0 ]; then
+        failures+=("$name")
+        [ "${failing:-0}" -gt 0 ] || failed=$((failed + 1))
+      fi
+    }
+    suite "the test suite" ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
     # A minute's soak against the virtual chip's flood, recorded, Reset every 10 s: fails when
     # bytes or samples are lost, the recording fails, or memory grows by more than 2 MiB
     # after the first 10 s.
     recordings=$(mktemp -d)
-    "$build/bench/line_rate_probe" --flood 60 --idle 5 --reset-every 10 --max-growth-kib 2048 \
-      --record "$recordings"
+    check "the flood soak" "$build/bench/line_rate_probe" --flood 60 --idle 5 --reset-every 10 \
+      --max-growth-kib 2048 --record "$recordings"
     # Half a minute more as operators run it, on a private Xvfb through the xcb platform,
     # recorded: the same limits, and the console's and the X server's CPU beside a bare Qt
     # program's.
-    "$build/bench/line_rate_probe" --xcb --flood 30 --idle 5 --reset-every 10 \
-      --max-growth-kib 2048 --record "$recordings"
+    check "the soak on Xvfb" "$build/bench/line_rate_probe" --xcb --flood 30 --idle 5 \
+      --reset-every 10 --max-growth-kib 2048 --record "$recordings"
     rm -rf "$recordings"
-    # Static analysis of the product and its tools; any finding fails the run.
-    run-clang-tidy-14 -p "$build" -quiet -j "$(nproc)" "$top/(src|tools)/.*\.cpp\$"
-    cppcheck --quiet --enable=warning,performance,portability --std=c++20 --error-exitcode=1 \
-      --inline-suppr --suppress=missingIncludeSystem -I "$top/src" -I "$top/tools/tamrin-chip" \
-      "$top/src" "$top/tools"
+    # Static analysis of the product and its tools; any finding fails the run. clang-tidy's
+    # count of the warnings it suppressed in system headers is left out.
+    tidy() {
+      run-clang-tidy-14 -p "$build" -quiet -j "$(nproc)" "$top/(src|tools)/.*\.cpp\$" 2>&1 |
+        { grep -v -E '^[0-9]+ warnings? generated\.$' || true; }
+    }
+    check "clang-tidy" tidy
+    check "cppcheck" cppcheck --quiet --enable=warning,performance,portability --std=c++20 \
+      --error-exitcode=1 --inline-suppr --suppress=missingIncludeSystem -I "$top/src" \
+      -I "$top/tools/tamrin-chip" "$top/src" "$top/tools"
     # The whole suite once more under AddressSanitizer (leaks included) and
     # UndefinedBehaviorSanitizer: any report fails the run.
     sanitized="$top/build-sanitize"
-    cmake -S "$top" -B "$sanitized" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAMRIN_SANITIZE=ON \
-      -DTAMRIN_BUILD_BENCHMARKS=OFF
-    cmake --build "$sanitized"
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-      ctest --test-dir "$sanitized" --output-on-failure -j "$(nproc)"
+    sanitize_build() {
+      cmake -S "$top" -B "$sanitized" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAMRIN_SANITIZE=ON \
+        -DTAMRIN_BUILD_BENCHMARKS=OFF && cmake --build "$sanitized"
+    }
+    check "the sanitized build" sanitize_build
+    suite "the sanitized suite" env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+      UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir "$sanitized" --output-on-failure \
+      -j "$(nproc)"
     # A minute of fuzzing the receive path from the kept corpus; a crash or a broken
     # invariant fails the run and leaves the input in build-fuzz/ to be kept as a case.
     fuzz="$top/build-fuzz"
-    CXX=clang++ cmake -S "$top/tests/fuzz" -B "$fuzz" -G Ninja
-    cmake --build "$fuzz"
     found=$(mktemp -d)
-    "$fuzz/receive_fuzzer" -max_total_time=60 -print_final_stats=1 \
-      -artifact_prefix="$fuzz/" "$found" "$top/tests/fuzz/corpus"
+    fuzzing() {
+      CXX=clang++ cmake -S "$top/tests/fuzz" -B "$fuzz" -G Ninja && cmake --build "$fuzz" &&
+        "$fuzz/receive_fuzzer" -max_total_time=60 -artifact_prefix="$fuzz/" "$found" \
+          "$top/tests/fuzz/corpus"
+    }
+    check "fuzzing" fuzzing
     rm -rf "$found"
+    for name in "${failures[@]}"; do echo "FAILED: $name"; done
+    echo "$passed passed, $failed failed"
+    [ "$failed" -eq 0 ]
     ;;
   run)
     # The virtual chip runs beside the console and stops when the console closes.

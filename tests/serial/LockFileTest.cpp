@@ -106,7 +106,7 @@ TEST_F(LockFiles, OnlyALockOfALiveHolderHoldsThePort) {
       {"link to a live lock",
        [this](const std::string& p) {
          WriteText(Host().lockDir + "/elsewhere", Pid(LiveStranger()));
-         ::symlink((Host().lockDir + "/elsewhere").c_str(), p.c_str());
+         EXPECT_EQ(::symlink((Host().lockDir + "/elsewhere").c_str(), p.c_str()), 0);
        },
        false, false},
       {"live holder", [](const std::string& p) { WriteText(p, Pid(LiveStranger())); }, false, true},
@@ -213,12 +213,14 @@ TEST_F(LockFiles, AnotherUsersLockAfterTheChosenPathHoldsOnlyTheirOwnPort) {
   ::chmod(root_.path().toStdString().c_str(), 0755);
   ::chmod(Host().lockDir.c_str(), 01777);
   ::chmod(chip_.Path().c_str(), 0666);
-  ::chown(Host().virtualPortDir.c_str(), kOperator, kOperator);
-  ::chown(ChipPort().c_str(), kOperator, kOperator);
+  ASSERT_EQ(::chown(Host().virtualPortDir.c_str(), kOperator, kOperator), 0);
+  ASSERT_EQ(::chown(ChipPort().c_str(), kOperator, kOperator), 0);
   for (const bool operatorsOwn : {false, true}) {
     SCOPED_TRACE(operatorsOwn ? "the operator's lock" : "another user's lock");
     WriteText(ChosenPathLock(), Pid(::getpid()));
-    if (operatorsOwn) ::lchown(ChosenPathLock().c_str(), kOperator, kOperator);
+    if (operatorsOwn) {
+      ASSERT_EQ(::lchown(ChosenPathLock().c_str(), kOperator, kOperator), 0);
+    }
     const int held = InChild([this] {
       if (::setgid(kOperator) != 0 || ::setuid(kOperator) != 0) return 3;
       return serial::HeldByLockFile(Host().lockDir, ChipPort()) ? 1 : 0;
