@@ -42,15 +42,15 @@ Options with a value also take the form --record=DIR. Qt's own options, such as
 )";
 }
 
-ParsedConsoleOptions ParseConsoleOptions(const std::vector<std::string>& given) {
-  const std::vector<std::string> arguments = SplitOptionValues(given);
+ParsedConsoleOptions ParseConsoleOptions(const std::vector<std::string>& arguments) {
+  const std::vector<std::string> words = SplitOptionValues(arguments);
   ConsoleOptions options;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& name = arguments[i];
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string& name = words[i];
     if (IsOneOf(name, kQtOptionsWithValue)) {
-      if (i + 1 >= arguments.size()) return {{}, name + " needs a value"};
+      if (i + 1 >= words.size()) return {{}, name + " needs a value"};
       options.qtArguments.push_back(name);
-      options.qtArguments.push_back(arguments[++i]);
+      options.qtArguments.push_back(words[++i]);
     } else if (IsOneOf(name, kQtOptionsAlone)) {
       options.qtArguments.push_back(name);
     } else if (!name.starts_with("-") || name == "-") {
@@ -60,15 +60,15 @@ ParsedConsoleOptions ParseConsoleOptions(const std::vector<std::string>& given) 
     } else if (name == "--version") {
       options.version = true;
     } else if (name == "--record") {
-      if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
+      if (i + 1 >= words.size() || words[i + 1].empty()) {
         return {{}, "--record needs a folder"};
       }
-      options.recordBase = arguments[++i];
+      options.recordBase = words[++i];
     } else if (name == "--subject") {
-      if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
+      if (i + 1 >= words.size() || words[i + 1].empty()) {
         return {{}, "--subject needs a code"};
       }
-      options.subject = arguments[++i];
+      options.subject = words[++i];
     } else {
       return {{}, "unknown option: " + name};
     }

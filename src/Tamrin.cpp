@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> qtWords = {argc > 0 ? argv[0] : "tamrin"};
   qtWords.insert(qtWords.end(), options.qtArguments.begin(), options.qtArguments.end());
   std::vector<char*> qtArgv;
+  qtArgv.reserve(qtWords.size() + 1);
   for (std::string& word : qtWords)
     qtArgv.push_back(word.data());
   qtArgv.push_back(nullptr);

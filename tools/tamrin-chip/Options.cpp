@@ -61,14 +61,14 @@ Options with a value also take the form --seed=N.
 )";
 }
 
-ParsedOptions ParseOptions(const std::vector<std::string>& given) {
-  const std::vector<std::string> arguments = SplitOptionValues(given);
+ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
+  const std::vector<std::string> words = SplitOptionValues(arguments);
   Options options;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& name = arguments[i];
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string& name = words[i];
     const auto value = [&](std::string& out) {
-      if (i + 1 >= arguments.size()) return false;
-      out = arguments[++i];
+      if (i + 1 >= words.size()) return false;
+      out = words[++i];
       return true;
     };
     std::string text;
