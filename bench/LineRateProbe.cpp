@@ -267,9 +267,9 @@ int main(int argc, char** argv) {
   std::sscanf(report.c_str(), "tamrin-chip: sent %llu bytes, %llu samples", &sentBytes,
               &sentSamples);
 
-  std::printf(
-      "%s for %.1f s: console CPU %.3f%% of one core, %.3f%% of it in the kernel\n",
-      flood ? "flood" : "normal stream", floodWall, 100 * floodShare, 100 * floodSystemShare);
+  std::printf("%s for %.1f s: console CPU %.3f%% of one core, %.3f%% of it in the kernel\n",
+              flood ? "flood" : "normal stream", floodWall, 100 * floodShare,
+              100 * floodSystemShare);
   if (xcb) {
     const double unit = std::max(yardstickShare, 1e-6);
     std::printf(
@@ -290,9 +290,8 @@ int main(int argc, char** argv) {
   std::printf("lost: %lld bytes, %lld samples\n",
               static_cast<long long>(sentBytes) - static_cast<long long>(decodedBytes),
               lostSamples);
-  std::printf(
-      "idle (port open, quiet line) for %d s: console CPU %.3f%% of one core\n",
-      idleSeconds, 100 * idleShare);
+  std::printf("idle (port open, quiet line) for %d s: console CPU %.3f%% of one core\n",
+              idleSeconds, 100 * idleShare);
   std::printf("idle with the port lost and its return watched%s for %d s: console CPU %.3f%%\n",
               watching ? "" : " (FAILED: no watch)", idleSeconds, 100 * watchShare);
   bool recorded = true;
