@@ -4,8 +4,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
-#include <QTextDocument>
 #include <algorithm>
+
+#include "platform/DisplayText.h"
 
 namespace tamrin::platform {
 
@@ -31,7 +32,7 @@ ComboBox::ComboBox(QWidget* parent, HandlerBoundary& boundary, const QRect& geom
   setGeometry(geometry);
   // The field is narrower than a port's path: its tip names the whole of what it shows.
   connect(lineEdit(), &QLineEdit::textChanged, [this](const QString& shown) {
-    setToolTip(shown.isEmpty() ? QString() : Qt::convertFromPlainText(shown, Qt::WhiteSpaceNoWrap));
+    setToolTip(shown.isEmpty() ? QString() : NoWrapTip(shown));
   });
   lineEdit()->setText(FromLocal(text));
   connect(this, &QComboBox::activated, [this](int index) {

@@ -1,5 +1,7 @@
 #include "platform/DisplayText.h"
 
+#include <QTextDocument>
+
 #include <algorithm>
 
 #include "device/ShownText.h"
@@ -28,6 +30,13 @@ QStringList DisplayLines(const device::LineList& lines, std::size_t from) {
   for (std::size_t i = from; i < lines.Count(); ++i)
     shown << DisplayText(lines.Line(i));
   return shown;
+}
+
+QString NoWrapTip(const QString& text) {
+  // A tooltip that Qt takes for plain text is shown on one line as it stands; one that looks
+  // like markup to it is escaped, so that it still shows literally.
+  if (!Qt::mightBeRichText(text)) return text;
+  return QStringLiteral("<nobr>") + text.toHtmlEscaped() + QStringLiteral("</nobr>");
 }
 
 }  // namespace tamrin::platform

@@ -16,6 +16,8 @@ namespace tamrin::platform {
 // each byte as a glyph of its own, and no two bytes alike.
 // Byte 0 and CR never reach a line; they are shown as pictures too should they appear.
 QString DisplayText(std::string_view bytes);
+// A tooltip showing text as it stands, never as markup, on one line where Qt allows.
+QString NoWrapTip(const QString& text);
 
 // The bytes a shown text stands for: every character that DisplayText gives maps back to
 // its byte; any other character, typed by the operator, becomes "?".

@@ -3,7 +3,6 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QTextCharFormat>
-#include <QTextDocument>
 #include <QtMath>
 #include <algorithm>
 #include <limits>
@@ -85,7 +84,7 @@ void Label::SetCaption(std::string_view prefix, std::string_view value) {
 
 void Label::SetTip(const QString& text) {
   setAttribute(Qt::WA_TransparentForMouseEvents, text.isEmpty());
-  setToolTip(text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap));
+  setToolTip(text.isEmpty() ? QString() : NoWrapTip(text));
 }
 
 void Label::SetMostWidth(int width) {
