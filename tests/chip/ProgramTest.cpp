@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "ChipProcess.h"
+#include "ShellCommand.h"
 #include "device/Capture.h"
 
 namespace tamrin::chip {
@@ -68,16 +68,9 @@ class ChipRun : public ::testing::Test {
   // Runs the chip on a capture it must refuse: its exit status and what it said. A chip
   // that wrongly publishes is ended after a while, and the test fails on its status.
   std::pair<int, std::string> Refused(const fs::path& capture) const {
-    const std::string command = "timeout 20 " + std::string(TAMRIN_CHIP_PATH) + " --link " +
-                                (dir_ / "chip0").string() + " --replay '" + capture.string() +
-                                "' 2>&1 </dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::string said;
-    char buffer[256];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-      said.append(buffer, n);
-    const int status = ::pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, said};
+    return test::RunShellCommand("timeout 20 " + std::string(TAMRIN_CHIP_PATH) + " --link " +
+                                 (dir_ / "chip0").string() + " --replay '" + capture.string() +
+                                 "' </dev/null");
   }
 
   fs::path dir_;

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "ConsoleOptions.h"
+#include "ShellCommand.h"
 
 namespace tamrin {
 namespace {
@@ -49,17 +48,6 @@ INSTANTIATE_TEST_SUITE_P(
                         {"-platform", "offscreen", "-display", ":7", "-reverse"}},
         CommandLineCase{{"-platform"}, "-platform needs a value", "", "", {}}));
 
-// The programs as a shell runs them: what they print and their exit status.
-std::pair<int, std::string> RunCommand(const std::string& command) {
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  std::string said;
-  char buffer[256];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-    said.append(buffer, n);
-  const int status = ::pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, said};
-}
-
 TEST(Programs, SayWhatIsWrongInsteadOfAborting) {
   const std::string console = TAMRIN_CONSOLE_PATH;
   const std::string chip = TAMRIN_CHIP_PATH;
@@ -79,7 +67,7 @@ TEST(Programs, SayWhatIsWrongInsteadOfAborting) {
   };
   for (const auto& [command, status, said] : cases) {
     SCOPED_TRACE(command);
-    EXPECT_EQ(RunCommand(command), std::make_pair(status, said));
+    EXPECT_EQ(test::RunShellCommand(command), std::make_pair(status, said));
   }
 }
 
