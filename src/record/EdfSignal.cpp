@@ -1,13 +1,6 @@
 #include "record/EdfSignal.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-
-#include "record/NewFile.h"
 
 namespace tamrin::record {
 
@@ -22,16 +15,16 @@ constexpr std::size_t kRecordBytes = kSampleBytes + EdfAnnotations::kSlotBytes;
 std::optional<EdfSignal> EdfSignal::Create(const std::filesystem::path& path,
                                            const LocalTime& start, std::string_view subject,
                                            std::string* error) {
-  serial::UniqueFd fd = CreateNewFile(path, error);
-  if (!fd.Valid()) return std::nullopt;
+  std::optional<RecordFile> file = RecordFile::Create(path, error);
+  if (!file) return std::nullopt;
   // The header's start time has whole seconds; the rest is in every record's first onset.
-  EdfSignal signal(std::move(fd), static_cast<std::uint32_t>(start.micros / 100));
+  EdfSignal signal(std::move(*file), static_cast<std::uint32_t>(start.micros / 100));
   // Readers refuse a file without records: until its first second is in, the file holds one
   // of zeros with the time-keeping annotation only, counted.
   const std::string opening = EdfHeader(start, subject, EdfAnnotations::kSlotBytes, 1) +
                               std::string(kSampleBytes, '\0') + signal.annotations_.Slot(0, false);
   std::size_t written = 0;
-  if (!WriteFully(signal.fd_.Get(), opening, &written, error)) return std::nullopt;
+  if (!signal.file_->Append(opening, &written, error)) return std::nullopt;
   signal.written_ = 1;
   signal.placeholder_ = true;
   signal.partial_.reserve(kRecordBytes);
@@ -78,9 +71,8 @@ bool EdfSignal::Flush(std::string* error) {
   std::string_view appended = made_;
   if (placeholder_) {
     // The first second takes the place of the placeholder, in one write.
-    if (::pwrite(fd_.Get(), made_.data(), kRecordBytes, EdfLayout::kHeaderBytes) !=
-        static_cast<ssize_t>(kRecordBytes)) {
-      *error = std::strerror(errno);
+    if (!file_->WriteAt(EdfLayout::kHeaderBytes, std::string_view(made_).substr(0, kRecordBytes),
+                        error)) {
       made_.clear();
       failed_ = true;
       return false;
@@ -89,7 +81,7 @@ bool EdfSignal::Flush(std::string* error) {
     appended.remove_prefix(kRecordBytes);
   }
   std::size_t written = 0;
-  const bool whole = WriteFully(fd_.Get(), appended, &written, error);
+  const bool whole = file_->Append(appended, &written, error);
   made_.clear();
   const std::int64_t onDisk = written_ + static_cast<std::int64_t>(written / kRecordBytes);
   if (!whole) {
@@ -98,10 +90,7 @@ bool EdfSignal::Flush(std::string* error) {
     Cut(onDisk, &ignored);
     return false;
   }
-  const std::string count = EdfRecordCount(onDisk);
-  if (::pwrite(fd_.Get(), count.data(), count.size(), EdfLayout::kRecordCountOffset) !=
-      static_cast<ssize_t>(count.size())) {
-    *error = std::strerror(errno);
+  if (!file_->WriteAt(EdfLayout::kRecordCountOffset, EdfRecordCount(onDisk), error)) {
     failed_ = true;
     return false;
   }
@@ -111,13 +100,10 @@ bool EdfSignal::Flush(std::string* error) {
 
 // Ends the file at its last whole record, counted: what a full disk took of one is dropped.
 bool EdfSignal::Cut(std::int64_t records, std::string* error) {
-  const auto size = static_cast<off_t>(EdfLayout::kHeaderBytes +
-                                       static_cast<std::size_t>(records) * kRecordBytes);
-  const std::string count = EdfRecordCount(records);
-  if (::ftruncate(fd_.Get(), size) != 0 ||
-      ::pwrite(fd_.Get(), count.data(), count.size(), EdfLayout::kRecordCountOffset) !=
-          static_cast<ssize_t>(count.size())) {
-    *error = std::strerror(errno);
+  const std::uint64_t size =
+      EdfLayout::kHeaderBytes + static_cast<std::uint64_t>(records) * kRecordBytes;
+  if (!file_->CutTo(size, error) ||
+      !file_->WriteAt(EdfLayout::kRecordCountOffset, EdfRecordCount(records), error)) {
     return false;
   }
   written_ = records;
@@ -125,7 +111,7 @@ bool EdfSignal::Cut(std::int64_t records, std::string* error) {
 }
 
 bool EdfSignal::Close(std::string* error) {
-  if (!fd_.Valid()) return !failed_;
+  if (!file_) return !failed_;
   if (!failed_) {
     // A file needs one record, and an annotation needs a record that reaches its onset.
     const std::int64_t reached =
@@ -138,15 +124,12 @@ bool EdfSignal::Close(std::string* error) {
     if (records_ < wanted || annotations_.Waiting() || annotations_.Dropped()) EndRecord(true);
   }
   const bool flushed = Flush(error);
-  fd_.Reset();
+  file_.reset();
   return flushed;
 }
 
 bool EdfSignal::IsAt(const std::filesystem::path& path) const {
-  struct stat open {};
-  struct stat named {};
-  return ::fstat(fd_.Get(), &open) == 0 && open.st_nlink > 0 && ::stat(path.c_str(), &named) == 0 &&
-         named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+  return file_ && file_->IsAt(path);
 }
 
 }  // namespace tamrin::record

@@ -9,7 +9,7 @@
 #include "record/EdfAnnotations.h"
 #include "record/EdfHeader.h"
 #include "record/LocalTime.h"
-#include "serial/UniqueFd.h"
+#include "record/RecordFile.h"
 
 namespace tamrin::record {
 
@@ -45,14 +45,14 @@ class EdfSignal {
   bool IsAt(const std::filesystem::path& path) const;
 
  private:
-  EdfSignal(serial::UniqueFd fd, std::uint32_t startUnits)
-      : fd_(std::move(fd)), annotations_(startUnits) {}
+  EdfSignal(RecordFile file, std::uint32_t startUnits)
+      : file_(std::move(file)), annotations_(startUnits) {}
   void Append(unsigned char sample);
   // The record of the samples in hand goes into what Flush writes.
   void EndRecord(bool last);
   bool Cut(std::int64_t records, std::string* error);
 
-  serial::UniqueFd fd_;
+  std::optional<RecordFile> file_;  // nothing once closed
   EdfAnnotations annotations_;
   std::string made_;     // whole records not yet written
   std::string partial_;  // the samples of the second in hand, two bytes each

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "serial/UniqueFd.h"
+#include "record/RecordFile.h"
 
 namespace tamrin::record {
 
@@ -22,16 +22,10 @@ class NewFile {
   bool Flush(std::string* error);
 
  private:
-  explicit NewFile(serial::UniqueFd fd) : fd_(std::move(fd)) {}
+  explicit NewFile(RecordFile file) : file_(std::move(file)) {}
 
-  serial::UniqueFd fd_;
+  RecordFile file_;
   std::string pending_;
 };
-
-// Creates a new file as NewFile does; an invalid descriptor with the reason in *error.
-serial::UniqueFd CreateNewFile(const std::filesystem::path& path, std::string* error);
-// Writes all of bytes at the file's end, after EINTR and short writes too; false with the
-// reason in *error when the disk takes no more. *written: the bytes that went.
-bool WriteFully(int fd, std::string_view bytes, std::size_t* written, std::string* error);
 
 }  // namespace tamrin::record

@@ -1,14 +1,11 @@
 #include "record/Recorder.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
 #include <system_error>
 #include <utility>
 
 #include "device/Capture.h"
 #include "device/ShownText.h"
+#include "record/RecordFile.h"
 #include "record/ReportRows.h"
 
 namespace tamrin::record {
@@ -17,7 +14,6 @@ namespace {
 
 // Another recording begun in the same second gets the next free suffix.
 constexpr int kMostFoldersPerSecond = 100;
-constexpr mode_t kFolderMode = 0755;
 // Longer than this without a sample is a pause (the chip stopped, the port closed), after
 // which the signal catches up with the clock; within a stream, blocks come every 128 ms.
 constexpr std::uint64_t kPauseMicros = 1'000'000;
@@ -33,12 +29,9 @@ std::optional<std::filesystem::path> MakeFolder(const std::filesystem::path& bas
   }
   for (int n = 1; n <= kMostFoldersPerSecond; ++n) {
     const std::filesystem::path folder = base / (n == 1 ? name : name + "_" + std::to_string(n));
-    // mkdir makes it new: nothing there, not even a link, is ever used.
-    if (::mkdir(folder.c_str(), kFolderMode) == 0) return folder;
-    if (errno != EEXIST) {
-      *error = std::strerror(errno);
-      return std::nullopt;
-    }
+    bool exists = false;
+    if (MakeNewFolder(folder, &exists, error)) return folder;
+    if (!exists) return std::nullopt;
   }
   *error = "too many recordings begun in one second";
   return std::nullopt;
