@@ -110,6 +110,7 @@ class Chart final : public QWidget {
   using SaveDialog = std::function<QString(const QString&, const QString&, const QString&)>;
   void SetSaveDialog(SaveDialog dialog) { saveDialog_ = std::move(dialog); }
   QMenu& Menu() { return menu_; }
+  // The chart as a picture: the waveform without the marker, its readout and the Frozen tag.
   QImage Picture();
   // PNG, or SVG when the name ends in .svg; false with the reason in *error.
   bool SavePicture(const QString& path, QString* error);
@@ -199,7 +200,7 @@ class Chart final : public QWidget {
   std::function<void(const std::string&, const std::string&)> onError_;
   std::function<QString()> saveFolder_;
   SaveDialog saveDialog_;
-  bool picturing_ = false;  // painting a saved or copied picture: no inspection tags
+  bool picturing_ = false;  // painting a saved or copied picture: no marker, readout or tag
   QMenu menu_;
   class QAction* freezeAction_ = nullptr;
 };

@@ -137,6 +137,8 @@ void Chart::DrawInspection(QPainter& painter, const QRect& plot, Range horizonta
     painter.setPen(palette().text().color());
     painter.drawText(area, Qt::AlignCenter, text);
   };
+  // A picture shows the waveform only: no marker, no readout, no Frozen tag.
+  if (picturing_) return;
   if (hovered_) {
     const QRect column = MarkerColumn(*hovered_, plot, horizontal);
     if (!column.isEmpty()) {
@@ -146,16 +148,13 @@ void Chart::DrawInspection(QPainter& painter, const QRect& plot, Range horizonta
     }
     tag(ReadoutArea(plot), Readout(*hovered_));
   }
-  if (frozen_ && !picturing_) tag(FrozenTagArea(plot), QString::fromLatin1(kFrozenTag));
+  if (frozen_) tag(FrozenTagArea(plot), QString::fromLatin1(kFrozenTag));
 }
 
 QImage Chart::Picture() {
-  // The picture as it stands, without the mouse's marker and the Frozen tag.
-  const std::optional<std::size_t> hovered = std::exchange(hovered_, std::nullopt);
   picturing_ = true;
   QImage picture = grab().toImage();
   picturing_ = false;
-  hovered_ = hovered;
   return picture;
 }
 
@@ -171,13 +170,11 @@ bool Chart::SavePicture(const QString& path, QString* error) {
     svg.setSize(size());
     svg.setViewBox(rect());
     svg.setTitle(QStringLiteral("Waveform"));
-    const std::optional<std::size_t> hovered = std::exchange(hovered_, std::nullopt);
     picturing_ = true;
     QPainter painter(&svg);
     render(&painter);
     painter.end();
     picturing_ = false;
-    hovered_ = hovered;
   } else if (!Picture().save(&file, "PNG")) {
     file.cancelWriting();
     *error = QStringLiteral("the picture could not be encoded");

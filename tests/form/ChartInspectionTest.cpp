@@ -159,9 +159,11 @@ TEST_F(ChartInspection, SavedPointsAndPicturesReadBackInOtherTools) {
   EXPECT_FALSE(error.isEmpty());
 }
 
-// A picture shows the waveform, not the inspection: no marker, and no Frozen tag.
-TEST_F(ChartInspection, APictureLeavesOutTheFrozenTag) {
+// A picture shows the waveform, not the inspection: no marker, no readout, no Frozen tag.
+TEST_F(ChartInspection, APictureLeavesOutTheMarkerAndTheFrozenTag) {
   const QImage live = OnScreen();
+  MoveTo(PositionOf(300));
+  ASSERT_TRUE(Plot().Hovered().has_value());
   Action("Freeze")->trigger();
   Settle();
   EXPECT_NE(OnScreen(), live) << "the screen shows the tag";
