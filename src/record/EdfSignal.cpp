@@ -43,22 +43,22 @@ void EdfSignal::PadTo(std::int64_t count) {
 
 void EdfSignal::Append(unsigned char sample) {
   last_ = sample;
+  PutSample(sample);
+  if (partial_.size() == kSampleBytes) EndRecord(false);
+}
+
+void EdfSignal::PutSample(unsigned char sample) {
   // Two-byte little-endian integers, 0 to 255.
   partial_.push_back(static_cast<char>(sample));
   partial_.push_back('\0');
-  if (++partialSamples_ == kSamplesPerRecord) EndRecord(false);
 }
 
 void EdfSignal::EndRecord(bool last) {
-  while (partialSamples_ < kSamplesPerRecord) {
-    partial_.push_back(static_cast<char>(last_));
-    partial_.push_back('\0');
-    ++partialSamples_;
-  }
+  while (partial_.size() < kSampleBytes)
+    PutSample(last_);
   made_ += partial_;
   made_ += annotations_.Slot(records_, last);
   partial_.clear();
-  partialSamples_ = 0;
   ++records_;
 }
 
@@ -116,7 +116,7 @@ bool EdfSignal::Close(std::string* error) {
     // A file needs one record, and an annotation needs a record that reaches its onset.
     const std::int64_t reached =
         static_cast<std::int64_t>(annotations_.LatestMicros() / kMicrosPerRecord) + 1;
-    const std::int64_t wanted = std::max(records_ + (partialSamples_ > 0 ? 1 : 0), reached);
+    const std::int64_t wanted = std::max(records_ + (partial_.empty() ? 0 : 1), reached);
     while (records_ < wanted - 1)
       EndRecord(false);
     // What still waits, and the count of lines left out, go into the last record; one more

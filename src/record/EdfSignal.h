@@ -27,7 +27,9 @@ class EdfSignal {
 
   void AddSamples(std::string_view samples);
   // Samples so far, the partial second included.
-  std::int64_t Samples() const { return records_ * kSamplesPerRecord + partialSamples_; }
+  std::int64_t Samples() const {
+    return records_ * kSamplesPerRecord + static_cast<std::int64_t>(partial_.size() / 2);
+  }
   // Repeats the last sample until the signal holds count samples: the chip sent nothing
   // for a while, and the signal's time keeps up with the clock.
   void PadTo(std::int64_t count);
@@ -47,16 +49,18 @@ class EdfSignal {
  private:
   EdfSignal(RecordFile file, std::uint32_t startUnits)
       : file_(std::move(file)), annotations_(startUnits) {}
+  // One sample more, the last one from now on; a full record ends.
   void Append(unsigned char sample);
+  // One sample into the second in hand, as the file stores it.
+  void PutSample(unsigned char sample);
   // The record of the samples in hand goes into what Flush writes.
   void EndRecord(bool last);
   bool Cut(std::int64_t records, std::string* error);
 
   std::optional<RecordFile> file_;  // nothing once closed
   EdfAnnotations annotations_;
-  std::string made_;     // whole records not yet written
-  std::string partial_;  // the samples of the second in hand, two bytes each
-  std::int64_t partialSamples_ = 0;
+  std::string made_;          // whole records not yet written
+  std::string partial_;       // the samples of the second in hand, two bytes each
   std::int64_t records_ = 0;  // made, written or not
   std::int64_t written_ = 0;  // on disk, and counted in the header
   unsigned char last_ = 0;
