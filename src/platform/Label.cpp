@@ -123,8 +123,7 @@ qreal Label::LayOut(const QString& text, const QList<QTextLayout::FormatRange>& 
   QFont shrunk = font();
   qreal width = LayOutIn(shrunk, text, underlines);
   // From the size the width suggests, down a pixel at a time: glyph widths are hinted.
-  const int own = font().pixelSize();
-  int pixels = own;
+  int pixels = font().pixelSize();
   while (width > mostWidth_ && pixels > 1) {
     pixels = std::min(pixels - 1, static_cast<int>(pixels * mostWidth_ / width));
     shrunk.setPixelSize(std::max(pixels, 1));
