@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,6 +74,18 @@ class ChipRun : public ::testing::Test {
                                  "' </dev/null");
   }
 
+  // What the chip's line brings, read as a console would, while more(what was read) holds.
+  static std::string ReadWhile(int line, const std::function<bool(const std::string&)>& more) {
+    std::string read;
+    while (more(read)) {
+      char buffer[512];
+      const ssize_t n = ::read(line, buffer, sizeof buffer);
+      if (n > 0) read.append(buffer, static_cast<std::size_t>(n));
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return read;
+  }
+
   fs::path dir_;
 };
 
@@ -124,14 +137,10 @@ TEST_F(ChipRun, AReplayOfACaptureCutInsideARecordPlaysItsWholeRecords) {
   const int line = ::open((dir_ / "chip0").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   ASSERT_GE(line, 0);
   ASSERT_EQ(::write(line, "\r", 1), 1);  // Start
-  std::string played;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (played.size() < 4 * 8 && std::chrono::steady_clock::now() < deadline) {
-    char buffer[64];
-    const ssize_t n = ::read(line, buffer, sizeof buffer);
-    if (n > 0) played.append(buffer, static_cast<std::size_t>(n));
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  const std::string played = ReadWhile(line, [&](const std::string& read) {
+    return read.size() < 4 * 8 && std::chrono::steady_clock::now() < deadline;
+  });
   // The chip says it is finished just after the last chunk has gone.
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   ::close(line);
@@ -164,13 +173,9 @@ TEST_F(ChipRun, AChipThatComesBackStartsAFreshPace) {
   ASSERT_GE(line, 0);
   ASSERT_EQ(::write(line, "\r", 1), 1);  // Start
   const auto started = std::chrono::steady_clock::now();
-  std::string received;
-  while (std::chrono::steady_clock::now() - started < std::chrono::seconds(1)) {
-    char buffer[512];
-    const ssize_t n = ::read(line, buffer, sizeof buffer);
-    if (n > 0) received.append(buffer, static_cast<std::size_t>(n));
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  const std::string received = ReadWhile(line, [&](const std::string&) {
+    return std::chrono::steady_clock::now() - started < std::chrono::seconds(1);
+  });
   const double elapsed =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   ::close(line);
