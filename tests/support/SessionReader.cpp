@@ -5,7 +5,6 @@
 #include <QProcess>
 #include <algorithm>
 #include <cmath>
-#include <tuple>
 
 #include "EdflibReader.h"
 
@@ -39,8 +38,7 @@ std::string EdflibDisagreement(const std::filesystem::path& file, const ReadSess
            std::to_string(theirs.size());
   }
   for (std::size_t i = 0; i < ours.size(); ++i) {
-    if (std::tie(ours[i].text) != std::tie(theirs[i].text) ||
-        std::abs(ours[i].onset - theirs[i].onset) > 1e-4) {
+    if (ours[i].text != theirs[i].text || std::abs(ours[i].onset - theirs[i].onset) > 1e-4) {
       return "EDFlib reads annotation " + std::to_string(i) + " as " + ours[i].text + " at " +
              std::to_string(ours[i].onset) + ", MNE as " + theirs[i].text + " at " +
              std::to_string(theirs[i].onset);
