@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QStandardPaths>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,14 +11,16 @@
 #include "platform/DisplayTransport.h"
 #include "platform/ErrorBox.h"
 #include "platform/Fonts.h"
+#include "platform/ProgramArguments.h"
 #include "platform/QuitSignals.h"
+#include "record/PathText.h"
 
 namespace {
 
 // Recordings go below the operator's documents folder unless --record names another.
 std::filesystem::path DefaultRecordBase() {
   const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  return std::filesystem::path(QDir(documents).filePath("Tamrin").toStdString());
+  return tamrin::record::PathFromText(QDir(documents).filePath("Tamrin").toStdString());
 }
 
 // Qt aborts when it finds no display to open; the console says so instead. Only the
@@ -41,7 +44,7 @@ bool LacksDisplay(const tamrin::ConsoleOptions& options) {
 
 int main(int argc, char** argv) {
   const tamrin::ParsedConsoleOptions parsed =
-      tamrin::ParseConsoleOptions(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+      tamrin::ParseConsoleOptions(tamrin::platform::ProgramArguments(argc, argv));
   if (!parsed.options) {
     std::fprintf(stderr, "tamrin: %s\nTry 'tamrin --help'.\n", parsed.error.c_str());
     return 2;
@@ -78,17 +81,20 @@ int main(int argc, char** argv) {
   quitSignals.OnArrival([] { QCoreApplication::exit(0); });
   tamrin::platform::RegisterFontSubstitutes();
   tamrin::platform::MessageErrorBox errorBox;
-  {
-    TForm1 Form1(errorBox);
-    errorBox.SetWindow(&Form1);
-    Form1.RecordBase = options.recordBase.empty() ? DefaultRecordBase()
-                                                  : std::filesystem::path(options.recordBase);
-    Form1.show();
-    // As the operator's press would, so that a failure shows in the error box.
-    Form1.RecordSubject = options.subject;
-    if (!options.recordBase.empty()) Form1.ButtonRec.click();
-    QApplication::exec();
+  std::optional<TForm1> Form1(std::in_place, errorBox);
+  errorBox.SetWindow(&*Form1);
+  // The window goes as soon as Qt is about to quit: when a Windows session ends, Windows
+  // ends the program right after that, before the event loop returns.
+  QObject::connect(&application, &QCoreApplication::aboutToQuit, [&] {
     errorBox.SetWindow(nullptr);
-  }
+    Form1.reset();
+  });
+  Form1->RecordBase = options.recordBase.empty() ? DefaultRecordBase()
+                                                 : tamrin::record::PathFromText(options.recordBase);
+  Form1->show();
+  // As the operator's press would, so that a failure shows in the error box.
+  Form1->RecordSubject = options.subject;
+  if (!options.recordBase.empty()) Form1->ButtonRec.click();
+  QApplication::exec();
   return 0;
 }

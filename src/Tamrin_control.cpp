@@ -12,6 +12,7 @@
 #include "device/TestSignal.h"
 #include "device/Waveform.h"
 #include "platform/Fonts.h"
+#include "record/PathText.h"
 #include "serial/PortListing.h"
 
 using tamrin::device::Readout;
@@ -129,7 +130,8 @@ TForm1::TForm1(tamrin::platform::ErrorBox& errorBox, tamrin::serial::SerialHost 
     boundary_.Run(
         [&] { throw std::runtime_error("Cannot save the waveform to " + file + "\r" + reason); });
   });
-  Chart1.SetSaveFolder([this] { return QString::fromStdString(RecordBase.string()); });
+  Chart1.SetSaveFolder(
+      [this] { return QString::fromStdString(tamrin::record::PathText(RecordBase)); });
   ButtonRec.setCheckable(true);
   recordFlush_.setInterval(kRecordFlushPeriodMs);
   ShowRecording();
@@ -513,7 +515,8 @@ void TForm1::StartRecording() {
   Recording = tamrin::record::Recorder::Start(RecordBase, RecordSubject, &error);
   ShowRecording();
   if (!Recording) {
-    throw std::runtime_error("Cannot record below " + RecordBase.string() + "\r" + error);
+    throw std::runtime_error("Cannot record below " + tamrin::record::PathText(RecordBase) + "\r" +
+                             error);
   }
   State.Follow(true);
   recordFlush_.start();
@@ -530,10 +533,12 @@ void TForm1::StopRecording() {
   const bool removed = Recording->FolderRemoved();
   Recording.reset();
   ShowRecording();
-  if (removed) throw std::runtime_error("Recording stopped: " + folder.string() + " was removed");
+  if (removed)
+    throw std::runtime_error("Recording stopped: " + tamrin::record::PathText(folder) +
+                             " was removed");
   if (!finished) {
-    throw std::runtime_error("Recording stopped: cannot write into " + folder.string() + "\r" +
-                             error);
+    throw std::runtime_error("Recording stopped: cannot write into " +
+                             tamrin::record::PathText(folder) + "\r" + error);
   }
 }
 
@@ -547,7 +552,8 @@ void TForm1::FlushRecording() {
 void TForm1::ShowRecording() {
   ButtonRec.setChecked(Recording != nullptr);
   ButtonRec.setIcon(Recording ? tamrin::platform::RecordingDot() : QIcon());
-  const std::string tip = Recording ? "Recording into " + Recording->Folder().string()
-                                    : "Record into a new folder below " + RecordBase.string();
+  const std::string tip =
+      Recording ? "Recording into " + tamrin::record::PathText(Recording->Folder())
+                : "Record into a new folder below " + tamrin::record::PathText(RecordBase);
   ButtonRec.setToolTip(QString::fromStdString(tip));
 }

@@ -8,10 +8,10 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QSaveFile>
-#include <QSvgGenerator>
 #include <cmath>
 
 #include "platform/Chart.h"
+#include "platform/SvgPicture.h"
 
 namespace tamrin::platform {
 
@@ -48,7 +48,8 @@ void Chart::BuildMenu() {
   menu_.addAction(QStringLiteral("Save picture\u2026"), this, [this] {
     const QString path =
         AskWhereToSave(QStringLiteral("Save picture"), QStringLiteral("waveform.png"),
-                       QStringLiteral("PNG image (*.png);;SVG drawing (*.svg)"));
+                       SvgPictures() ? QStringLiteral("PNG image (*.png);;SVG drawing (*.svg)")
+                                     : QStringLiteral("PNG image (*.png)"));
     QString error;
     if (!path.isEmpty() && !SavePicture(path, &error)) ReportError(path, error);
   });
@@ -164,16 +165,16 @@ bool Chart::SavePicture(const QString& path, QString* error) {
     *error = file.errorString();
     return false;
   }
-  if (QFileInfo(path).suffix().compare(QStringLiteral("svg"), Qt::CaseInsensitive) == 0) {
-    QSvgGenerator svg;
-    svg.setOutputDevice(&file);
-    svg.setSize(size());
-    svg.setViewBox(rect());
-    svg.setTitle(QStringLiteral("Waveform"));
+  const bool svg =
+      QFileInfo(path).suffix().compare(QStringLiteral("svg"), Qt::CaseInsensitive) == 0;
+  if (svg && !SvgPictures()) {
+    file.cancelWriting();
+    *error = QStringLiteral("this build saves pictures as PNG only");
+    return false;
+  }
+  if (svg) {
     picturing_ = true;
-    QPainter painter(&svg);
-    render(&painter);
-    painter.end();
+    RenderSvg(*this, file, QStringLiteral("Waveform"));
     picturing_ = false;
   } else if (!Picture().save(&file, "PNG")) {
     file.cancelWriting();

@@ -1,10 +1,7 @@
 #pragma once
 
-#include <signal.h>
-
 #include <functional>
-
-#include "serial/UniqueFd.h"
+#include <memory>
 
 namespace tamrin::platform {
 
@@ -17,6 +14,10 @@ namespace tamrin::platform {
 //
 // Made before any thread starts, because each thread inherits the blocked set: a thread
 // that did not block the signals would take them with their default action.
+//
+// On Windows the same goes for the console's Ctrl+C and Ctrl+Break and for its window, the
+// user's logoff and the shutdown, when the console was started from one: the window goes
+// first, and only then may Windows end the program.
 class QuitSignals final {
  public:
   QuitSignals();
@@ -29,9 +30,9 @@ class QuitSignals final {
   void OnArrival(std::function<void()> quit) const;
 
  private:
-  sigset_t signals_{};
-  sigset_t previous_{};
-  serial::UniqueFd pending_;
+  // The system's own watch (QuitSignals_posix.cpp, QuitSignals_win.cpp).
+  class Watch;
+  std::unique_ptr<Watch> watch_;
 };
 
 }  // namespace tamrin::platform

@@ -3,14 +3,16 @@
 #include <cstdio>
 #include <ctime>
 
+#include "record/LocalClock.h"
+
 namespace tamrin::record {
 
 namespace {
 
-std::tm LocalTm(WallClock::time_point time) {
-  const std::time_t seconds = WallClock::to_time_t(time);
-  std::tm local{};
-  localtime_r(&seconds, &local);
+std::tm LocalTm(WallClock::time_point time, long* utcOffsetSeconds = nullptr) {
+  long offset = 0;
+  const std::tm local = LocalCalendar(WallClock::to_time_t(time), &offset);
+  if (utcOffsetSeconds != nullptr) *utcOffsetSeconds = offset;
   return local;
 }
 
@@ -35,8 +37,9 @@ std::string IsoLocalTime(WallClock::time_point time) {
 std::string IsoLocalTimes::Of(WallClock::time_point time) {
   // The offset changes only on a whole second, so it goes with the second's calendar part.
   if (const std::time_t second = WallClock::to_time_t(time); second != second_) {
-    const std::tm tm = LocalTm(time);
-    const long offset = tm.tm_gmtoff / 60;
+    long offsetSeconds = 0;
+    const std::tm tm = LocalTm(time, &offsetSeconds);
+    const long offset = offsetSeconds / 60;
     const long offsetAbs = offset < 0 ? -offset : offset;
     char text[64];
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.", tm.tm_year + 1900,

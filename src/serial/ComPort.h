@@ -1,17 +1,13 @@
 #pragma once
 
-#include <QSocketNotifier>
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "serial/PortLock.h"
 #include "serial/SerialHost.h"
-#include "serial/UniqueFd.h"
 
 namespace tamrin::serial {
 
@@ -29,7 +25,7 @@ enum TStopBits { sbONE, sbTWO };
 
 using TReceiveProc = std::function<void(std::string_view Data)>;
 
-// A serial port over a POSIX descriptor, watched on the event thread. Its settings are plain
+// A serial port on the system's own calls, watched on the event thread. Its settings are plain
 // stored values, applied when the port opens. While open, OnReadable tells when bytes wait;
 // ReadWaiting hands everything waiting to ReceiveCallBack as one chunk, and while bytes keep
 // coming the owner calls it again (once per display frame) instead of being told each time.
@@ -58,6 +54,15 @@ class TComPort final {
   // wake-up reads at once.
   std::function<void()> OnReadable;
 
+  // The settings the port asks the device for, as Open applies them.
+  struct LineSettings {
+    int baud;
+    int dataBits;
+    TParity parity;
+    TStopBits stopBits;
+  };
+  LineSettings Settings() const { return {Baud, DataBits, Parity, StopBits}; }
+
   // Raises EComError with "TCOMPORT : cannot open " + Port + CR + the system's reason, or,
   // with no port named, "TCOMPORT : cannot open: no port is chosen".
   void Open();
@@ -70,22 +75,18 @@ class TComPort final {
   const SerialHost& Host() const { return host_; }
 
  private:
-  void ApplyLineSettings();
-  void WritePending();
+  // The open device and its watch, on the system's own calls (ComPort_posix.cpp,
+  // ComPort_win.cpp).
+  class Line;
+
+  [[noreturn]] void Refuse(const std::string& reason);
   void Deliver(std::string_view data);
   void DeviceLost();
-  [[noreturn]] void Refuse(int error);
 
   SerialHost host_;
-  UniqueFd fd_;
-  PortLockFile lockFile_;
-  std::unique_ptr<QSocketNotifier> readNotifier_;
-  std::unique_ptr<QSocketNotifier> writeNotifier_;
+  std::unique_ptr<Line> line_;
   bool connected_ = false;
-  std::vector<char> buffer_;
   std::string partialLine_;
-  std::string pending_;
-  std::size_t pendingOffset_ = 0;
 };
 
 }  // namespace tamrin::serial

@@ -1,6 +1,6 @@
 #include "serial/PortWatch.h"
 
-#include <sys/stat.h>
+#include "serial/DeviceNode.h"
 
 namespace tamrin::serial {
 
@@ -9,17 +9,6 @@ namespace {
 // A second between tries of a device that exists but does not open yet: an operator who
 // plugs an adapter back in sees it reconnect at once, or within this.
 constexpr int kRetryMs = 1000;
-
-QString FolderOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return QStringLiteral(".");
-  return QString::fromStdString(slash == 0 ? std::string("/") : path.substr(0, slash));
-}
-
-bool NamesACharacterDevice(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
-}
 
 }  // namespace
 
@@ -32,7 +21,8 @@ PortWatch::PortWatch() {
 void PortWatch::Start(const std::string& path) {
   Stop();
   path_ = path;
-  folder_.addPath(FolderOf(path));
+  if (const std::string folder = FolderOfPort(path); !folder.empty())
+    folder_.addPath(QString::fromStdString(folder));
   retry_.start();
 }
 
@@ -44,7 +34,7 @@ void PortWatch::Stop() {
 }
 
 void PortWatch::Check() {
-  if (!Watching() || !NamesACharacterDevice(path_)) return;
+  if (!Watching() || !PortMayBeThere(path_)) return;
   if (onMayBeBack_) onMayBeBack_();
 }
 

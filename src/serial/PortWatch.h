@@ -9,9 +9,9 @@ namespace tamrin::serial {
 
 // Watches for a port whose device went away to come back at the same path. While watching,
 // it calls the handler whenever the path may be back: at once when the folder that holds
-// the path changes (inotify), and once a second while it names a character device, since a
-// device node may appear before it can be opened. The handler tries the port and ends the
-// watch when it opens; nothing runs while nobody watches.
+// the path changes (inotify), and once a second while a device may be there (a character
+// device node, which may appear before it can be opened; on Windows, any COM name). The handler
+// tries the port and ends the watch when it opens; nothing runs while nobody watches.
 class PortWatch final {
  public:
   PortWatch();

@@ -5,7 +5,8 @@
 namespace tamrin::serial {
 
 // Where this machine keeps what the port component looks at. Tests point every path at a
-// temporary directory, so that they never touch the machine's own serial devices.
+// temporary directory, so that they never touch the machine's own serial devices. Windows
+// names its COM ports itself and uses none of these.
 struct SerialHost {
   std::string deviceDir = "/dev";
   std::string sysTtyDir = "/sys/class/tty";
@@ -17,7 +18,7 @@ struct SerialHost {
   static SerialHost System();
 };
 
-// "/tmp/tamrin-<uid>" for the user running the console.
+// "/tmp/tamrin-<uid>" for the user running the console; none on Windows.
 std::string VirtualPortDirectory();
 
 }  // namespace tamrin::serial

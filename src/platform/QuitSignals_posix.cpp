@@ -1,37 +1,47 @@
-#include "platform/QuitSignals.h"
-
 #include <pthread.h>
+#include <signal.h>
 #include <sys/signalfd.h>
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include "platform/QuitSignals.h"
+#include "serial/UniqueFd.h"
+
 namespace tamrin::platform {
 
-QuitSignals::QuitSignals() {
-  sigemptyset(&signals_);
+class QuitSignals::Watch {
+ public:
+  sigset_t blocked{};
+  sigset_t previous{};
+  serial::UniqueFd pending;
+};
+
+QuitSignals::QuitSignals() : watch_(std::make_unique<Watch>()) {
+  Watch& watch = *watch_;
+  sigemptyset(&watch.blocked);
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
     // One the starter ignores (nohup, a background job) stays ignored.
     struct sigaction current {};
     if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
-      sigaddset(&signals_, signal);
+      sigaddset(&watch.blocked, signal);
   }
-  ::pthread_sigmask(SIG_BLOCK, &signals_, &previous_);
-  pending_ = serial::UniqueFd(::signalfd(-1, &signals_, SFD_NONBLOCK | SFD_CLOEXEC));
+  ::pthread_sigmask(SIG_BLOCK, &watch.blocked, &watch.previous);
+  watch.pending = serial::UniqueFd(::signalfd(-1, &watch.blocked, SFD_NONBLOCK | SFD_CLOEXEC));
   // Without a way to notice them, blocked signals could never end the console.
-  if (!pending_.Valid()) ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  if (!watch.pending.Valid()) ::pthread_sigmask(SIG_SETMASK, &watch.previous, nullptr);
 }
 
 QuitSignals::~QuitSignals() {
-  if (!pending_.Valid()) return;
-  pending_.Reset();
-  ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  if (!watch_->pending.Valid()) return;
+  watch_->pending.Reset();
+  ::pthread_sigmask(SIG_SETMASK, &watch_->previous, nullptr);
 }
 
 void QuitSignals::OnArrival(std::function<void()> quit) const {
   auto* application = QCoreApplication::instance();
-  if (!pending_.Valid() || !application) return;
-  auto* arrival = new QSocketNotifier(pending_.Get(), QSocketNotifier::Read, application);
+  if (!watch_->pending.Valid() || !application) return;
+  auto* arrival = new QSocketNotifier(watch_->pending.Get(), QSocketNotifier::Read, application);
   QObject::connect(arrival, &QSocketNotifier::activated, arrival,
                    [arrival, quit = std::move(quit)] {
                      // Left unread: readable until the guard goes, so the watch stops here.

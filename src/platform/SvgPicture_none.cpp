@@ -1,0 +1,11 @@
+#include "platform/SvgPicture.h"
+
+namespace tamrin::platform {
+
+bool SvgPictures() {
+  return false;
+}
+
+void RenderSvg(QWidget&, QIODevice&, const QString&) {}
+
+}  // namespace tamrin::platform

@@ -1,0 +1,140 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "record/RecordFile.h"
+#include "win32/Text.h"
+
+namespace tamrin::record {
+
+namespace {
+
+constexpr std::intptr_t kNone = -1;
+
+HANDLE Handle(std::intptr_t handle) {
+  return reinterpret_cast<HANDLE>(handle);
+}
+
+std::string LastErrorText() {
+  return win32::ErrorText(::GetLastError());
+}
+
+bool MoveTo(HANDLE file, std::uint64_t offset, DWORD from) {
+  LARGE_INTEGER position{};
+  position.QuadPart = static_cast<LONGLONG>(offset);
+  return ::SetFilePointerEx(file, position, nullptr, from) != 0;
+}
+
+// Writes all of bytes where the file pointer stands; *written: the bytes that went.
+bool WriteAll(HANDLE file, std::string_view bytes, std::size_t* written, std::string* error) {
+  *written = 0;
+  while (*written < bytes.size()) {
+    DWORD n = 0;
+    const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - *written, 1 << 30));
+    if (!::WriteFile(file, bytes.data() + *written, ask, &n, nullptr) || n == 0) {
+      *error =
+          n == 0 && ::GetLastError() == ERROR_SUCCESS ? "nothing was written" : LastErrorText();
+      return false;
+    }
+    *written += n;
+  }
+  return true;
+}
+
+// The volume and the file's number on it: what tells one file from another.
+bool Identity(HANDLE file, BY_HANDLE_FILE_INFORMATION* info) {
+  return ::GetFileInformationByHandle(file, info) != 0;
+}
+
+}  // namespace
+
+std::optional<RecordFile> RecordFile::Create(const std::filesystem::path& path,
+                                             std::string* error) {
+  // CREATE_NEW refuses whatever has the name already, a link included. Other programs may
+  // read the file while it grows, and the folder may be removed under it, as on Linux.
+  const HANDLE file =
+      ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    *error = LastErrorText();
+    return std::nullopt;
+  }
+  return RecordFile(reinterpret_cast<std::intptr_t>(file));
+}
+
+RecordFile::RecordFile(RecordFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, kNone)) {}
+
+RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = std::exchange(other.handle_, kNone);
+  }
+  return *this;
+}
+
+RecordFile::~RecordFile() {
+  Close();
+}
+
+void RecordFile::Close() {
+  if (handle_ != kNone) ::CloseHandle(Handle(std::exchange(handle_, kNone)));
+}
+
+bool RecordFile::Append(std::string_view bytes, std::size_t* written, std::string* error) {
+  *written = 0;
+  // WriteAt moves Windows' file pointer: each append goes to the end again.
+  if (!MoveTo(Handle(handle_), 0, FILE_END)) {
+    *error = LastErrorText();
+    return false;
+  }
+  return WriteAll(Handle(handle_), bytes, written, error);
+}
+
+bool RecordFile::WriteAt(std::uint64_t offset, std::string_view bytes, std::string* error) {
+  if (!MoveTo(Handle(handle_), offset, FILE_BEGIN)) {
+    *error = LastErrorText();
+    return false;
+  }
+  std::size_t written = 0;
+  return WriteAll(Handle(handle_), bytes, &written, error);
+}
+
+bool RecordFile::CutTo(std::uint64_t size, std::string* error) {
+  if (MoveTo(Handle(handle_), size, FILE_BEGIN) && ::SetEndOfFile(Handle(handle_))) return true;
+  *error = LastErrorText();
+  return false;
+}
+
+bool RecordFile::IsAt(const std::filesystem::path& path) const {
+  FILE_STANDARD_INFO standard{};
+  if (!::GetFileInformationByHandleEx(Handle(handle_), FileStandardInfo, &standard,
+                                      sizeof standard) ||
+      standard.DeletePending || standard.NumberOfLinks == 0) {
+    return false;
+  }
+  const HANDLE named = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (named == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION open{};
+  BY_HANDLE_FILE_INFORMATION there{};
+  const bool same = Identity(Handle(handle_), &open) && Identity(named, &there) &&
+                    open.dwVolumeSerialNumber == there.dwVolumeSerialNumber &&
+                    open.nFileIndexHigh == there.nFileIndexHigh &&
+                    open.nFileIndexLow == there.nFileIndexLow;
+  ::CloseHandle(named);
+  return same;
+}
+
+bool MakeNewFolder(const std::filesystem::path& folder, bool* exists, std::string* error) {
+  *exists = false;
+  if (::CreateDirectoryW(folder.c_str(), nullptr)) return true;
+  const DWORD reason = ::GetLastError();
+  *exists = reason == ERROR_ALREADY_EXISTS;
+  *error = win32::ErrorText(reason);
+  return false;
+}
+
+}  // namespace tamrin::record

@@ -1,0 +1,253 @@
+#include "serial/ComPort.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "serial/PortLock.h"
+#include "serial/Terminal.h"
+#include "serial/UniqueFd.h"
+
+namespace tamrin::serial {
+
+namespace {
+
+speed_t SpeedFor(int baud) {
+  switch (baud) {
+    case 1200:
+      return B1200;
+    case 2400:
+      return B2400;
+    case 4800:
+      return B4800;
+    case 9600:
+      return B9600;
+    case 19200:
+      return B19200;
+    case 38400:
+      return B38400;
+    case 57600:
+      return B57600;
+    case 115200:
+      return B115200;
+    default:
+      return B9600;
+  }
+}
+
+tcflag_t CharacterSize(int dataBits) {
+  switch (dataBits) {
+    case 5:
+      return CS5;
+    case 6:
+      return CS6;
+    case 7:
+      return CS7;
+    default:
+      return CS8;
+  }
+}
+
+// The system's description, without trailing blanks, line breaks and full stops.
+std::string Reason(int error) {
+  std::string text = std::strerror(error);
+  while (!text.empty() &&
+         (text.back() == ' ' || text.back() == '\n' || text.back() == '\r' || text.back() == '.')) {
+    text.pop_back();
+  }
+  return text;
+}
+
+bool Retry(int error) {
+  return error == EINTR;
+}
+bool WouldBlock(int error) {
+  return error == EAGAIN || error == EWOULDBLOCK;
+}
+}  // namespace
+
+class TComPort::Line {
+ public:
+  UniqueFd fd;
+  PortLockFile lockFile;
+  std::unique_ptr<QSocketNotifier> readNotifier;
+  std::unique_ptr<QSocketNotifier> writeNotifier;
+  std::vector<char> buffer;
+  std::string pending;
+  std::size_t pendingOffset = 0;
+
+  void ApplySettings(const LineSettings& wanted) const;
+  // Writes what the driver takes now; the rest waits for the write notifier.
+  void WritePending();
+};
+
+TComPort::TComPort(SerialHost host) : host_(std::move(host)), line_(std::make_unique<Line>()) {}
+
+TComPort::~TComPort() {
+  Close();
+}
+
+void TComPort::Refuse(const std::string& reason) {
+  line_->lockFile.Release();
+  line_->fd.Reset();
+  throw EComError("TCOMPORT : cannot open " + Port + "\r" + reason);
+}
+
+void TComPort::Open() {
+  if (connected_) return;
+  if (Port.empty()) throw EComError("TCOMPORT : cannot open: no port is chosen");
+  Line& line = *line_;
+  int error = 0;
+  line.fd = OpenTerminal(Port, error);
+  if (!line.fd.Valid()) Refuse(Reason(error));
+  if (const int locked = LockTerminal(line.fd.Get()); locked != 0) Refuse(Reason(locked));
+  if (const int taken = line.lockFile.Take(host_.lockDir, Port, line.fd.Get()); taken != 0) {
+    Refuse(Reason(taken));
+  }
+  ::ioctl(line.fd.Get(), TIOCEXCL);
+  // The chip sees DTR and RTS inactive for as long as the port is open. A device without
+  // modem lines refuses the request, which changes nothing.
+  const int modemLines = TIOCM_DTR | TIOCM_RTS;
+  ::ioctl(line.fd.Get(), TIOCMBIC, &modemLines);
+  line.ApplySettings(Settings());
+  // Settings first, so that nothing received at the old speed survives the purge.
+  ::tcflush(line.fd.Get(), TCIOFLUSH);
+  line.pending.clear();
+  line.pendingOffset = 0;
+  partialLine_.clear();
+  line.buffer.resize(std::max<std::size_t>(WinQSizeIn, 1));
+  connected_ = true;
+  line.readNotifier = std::make_unique<QSocketNotifier>(line.fd.Get(), QSocketNotifier::Read);
+  QObject::connect(line.readNotifier.get(), &QSocketNotifier::activated, [this] {
+    // Told once: until a read finds the port empty, the owner's frames do the reading.
+    line_->readNotifier->setEnabled(false);
+    if (OnReadable) {
+      OnReadable();
+    } else if (ReadWaiting() && connected_) {
+      line_->readNotifier->setEnabled(true);  // nobody calls again: every wake-up reads
+    }
+  });
+  line.writeNotifier = std::make_unique<QSocketNotifier>(line.fd.Get(), QSocketNotifier::Write);
+  line.writeNotifier->setEnabled(false);
+  QObject::connect(line.writeNotifier.get(), &QSocketNotifier::activated, [this] {
+    if (connected_) line_->WritePending();
+  });
+}
+
+// Errors the device reports while settings are applied are not checked: once the device
+// itself opened, the open succeeds.
+void TComPort::Line::ApplySettings(const LineSettings& wanted) const {
+  termios settings{};
+  if (::tcgetattr(fd.Get(), &settings) != 0) return;
+  ::cfmakeraw(&settings);
+  settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS | HUPCL);
+  settings.c_cflag |= CharacterSize(wanted.dataBits) | CREAD | CLOCAL;
+  if (wanted.parity != ptNONE) settings.c_cflag |= PARENB | (wanted.parity == ptODD ? PARODD : 0);
+  if (wanted.stopBits == sbTWO) settings.c_cflag |= CSTOPB;
+  settings.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK | IGNBRK | IGNPAR);
+  // Reads never return 0 for "nothing yet": with O_NONBLOCK an empty queue is EAGAIN, and a
+  // zero-byte read means the device is gone.
+  settings.c_cc[VMIN] = 1;
+  settings.c_cc[VTIME] = 0;
+  ::cfsetispeed(&settings, SpeedFor(wanted.baud));
+  ::cfsetospeed(&settings, SpeedFor(wanted.baud));
+  ::tcsetattr(fd.Get(), TCSANOW, &settings);
+}
+
+void TComPort::Close() {
+  Line& line = *line_;
+  if (!line.fd.Valid()) return;
+  connected_ = false;
+  // Notifiers are only switched off here: Close may run inside one of their own signals.
+  if (line.readNotifier) line.readNotifier->setEnabled(false);
+  if (line.writeNotifier) line.writeNotifier->setEnabled(false);
+  // A last try for what the driver could not take yet, such as the stop command at shut-down.
+  if (line.pendingOffset < line.pending.size()) {
+    [[maybe_unused]] const ssize_t written =
+        ::write(line.fd.Get(), line.pending.data() + line.pendingOffset,
+                line.pending.size() - line.pendingOffset);
+  }
+  line.pending.clear();
+  line.pendingOffset = 0;
+  line.lockFile.Release();
+  ::ioctl(line.fd.Get(), TIOCNXCL);
+  ::flock(line.fd.Get(), LOCK_UN);
+  line.fd.Reset();
+}
+
+void TComPort::Send(std::string_view data) {
+  if (!connected_ || data.empty()) return;
+  Line& line = *line_;
+  if (line.pendingOffset < line.pending.size()) {
+    line.pending.append(data);
+    return;
+  }
+  line.pending.assign(data);
+  line.pendingOffset = 0;
+  line.WritePending();
+}
+
+void TComPort::Line::WritePending() {
+  while (pendingOffset < pending.size()) {
+    const ssize_t written =
+        ::write(fd.Get(), pending.data() + pendingOffset, pending.size() - pendingOffset);
+    if (written > 0) {
+      pendingOffset += static_cast<std::size_t>(written);
+      continue;
+    }
+    if (written < 0 && Retry(errno)) continue;
+    if (written < 0 && WouldBlock(errno)) {
+      writeNotifier->setEnabled(true);
+      return;
+    }
+    // The device refuses writes: it is going away, which the read side reports.
+    break;
+  }
+  pending.clear();
+  pendingOffset = 0;
+  if (writeNotifier) writeNotifier->setEnabled(false);
+}
+
+bool TComPort::ReadWaiting() {
+  if (!connected_) return false;
+  Line& line = *line_;
+  bool lost = false;
+  std::size_t filled = 0;
+  // At most one receive queue per wake-up, so that a flood cannot starve the window.
+  while (filled < line.buffer.size()) {
+    const std::size_t room = line.buffer.size() - filled;
+    const ssize_t count = ::read(line.fd.Get(), line.buffer.data() + filled, room);
+    if (count > 0) {
+      filled += static_cast<std::size_t>(count);
+      // Less than asked for: the driver had no more, so the read that would say so is saved.
+      if (static_cast<std::size_t>(count) < room) break;
+      continue;
+    }
+    if (count < 0 && Retry(errno)) continue;
+    if (count < 0 && WouldBlock(errno)) break;
+    lost = true;  // end of file after readiness, EIO, ENXIO, ENODEV: the device is gone
+    break;
+  }
+  if (filled > 0) Deliver(std::string_view(line.buffer.data(), filled));
+  if (lost && connected_) {
+    DeviceLost();
+    return filled > 0;
+  }
+  if (!connected_) return filled > 0;
+  // While bytes keep coming the owner's frames drive the reads; once the line is quiet the
+  // notifier watches again.
+  line.readNotifier->setEnabled(filled == 0);
+  return filled > 0;
+}
+
+}  // namespace tamrin::serial
