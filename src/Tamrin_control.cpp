@@ -12,6 +12,7 @@
 #include "device/TestSignal.h"
 #include "device/Waveform.h"
 #include "platform/Fonts.h"
+#include "platform/SvgPicture.h"
 #include "record/PathText.h"
 #include "serial/PortListing.h"
 
@@ -97,7 +98,7 @@ TForm1::TForm1(tamrin::platform::ErrorBox& errorBox, tamrin::serial::SerialHost 
       ButtonRec(this, boundary_, {224, 360, 73, 33}, kRecordCaption, SansSerifFont(16)),
       Timer1(boundary_, kTestBlockPeriodMs) {
   setWindowTitle(QString::fromLatin1(kWindowCaption));
-  setWindowIcon(QIcon(QStringLiteral(":/tamrin.svg")));
+  setWindowIcon(tamrin::platform::WindowIcon());
   setFont(SansSerifFont(kWindowFontHeight));
   QPalette surface = palette();
   surface.setColor(QPalette::Window, surface.color(QPalette::Button));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIODevice>
+#include <QIcon>
 #include <QString>
 #include <QWidget>
 
@@ -13,5 +14,9 @@ bool SvgPictures();
 // Draws widget, at its size, as an SVG drawing with title into device. Only when
 // SvgPictures().
 void RenderSvg(QWidget& widget, QIODevice& device, const QString& title);
+
+// The window's icon: the package's SVG, built in; without Qt Svg none, so that the window
+// takes the program's own icon (Windows: the .exe's icon resource).
+QIcon WindowIcon();
 
 }  // namespace tamrin::platform

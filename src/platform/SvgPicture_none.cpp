@@ -8,4 +8,8 @@ bool SvgPictures() {
 
 void RenderSvg(QWidget&, QIODevice&, const QString&) {}
 
+QIcon WindowIcon() {
+  return {};
+}
+
 }  // namespace tamrin::platform

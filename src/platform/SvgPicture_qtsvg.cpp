@@ -20,4 +20,8 @@ void RenderSvg(QWidget& widget, QIODevice& device, const QString& title) {
   painter.end();
 }
 
+QIcon WindowIcon() {
+  return QIcon(QStringLiteral(":/tamrin.svg"));
+}
+
 }  // namespace tamrin::platform

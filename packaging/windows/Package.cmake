@@ -1,0 +1,59 @@
+# The Windows zip and installer: tamrin.exe with what it needs beside it (the Qt libraries,
+# the Windows platform plugin, the Vista style and the mingw runtime), the README and the
+# licence. Both made by CPack: ZIP, and NSIS with a Start menu entry and an uninstaller.
+install(TARGETS tamrin RUNTIME DESTINATION .)
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/runtime)
+
+foreach(library Core Gui Widgets)
+  install(FILES ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS}/Qt6${library}.dll DESTINATION .)
+endforeach()
+install(FILES ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS}/platforms/qwindows.dll
+        DESTINATION platforms)
+install(FILES ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS}/styles/qwindowsvistastyle.dll
+        DESTINATION styles)
+
+# The compiler's own runtime, found where the compiler looks for it, stripped as the Qt
+# libraries are (libstdc++ alone would add 23 MB of symbols).
+foreach(runtime libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime}
+                  OUTPUT_VARIABLE runtime_path OUTPUT_STRIP_TRAILING_WHITESPACE)
+  get_filename_component(runtime_path "${runtime_path}" REALPATH)
+  if(NOT EXISTS "${runtime_path}")
+    message(FATAL_ERROR "The compiler's ${runtime} is missing")
+  endif()
+  set(stripped ${CMAKE_BINARY_DIR}/runtime/${runtime})
+  add_custom_command(OUTPUT ${stripped}
+                     COMMAND ${CMAKE_STRIP} --strip-unneeded -o ${stripped} ${runtime_path}
+                     DEPENDS ${runtime_path} VERBATIM)
+  list(APPEND TAMRIN_RUNTIME ${stripped})
+endforeach()
+add_custom_target(tamrin_runtime ALL DEPENDS ${TAMRIN_RUNTIME})
+install(FILES ${TAMRIN_RUNTIME} DESTINATION .)
+
+configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/LICENSE.txt COPYONLY)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${CMAKE_BINARY_DIR}/LICENSE.txt DESTINATION .)
+
+set(CPACK_GENERATOR ZIP NSIS)
+set(CPACK_PACKAGE_NAME tamrin)
+set(CPACK_PACKAGE_VENDOR "Brenlow")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "Console for the Tamrin heart-rate-variability chip on a serial port")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY "Tamrin")
+set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "Tamrin")
+set(CPACK_PACKAGE_EXECUTABLES tamrin "Tamrin console")
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_BINARY_DIR}/LICENSE.txt)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_NSIS_DISPLAY_NAME "Tamrin console")
+set(CPACK_NSIS_PACKAGE_NAME "Tamrin console ${PROJECT_VERSION}")
+set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/packaging/windows/tamrin.ico)
+set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/packaging/windows/tamrin.ico)
+set(CPACK_NSIS_INSTALLED_ICON_NAME tamrin.exe)
+set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
+# The zip is tamrin-VERSION-windows-x86_64.zip, the installer tamrin-VERSION-setup.exe.
+set(CPACK_PACKAGE_FILE_NAME tamrin-${PROJECT_VERSION}-windows-x86_64)
+set(TAMRIN_SETUP_NAME tamrin-${PROJECT_VERSION}-setup)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/PackageNames.cmake.in
+               ${CMAKE_BINARY_DIR}/PackageNames.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/PackageNames.cmake)
+include(CPack)
