@@ -15,8 +15,7 @@ bool SvgPictures();
 // SvgPictures().
 void RenderSvg(QWidget& widget, QIODevice& device, const QString& title);
 
-// The window's icon: the package's SVG, built in; without Qt Svg none, so that the window
-// takes the program's own icon (Windows: the .exe's icon resource).
+// The window's icon: the package's SVG, built in; on Windows the .exe's own icon resource.
 QIcon WindowIcon();
 
 }  // namespace tamrin::platform

@@ -25,7 +25,8 @@ std::string DroppedNote(std::uint64_t count) {
 }  // namespace
 
 std::string EdfOnset(std::uint64_t units) {
-  std::string onset = "+" + std::to_string(units / kUnitsPerSecond);
+  std::string onset = "+";
+  onset += std::to_string(units / kUnitsPerSecond);
   std::uint64_t fraction = units % kUnitsPerSecond;
   if (fraction == 0) return onset;
   int digits = 4;

@@ -189,7 +189,9 @@ TEST_F(ChartInspection, SavingStartsInTheRecordingsFolderAndAFailureNamesTheFile
     Action(menuText)->trigger();
     EXPECT_EQ(QFileInfo(proposed).absolutePath(), QDir(base).absolutePath());
     ASSERT_EQ(errors_.messages.size(), 1u);
-    EXPECT_TRUE(errors_.messages[0].starts_with("Cannot save the waveform to " + file + "\r"))
+    // The path as the system writes it: with backslashes on Windows.
+    const std::string shown = QDir::toNativeSeparators(QString::fromStdString(file)).toStdString();
+    EXPECT_TRUE(errors_.messages[0].starts_with("Cannot save the waveform to " + shown + "\r"))
         << errors_.messages[0];
   }
 }

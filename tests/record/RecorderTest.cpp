@@ -17,6 +17,7 @@
 #include "EdflibReader.h"
 #include "FileSizeLimit.h"
 #include "SessionReader.h"
+#include "TimeZone.h"
 #include "record/LocalTime.h"
 #include "record/NewFile.h"
 #include "record/Recorder.h"
@@ -151,10 +152,7 @@ TEST_F(Recording, EveryFileReadsBackInItsToolsAsItCame) {
 // A row's time is worked out once per second and its milliseconds for each row: across a
 // second's end, and across the spring-forward hour where the offset changes with the second.
 TEST(RowTimes, FollowTheLocalClockAcrossSecondsAndAnOffsetChange) {
-  const std::string zoneBefore = std::getenv("TZ") != nullptr ? std::getenv("TZ") : "";
-  const bool hadZone = std::getenv("TZ") != nullptr;
-  ::setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);  // central Europe, as a POSIX rule
-  ::tzset();
+  const ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");  // central Europe, as a POSIX rule
   struct Moment {
     std::int64_t utcMillis;
     const char* shown;
@@ -177,12 +175,6 @@ TEST(RowTimes, FollowTheLocalClockAcrossSecondsAndAnOffsetChange) {
     EXPECT_EQ(times.Of(time), moment.shown);
     EXPECT_EQ(record::IsoLocalTime(time), moment.shown);
   }
-  if (hadZone) {
-    ::setenv("TZ", zoneBefore.c_str(), 1);
-  } else {
-    ::unsetenv("TZ");
-  }
-  ::tzset();
 }
 
 // The virtual chip's flood as the console takes it: four seconds of samples a second, and
@@ -377,19 +369,25 @@ TEST_F(Recording, NothingThereIsEverUsedOrOverwritten) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
   }
 
-  // A link planted where a file is to be made is not followed.
+  // A link planted where a file is to be made is not followed; where no link can be made
+  // (Wine), a file planted there is not overwritten.
   const fs::path outside = fs::path(dir_.path().toStdString()) / "outside";
   std::ofstream(outside) << "kept";
   const fs::path planted = recorder->Folder() / "planted";
-  fs::create_symlink(outside, planted);
+  std::error_code noLinks;
+  fs::create_symlink(outside, planted, noLinks);
+  if (noLinks) std::ofstream(planted) << "kept";
   std::string error;
   EXPECT_FALSE(record::NewFile::Create(planted, &error));
   EXPECT_FALSE(error.empty());
-  std::ifstream kept(outside);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
+  for (const fs::path& file : {outside, planted}) {
+    std::ifstream kept(file);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept") << file;
+  }
 }
 
 TEST_F(Recording, AFailingWriteIsReportedAndWhatWasWrittenStays) {
+  if (!FileSizeLimit::kAvailable) GTEST_SKIP() << "no stand-in for a full disk here";
   std::unique_ptr<Recorder> recorder = Start();
   ASSERT_NE(recorder, nullptr);
   const fs::path folder = recorder->Folder();

@@ -1,10 +1,9 @@
 #include "FormFixture.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QDir>
+#include <filesystem>
+#include <system_error>
 
 #include "EventLoop.h"
 
@@ -16,7 +15,7 @@ FormFixture::FormFixture() {
   QDir(root_.path()).mkpath("sys");
   QDir(root_.path()).mkpath("lock");
   QDir(root_.path()).mkpath("ports");
-  ::chmod(Host().virtualPortDir.c_str(), 0700);
+  std::filesystem::permissions(Host().virtualPortDir, std::filesystem::perms::owner_all);
 }
 
 FormFixture::~FormFixture() = default;
@@ -34,11 +33,14 @@ serial::SerialHost FormFixture::Host() const {
 void FormFixture::PublishVirtualPort(const std::string& name, const std::string& target) const {
   UnpublishVirtualPort(name);
   const std::string link = Host().virtualPortDir + "/" + name;
-  if (::symlink(target.c_str(), link.c_str()) != 0) ADD_FAILURE() << "symlink " << link;
+  std::error_code error;
+  std::filesystem::create_symlink(target, link, error);
+  if (error) ADD_FAILURE() << "symlink " << link << ": " << error.message();
 }
 
 void FormFixture::UnpublishVirtualPort(const std::string& name) const {
-  ::unlink((Host().virtualPortDir + "/" + name).c_str());
+  std::error_code ignored;
+  std::filesystem::remove(Host().virtualPortDir + "/" + name, ignored);
 }
 
 bool FormFixture::ShowActive() {

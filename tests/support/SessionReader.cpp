@@ -82,12 +82,4 @@ ReadSession ReadRecording(const std::filesystem::path& folder) {
   return session;
 }
 
-std::filesystem::path OnlyFolderBelow(const std::filesystem::path& base) {
-  std::vector<std::filesystem::path> folders;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(base, error))
-    if (entry.is_directory()) folders.push_back(entry.path());
-  return folders.size() == 1 ? folders.front() : std::filesystem::path();
-}
-
 }  // namespace tamrin::test

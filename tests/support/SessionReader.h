@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace tamrin::test {
@@ -33,6 +34,12 @@ struct ReadSession {
 ReadSession ReadRecording(const std::filesystem::path& folder);
 
 // The one folder below base, or an empty path when there is not exactly one.
-std::filesystem::path OnlyFolderBelow(const std::filesystem::path& base);
+inline std::filesystem::path OnlyFolderBelow(const std::filesystem::path& base) {
+  std::vector<std::filesystem::path> folders;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(base, error))
+    if (entry.is_directory()) folders.push_back(entry.path());
+  return folders.size() == 1 ? folders.front() : std::filesystem::path();
+}
 
 }  // namespace tamrin::test

@@ -1,0 +1,45 @@
+# The tests that run on Windows, here under Wine (tests/windows/run-under-wine.sh): the device
+# link, the window on the offscreen platform, the recording (read back by the Linux readers
+# through tests/windows/reader-service.sh) and the COM port's line settings. GoogleTest is
+# built for Windows from Debian's sources.
+set(TAMRIN_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources")
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+add_subdirectory(${TAMRIN_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+find_package(Qt6 REQUIRED COMPONENTS Test)
+
+add_executable(device_tests device/DecoderTest.cpp device/ReportLineTest.cpp
+  device/TestSignalTest.cpp)
+target_link_libraries(device_tests PRIVATE tamrin_device gtest_main)
+target_include_directories(device_tests PRIVATE support)
+
+add_executable(form_tests
+  form/ChartInspectionTest.cpp
+  form/ControlsTest.cpp
+  form/FormState.h
+  form/FrameClockTest.cpp
+  form/GlyphRowTest.cpp
+  form/ResetTest.cpp
+  form/ShownBytesTest.cpp
+  form/StartupTest.cpp
+  form/TimerTest.cpp
+  support/EventLoop.cpp support/EventLoop.h
+  support/FormFixture.cpp support/FormFixture.h
+  support/QtTestMain.cpp
+  support/RecordingErrorBox.h
+  # The program's icon resource, which the window shows.
+  ${CMAKE_BINARY_DIR}/tamrin.rc
+)
+target_include_directories(form_tests PRIVATE support)
+target_link_libraries(form_tests PRIVATE tamrin_console gtest Qt6::Test)
+
+add_executable(record_tests record/LocalClockTest.cpp record/RecorderTest.cpp
+  support/RemoteReader_win.cpp support/SessionJson.cpp support/SessionJson.h)
+target_include_directories(record_tests PRIVATE support)
+target_link_libraries(record_tests PRIVATE tamrin_record Qt6::Core gtest_main)
+
+add_executable(serial_tests windows/CommStateTest.cpp)
+target_link_libraries(serial_tests PRIVATE tamrin_serial gtest_main)
+
+add_custom_target(windows_tests ALL DEPENDS device_tests form_tests record_tests serial_tests)

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# The Windows tier of the test command: the Windows build's tests and the real tamrin.exe,
+# run by Wine in a sandbox without the machine's serial devices (wine-sandbox.sh), on a
+# private Xvfb. Ends with a summary line in ctest's words, which the test command counts.
+#   tests/windows/run-under-wine.sh LINUX_BUILD WINDOWS_BUILD QT_PREFIX
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+if [ "${TAMRIN_WINE_SANDBOX:-}" != inside ]; then
+  exec "$here/wine-sandbox.sh" bash "$0" "$@"
+fi
+linux_build=$1
+windows_build=$2
+qt=$3
+
+work=$(mktemp -d)
+chmod 700 "$work"
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="$work/prefix"
+# The end-to-end test's chips are published at these links, mapped as COM5 and COM12.
+ports="$work/ports"
+mkdir -m 700 "$ports"
+"$here/wine-prefix.sh" "$WINEPREFIX" "COM5=$ports/com5" "COM12=$ports/com12"
+
+Xvfb :71 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+export DISPLAY=:71
+spool="$work/spool"
+mkdir "$spool"
+"$here/reader-service.sh" "$spool" "$linux_build/tests/recording_reader" &
+service=$!
+cleanup() {
+  kill "$service" "$xvfb" 2>/dev/null
+  wineserver --kill 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+to_windows() { echo "Z:${1//\//\\}"; }
+# The DLLs from the Qt tree and the compiler's runtime, the plugins from the Qt tree; temporary
+# folders on drive Z, where the reader service finds them.
+export WINEPATH="$(to_windows "$qt/bin");$(to_windows "$windows_build/runtime")"
+export QT_PLUGIN_PATH=$(to_windows "$qt/plugins")
+export TAMRIN_READER_SPOOL=$(to_windows "$spool")
+mkdir "$work/temp"
+export TEMP=$(to_windows "$work/temp") TMP=$(to_windows "$work/temp")
+
+passed=0
+failed=0
+run() {
+  local log status
+  log=$(mktemp)
+  wine "$@" 2>&1 | tr -d '\r' | tee "$log"
+  status=${PIPESTATUS[0]}
+  local ok bad
+  ok=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\{0,1\}\..*/\1/p' "$log" | tail -n 1)
+  bad=$(sed -n 's/^\[  FAILED  \] \([0-9]*\) tests\{0,1\}, listed below.*/\1/p' "$log" | tail -n 1)
+  passed=$((passed + ${ok:-0}))
+  failed=$((failed + ${bad:-0}))
+  [ "$status" -eq 0 ] || [ "${bad:-0}" -gt 0 ] || failed=$((failed + 1))
+  rm -f "$log"
+}
+run "$windows_build/device_tests.exe"
+run "$windows_build/serial_tests.exe"
+# Summer time by POSIX rules has no Windows form.
+run "$windows_build/record_tests.exe" \
+  --gtest_filter=-RowTimes.FollowTheLocalClockAcrossSecondsAndAnOffsetChange
+# Python reads the saved waveform back on Linux only. Wine draws every character of a receive
+# pane grabbed off the screen as the missing-glyph box, so the pictures of single bytes are
+# compared on Linux only.
+QT_QPA_PLATFORM=offscreen run "$windows_build/form_tests.exe" \
+  --gtest_filter=-ChartInspection.SavedPointsAndPicturesReadBackInOtherTools:ShownBytes.*
+
+total=$((passed + failed))
+percent=$((total > 0 ? 100 * passed / total : 0))
+echo "Under Wine: $percent% tests passed, $failed tests failed out of $total"
+[ "$failed" -eq 0 ]
