@@ -20,6 +20,7 @@
 #include "TimeZone.h"
 #include "record/LocalTime.h"
 #include "record/NewFile.h"
+#include "record/PathText.h"
 #include "record/Recorder.h"
 
 namespace tamrin::test {
@@ -416,6 +417,27 @@ TEST_F(Recording, AFailingWriteIsReportedAndWhatWasWrittenStays) {
   ASSERT_GE(read.reports.size(), 2u);
   EXPECT_EQ(read.reports[1][4], "IHR=075");
   EXPECT_EQ(read.rr.front(), "800");
+}
+
+// Windows keeps paths in UTF-16: a base folder named outside any code page works there too,
+// and the recording reads back.
+TEST_F(Recording, ABaseFolderWithANameOutsideTheCodePageWorks) {
+  const fs::path base = Base() / record::PathFromText("Aufnahmen \u00c4\u00d6 \u8a18\u9332 \u0416");
+  std::string error;
+  std::unique_ptr<Recorder> recorder = Recorder::Start(base, "", &error);
+  ASSERT_NE(recorder, nullptr) << error;
+  const fs::path folder = recorder->Folder();
+  EXPECT_EQ(folder.parent_path(), base);
+  ReceiveState::Arrivals arrivals;
+  arrivals.lines = {{0, "IHR=075"}};
+  arrivals.samples = Samples(250);
+  recorder->Take(arrivals);
+  ASSERT_TRUE(recorder->Finish(&error)) << error;
+  const ReadSession read = ReadRecording(folder);
+  ASSERT_TRUE(read.ok) << read.error;
+  EXPECT_EQ(read.samples.size(), 250u);
+  ASSERT_EQ(read.reports.size(), 2u);
+  EXPECT_EQ(read.reports[1].back(), "IHR=075");
 }
 
 TEST_F(Recording, AnUnusableBaseFolderIsRefused) {

@@ -2,7 +2,7 @@
 # The Windows tier of the test command: the Windows build's tests and the real tamrin.exe,
 # run by Wine in a sandbox without the machine's serial devices (wine-sandbox.sh), on a
 # private Xvfb. Ends with a summary line in ctest's words, which the test command counts.
-#   tests/windows/run-under-wine.sh LINUX_BUILD WINDOWS_BUILD QT_PREFIX
+#   tests/windows/run-under-wine.sh LINUX_BUILD WINDOWS_BUILD QT_PREFIX ZIP
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 if [ "${TAMRIN_WINE_SANDBOX:-}" != inside ]; then
@@ -11,6 +11,7 @@ fi
 linux_build=$1
 windows_build=$2
 qt=$3
+zip=$4
 
 work=$(mktemp -d)
 chmod 700 "$work"
@@ -24,6 +25,11 @@ mkdir -m 700 "$ports"
 Xvfb :71 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 export DISPLAY=:71
+# One server and one set of Wine's own services for every program here, started apart and on
+# the display: they would hold on to a test's output, and what the server prints at its end
+# stays out of it.
+wineserver --persistent >/dev/null 2>&1
+wine cmd /c exit >/dev/null 2>&1
 spool="$work/spool"
 mkdir "$spool"
 "$here/reader-service.sh" "$spool" "$linux_build/tests/recording_reader" &
@@ -69,6 +75,28 @@ run "$windows_build/record_tests.exe" \
 # compared on Linux only.
 QT_QPA_PLATFORM=offscreen run "$windows_build/form_tests.exe" \
   --gtest_filter=-ChartInspection.SavedPointsAndPicturesReadBackInOtherTools:ShownBytes.*
+
+# The real console, from the zip as an operator unpacks it, on the X server through Wine's
+# own driver.
+unzip -q "$zip" -d "$work/zip"
+console=$(find "$work/zip" -name tamrin.exe)
+(
+  unset WINEPATH QT_PLUGIN_PATH
+  export TAMRIN_WINE_CONSOLE=$console TAMRIN_WINE_PORTS=$ports
+  run_linux() {
+    local log status ok bad
+    log=$(mktemp)
+    "$@" 2>&1 | tee "$log"
+    status=${PIPESTATUS[0]}
+    ok=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\{0,1\}\..*/\1/p' "$log" | tail -n 1)
+    echo "${ok:-0} ${status}" >"$work/e2e.result"
+    rm -f "$log"
+  }
+  run_linux "$linux_build/tests/wine_e2e_tests"
+)
+read -r e2e_passed e2e_status <"$work/e2e.result" || { e2e_passed=0; e2e_status=1; }
+passed=$((passed + e2e_passed))
+[ "$e2e_status" -eq 0 ] || failed=$((failed + 1))
 
 total=$((passed + failed))
 percent=$((total > 0 ? 100 * passed / total : 0))
