@@ -1,27 +1,36 @@
 #!/usr/bin/env bash
 # Installs what the console needs (Debian or Ubuntu), builds it, then runs the console with
-# the virtual chip ("run") or every test headless ("test").
+# the virtual chip ("run"), runs every test headless ("test"), or cross-builds the Windows
+# console with its zip and installer ("windows").
 set -euo pipefail
 
 usage() {
-  echo "usage: tools/setup.sh run|test" >&2
+  echo "usage: tools/setup.sh run|test|windows" >&2
   exit 2
 }
 [ $# -eq 1 ] || usage
 mode=$1
-case "$mode" in run | test) ;; *) usage ;; esac
+case "$mode" in run | test | windows) ;; *) usage ;; esac
 
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build"
+windows="$top/build-windows"
 
-packages=(cmake ninja-build g++ qt6-base-dev qt6-svg-dev fonts-liberation fonts-dejavu-core
-          fonts-freefont-ttf)
+# Debian's Qt also lends the Windows build its host tools (moc, rcc, uic).
+packages=(cmake ninja-build qt6-base-dev)
+[ "$mode" != windows ] && packages+=(g++ qt6-svg-dev fonts-liberation fonts-dejavu-core
+                                     fonts-freefont-ttf)
+# The Windows console: mingw-w64 and NSIS; its Qt comes unpacked from ../shared/windows or
+# from TAMRIN_QT_WINDOWS.
+windows_packages=(g++-mingw-w64-x86-64-posix nsis xz-utils)
+[ "$mode" != run ] && packages+=("${windows_packages[@]}")
 # The test command also builds the tests and benchmarks, fuzzes with clang's libFuzzer, runs
 # the static analysers, reads recordings back with MNE and EDFlib, runs window tests on an
-# Xvfb and checks the package and its desktop entry.
+# Xvfb, checks the package and its desktop entry, and runs the Windows build under Wine.
 [ "$mode" = test ] && packages+=(libgtest-dev libbenchmark-dev libedf-dev clang libclang-rt-14-dev
                                      clang-tidy cppcheck python3-mne xvfb desktop-file-utils
-                                     dpkg-dev file lintian appstream help2man man-db)
+                                     dpkg-dev file lintian appstream help2man man-db
+                                     googletest wine wine64 fonts-wine unzip xdotool)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
@@ -33,6 +42,33 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   $sudo apt-get update
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# The Windows console, cross-built into build-windows/ against a Qt for mingw-w64: the one in
+# TAMRIN_QT_WINDOWS, or the one from ../shared/windows unpacked here. With tests when asked.
+qt_windows=""
+build_windows() {
+  local with_tests=$1 tarball="$top/../shared/windows/qt-6.4.2-mingw-w64.tar.xz"
+  qt_windows=${TAMRIN_QT_WINDOWS:-$windows/qt-6.4.2-mingw-w64}
+  if [ ! -x "$qt_windows/bin/qt-cmake" ]; then
+    [ -z "${TAMRIN_QT_WINDOWS:-}" ] && [ -f "$tarball" ] || {
+      echo "No Qt for Windows: set TAMRIN_QT_WINDOWS to a Qt 6 built with mingw-w64" >&2
+      return 1
+    }
+    mkdir -p "$windows"
+    tar -xJf "$tarball" -C "$windows"
+  fi
+  "$qt_windows/bin/qt-cmake" -S "$top" -B "$windows/tree" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DQT_CHAINLOAD_TOOLCHAIN_FILE="$top/tools/mingw-w64-x86_64.cmake" \
+    -DTAMRIN_BUILD_TESTS="$with_tests" -DTAMRIN_BUILD_BENCHMARKS=OFF >/dev/null &&
+    cmake --build "$windows/tree" &&
+    (cd "$windows/tree" && cpack -B "$windows" >/dev/null) &&
+    rm -rf "$windows/_CPack_Packages" &&
+    ls "$windows"/tamrin-*-windows-x86_64.zip "$windows"/tamrin-*-setup.exe
+}
+if [ "$mode" = windows ]; then
+  build_windows OFF
+  exit
 fi
 
 # The console alone needs neither the test libraries nor EDFlib.
@@ -122,6 +158,13 @@ case "$mode" in
     }
     check "fuzzing" fuzzing
     rm -rf "$found"
+    # The Windows console and its tests, cross-built, then run by Wine in a sandbox that
+    # shows it none of this machine's serial devices: the tests of the device link, the
+    # window, the recording and the COM settings, and the real tamrin.exe from the zip
+    # against the virtual chip on COM5 and COM12.
+    check "the Windows build" build_windows ON
+    suite "the Windows tier" bash "$top/tests/windows/run-under-wine.sh" "$build" \
+      "$windows/tree" "$qt_windows" "$(ls "$windows"/tamrin-*-windows-x86_64.zip | head -n 1)"
     for name in "${failures[@]}"; do echo "FAILED: $name"; done
     echo "$passed passed, $failed failed"
     [ "$failed" -eq 0 ]
