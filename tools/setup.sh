@@ -164,7 +164,8 @@ case "$mode" in
     # against the virtual chip on COM5 and COM12.
     check "the Windows build" build_windows ON
     suite "the Windows tier" bash "$top/tests/windows/run-under-wine.sh" "$build" \
-      "$windows/tree" "$qt_windows" "$(ls "$windows"/tamrin-*-windows-x86_64.zip | head -n 1)"
+      "$windows/tree" "$qt_windows" "$(ls "$windows"/tamrin-*-windows-x86_64.zip | head -n 1)" \
+      "$(ls "$windows"/tamrin-*-setup.exe | head -n 1)"
     for name in "${failures[@]}"; do echo "FAILED: $name"; done
     echo "$passed passed, $failed failed"
     [ "$failed" -eq 0 ]

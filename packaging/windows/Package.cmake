@@ -50,6 +50,10 @@ set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/packaging/windows/tamrin.ico)
 set(CPACK_NSIS_INSTALLED_ICON_NAME tamrin.exe)
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
+# A 64-bit installer for a 64-bit program: it installs below "Program Files", and it runs
+# where only 64-bit programs do (Wine without its 32-bit half, for one).
+set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 # The zip is tamrin-VERSION-windows-x86_64.zip, the installer tamrin-VERSION-setup.exe.
 set(CPACK_PACKAGE_FILE_NAME tamrin-${PROJECT_VERSION}-windows-x86_64)
 set(TAMRIN_SETUP_NAME tamrin-${PROJECT_VERSION}-setup)

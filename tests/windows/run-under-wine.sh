@@ -2,7 +2,7 @@
 # The Windows tier of the test command: the Windows build's tests and the real tamrin.exe,
 # run by Wine in a sandbox without the machine's serial devices (wine-sandbox.sh), on a
 # private Xvfb. Ends with a summary line in ctest's words, which the test command counts.
-#   tests/windows/run-under-wine.sh LINUX_BUILD WINDOWS_BUILD QT_PREFIX ZIP
+#   tests/windows/run-under-wine.sh LINUX_BUILD WINDOWS_BUILD QT_PREFIX ZIP SETUP
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 if [ "${TAMRIN_WINE_SANDBOX:-}" != inside ]; then
@@ -12,6 +12,7 @@ linux_build=$1
 windows_build=$2
 qt=$3
 zip=$4
+setup=$5
 
 work=$(mktemp -d)
 chmod 700 "$work"
@@ -22,9 +23,14 @@ ports="$work/ports"
 mkdir -m 700 "$ports"
 "$here/wine-prefix.sh" "$WINEPREFIX" "COM5=$ports/com5" "COM12=$ports/com12"
 
-Xvfb :71 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+# A display of its own, on a number that is free (a killed run may leave a lock behind).
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
-export DISPLAY=:71
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+export DISPLAY=":$(head -n 1 "$work/display")"
 # One server and one set of Wine's own services for every program here, started apart and on
 # the display: they would hold on to a test's output, and what the server prints at its end
 # stays out of it.
@@ -35,8 +41,9 @@ mkdir "$spool"
 "$here/reader-service.sh" "$spool" "$linux_build/tests/recording_reader" &
 service=$!
 cleanup() {
-  kill "$service" "$xvfb" 2>/dev/null
+  kill "$service" 2>/dev/null
   wineserver --kill 2>/dev/null
+  kill "$xvfb" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -97,6 +104,31 @@ console=$(find "$work/zip" -name tamrin.exe)
 read -r e2e_passed e2e_status <"$work/e2e.result" || { e2e_passed=0; e2e_status=1; }
 passed=$((passed + e2e_passed))
 [ "$e2e_status" -eq 0 ] || failed=$((failed + 1))
+
+# The installer, silently, as an administrator deploys it: the program and its uninstaller
+# below Program Files, a Start menu entry; the uninstaller (which hands over to a copy of
+# itself and returns at once) takes them away again.
+installs() {
+  local installed="$WINEPREFIX/drive_c/Program Files/Tamrin"
+  local menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs"
+  wine "$setup" /S &&
+    [ -f "$installed/tamrin.exe" ] && [ -f "$installed/Qt6Widgets.dll" ] &&
+    [ -f "$installed/platforms/qwindows.dll" ] && [ -f "$installed/Uninstall.exe" ] &&
+    compgen -G "$menu/Tamrin*/Tamrin console.lnk" >/dev/null &&
+    wine "$installed/Uninstall.exe" /S || return 1
+  for _ in $(seq 300); do
+    [ ! -e "$installed/tamrin.exe" ] && ! compgen -G "$menu/Tamrin*/*.lnk" >/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+if installs; then
+  echo "The installer installs and uninstalls the console: passed"
+  passed=$((passed + 1))
+else
+  echo "The installer installs and uninstalls the console: FAILED"
+  failed=$((failed + 1))
+fi
 
 total=$((passed + failed))
 percent=$((total > 0 ? 100 * passed / total : 0))
