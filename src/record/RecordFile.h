@@ -32,6 +32,8 @@ class RecordFile {
   void Close();
 
  private:
+  static constexpr std::intptr_t kNone = -1;
+
   explicit RecordFile(std::intptr_t handle) : handle_(handle) {}
   std::intptr_t handle_;  // the system's descriptor or handle; kNone once closed
 };

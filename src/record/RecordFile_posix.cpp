@@ -12,7 +12,6 @@ namespace tamrin::record {
 
 namespace {
 
-constexpr std::intptr_t kNone = -1;
 constexpr mode_t kFileMode = 0644;
 constexpr mode_t kFolderMode = 0755;
 
@@ -31,21 +30,6 @@ std::optional<RecordFile> RecordFile::Create(const std::filesystem::path& path,
     return std::nullopt;
   }
   return RecordFile(fd);
-}
-
-RecordFile::RecordFile(RecordFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, kNone)) {}
-
-RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = std::exchange(other.handle_, kNone);
-  }
-  return *this;
-}
-
-RecordFile::~RecordFile() {
-  Close();
 }
 
 void RecordFile::Close() {

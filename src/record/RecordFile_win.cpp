@@ -10,8 +10,6 @@ namespace tamrin::record {
 
 namespace {
 
-constexpr std::intptr_t kNone = -1;
-
 HANDLE Handle(std::intptr_t handle) {
   return reinterpret_cast<HANDLE>(handle);
 }
@@ -61,21 +59,6 @@ std::optional<RecordFile> RecordFile::Create(const std::filesystem::path& path,
     return std::nullopt;
   }
   return RecordFile(reinterpret_cast<std::intptr_t>(file));
-}
-
-RecordFile::RecordFile(RecordFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, kNone)) {}
-
-RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = std::exchange(other.handle_, kNone);
-  }
-  return *this;
-}
-
-RecordFile::~RecordFile() {
-  Close();
 }
 
 void RecordFile::Close() {
