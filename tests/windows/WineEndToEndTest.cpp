@@ -108,7 +108,9 @@ class ConsoleUnderWine : public ::testing::Test {
 
   void SetUp() override {
     if (console_.empty() || ports_.empty()) GTEST_SKIP() << "run by run-under-wine.sh";
-    base_ = ports_.parent_path() / "recordings";
+    base_ = ports_.parent_path() /
+            ("recordings-" +
+             std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
   }
 
   // Starts the console, recording below base_, and waits for its window.
@@ -155,19 +157,37 @@ class ConsoleUnderWine : public ::testing::Test {
     return WaitFor([&] { return LinesIn(folder_ / "reports.csv") >= before + 3; }, kStepWait);
   }
 
+  // Waits for the program to end; its wait status.
+  int Ended() {
+    int status = 0;
+    const bool ended =
+        WaitFor([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, kStepWait);
+    EXPECT_TRUE(ended) << "the console did not end";
+    if (ended) pid_ = -1;
+    return status;
+  }
+
   // Closes the window as the operator does and waits for the program to end.
   void CloseWindow() {
     RunShellCommand("wine taskkill /im tamrin.exe");
-    int status = 0;
-    const bool ended = WaitFor(
-        [&] {
-          const pid_t done = ::waitpid(pid_, &status, WNOHANG);
-          return done == pid_;
-        },
-        kStepWait);
-    ASSERT_TRUE(ended) << "the console did not end";
-    pid_ = -1;
+    const int status = Ended();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+
+  // The port's events and what went out, as the recording holds them.
+  static std::vector<std::string> Events(const ReadSession& read) {
+    std::vector<std::string> events;
+    for (const auto& annotation : read.annotations) {
+      const std::string& text = annotation.text;
+      if (text.starts_with("Port ") || text.starts_with("Sent ")) events.push_back(text);
+    }
+    return events;
+  }
+  static std::string Sent(const ReadSession& read) {
+    std::string sent;
+    for (const auto& chunk : read.capture)
+      if (chunk.direction == '>') sent += chunk.bytes;
+    return sent;
   }
 
   fs::path console_;
@@ -223,11 +243,7 @@ TEST_F(ConsoleUnderWine, ListsOpensStreamsReconnectsAndStopsOnClose) {
 
   const ReadSession read = ReadRecording(folder_);
   ASSERT_TRUE(read.ok) << read.error;
-  std::vector<std::string> events;
-  for (const auto& annotation : read.annotations) {
-    const std::string& text = annotation.text;
-    if (text.starts_with("Port ") || text.starts_with("Sent ")) events.push_back(text);
-  }
+  const std::vector<std::string> events = Events(read);
   // The loss unticks the box, as the operator's click would ("Port closed"), then notes
   // itself.
   const std::vector<std::string> expected = {
@@ -237,17 +253,39 @@ TEST_F(ConsoleUnderWine, ListsOpensStreamsReconnectsAndStopsOnClose) {
   EXPECT_EQ(events, expected);
 
   // What crossed the line: three starts and two stops went out; the chip's lines came in.
-  std::string sent;
   std::string received;
   for (const auto& chunk : read.capture)
-    (chunk.direction == '>' ? sent : received) += chunk.bytes;
-  EXPECT_EQ(sent, "\rRS\r\r\rRS\r");
+    if (chunk.direction == '<') received += chunk.bytes;
+  EXPECT_EQ(Sent(read), "\rRS\r\r\rRS\r");
   EXPECT_NE(received.find("RAW=32"), std::string::npos);
   EXPECT_NE(received.find("IHR="), std::string::npos);
   ASSERT_GT(read.samples.size(), 250u);
   EXPECT_NE(*std::min_element(read.samples.begin(), read.samples.end()),
             *std::max_element(read.samples.begin(), read.samples.end()))
       << "the chip's waveform reached the recording flat";
+}
+
+// The user logs off or shuts Windows down while the chip streams: Windows ends the program
+// right after telling its windows, so the window goes then, the stop command going out
+// once, and the recording ends with the port closed. Last here: it ends Wine's session.
+TEST_F(ConsoleUnderWine, TheSessionsEndStopsTheTransferFirst) {
+  const fs::path com5 = ports_ / "com5";
+  chip::ChipProcess chip(com5.string());
+  ASSERT_TRUE(chip.Published());
+  ASSERT_NO_FATAL_FAILURE(StartConsole());
+  ClickPortBox();
+  ASSERT_TRUE(WaitFor([&] { return SetForTheChip(ReadLine(com5)); }, kStepWait));
+  ClickStartStop();
+  ASSERT_TRUE(StreamArrives());
+
+  RunShellCommand("wine wineboot --end-session");
+  Ended();  // Windows, here Wine, ends it: killed is how it goes
+
+  const ReadSession read = ReadRecording(folder_);
+  ASSERT_TRUE(read.ok) << read.error;
+  EXPECT_EQ(Events(read), (std::vector<std::string>{"Port opened COM5", "Sent \u240d", "Sent RS",
+                                                    "Port closed"}));
+  EXPECT_EQ(Sent(read), "\rRS\r");
 }
 
 }  // namespace
