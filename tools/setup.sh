@@ -163,6 +163,18 @@ case "$mode" in
     # window, the recording and the COM settings, and the real tamrin.exe from the zip
     # against the virtual chip on COM5 and COM12.
     check "the Windows build" build_windows ON
+    # clang-tidy over the Windows files too, with the Windows build's commands and mingw's
+    # own C++ headers.
+    tidy_windows() {
+      local headers
+      headers="$(x86_64-w64-mingw32-g++-posix -print-file-name=include)/c++"
+      run-clang-tidy-14 -p "$windows/tree" -quiet -j "$(nproc)" \
+        -extra-arg=--target=x86_64-w64-mingw32 -extra-arg=-isystem"$headers" \
+        -extra-arg=-isystem"$headers/x86_64-w64-mingw32" -extra-arg=-isystem"$headers/backward" \
+        "$top/src/.*_win\.cpp\$" 2>&1 |
+        { grep -v -E '^([0-9]+ warnings? generated\.|clang-tidy-14 .*)$' || true; }
+    }
+    check "clang-tidy of the Windows files" tidy_windows
     suite "the Windows tier" bash "$top/tests/windows/run-under-wine.sh" "$build" \
       "$windows/tree" "$qt_windows" "$(ls "$windows"/tamrin-*-windows-x86_64.zip | head -n 1)" \
       "$(ls "$windows"/tamrin-*-setup.exe | head -n 1)"

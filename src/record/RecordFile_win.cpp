@@ -10,8 +10,9 @@ namespace tamrin::record {
 
 namespace {
 
+// The header keeps the handle as an integer, so that it names no system type.
 HANDLE Handle(std::intptr_t handle) {
-  return reinterpret_cast<HANDLE>(handle);
+  return reinterpret_cast<HANDLE>(handle);  // NOLINT(performance-no-int-to-ptr)
 }
 
 std::string LastErrorText() {

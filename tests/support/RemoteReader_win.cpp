@@ -61,7 +61,7 @@ QJsonObject Ask(const char* kind, const std::filesystem::path& path, std::string
     QThread::msleep(20);
   }
   answer.open(QIODevice::ReadOnly);
-  const QJsonObject read = QJsonDocument::fromJson(answer.readAll()).object();
+  QJsonObject read = QJsonDocument::fromJson(answer.readAll()).object();
   answer.remove();
   if (read.isEmpty()) *error = "the reader service gave no answer it could read";
   return read;
