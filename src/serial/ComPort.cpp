@@ -2,6 +2,14 @@
 
 namespace tamrin::serial {
 
+bool TComPort::Woken() {
+  if (OnReadable) {
+    OnReadable();
+    return false;
+  }
+  return ReadWaiting() && connected_;
+}
+
 void TComPort::Deliver(std::string_view data) {
   if (!connected_ || !ReceiveCallBack) return;
   if (ReceiveMode == rmRAW) {

@@ -80,6 +80,10 @@ class TComPort final {
   class Line;
 
   [[noreturn]] void Refuse(const std::string& reason);
+  // The system told that bytes wait after a quiet spell: from here the owner's frames do
+  // the reading, or, with no owner that asks, this wake-up reads at once. True when the
+  // watch must go on at once, since nobody will call again.
+  bool Woken();
   void Deliver(std::string_view data);
   void DeviceLost();
 

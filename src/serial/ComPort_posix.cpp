@@ -131,11 +131,7 @@ void TComPort::Open() {
   QObject::connect(line.readNotifier.get(), &QSocketNotifier::activated, [this] {
     // Told once: until a read finds the port empty, the owner's frames do the reading.
     line_->readNotifier->setEnabled(false);
-    if (OnReadable) {
-      OnReadable();
-    } else if (ReadWaiting() && connected_) {
-      line_->readNotifier->setEnabled(true);  // nobody calls again: every wake-up reads
-    }
+    if (Woken()) line_->readNotifier->setEnabled(true);
   });
   line.writeNotifier = std::make_unique<QSocketNotifier>(line.fd.Get(), QSocketNotifier::Write);
   line.writeNotifier->setEnabled(false);

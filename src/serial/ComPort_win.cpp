@@ -105,11 +105,7 @@ void TComPort::Open() {
   QObject::connect(line.readDone.get(), &QWinEventNotifier::activated, [this] {
     // Told once: until a read finds the port empty, the owner's frames do the reading.
     line_->readDone->setEnabled(false);
-    if (OnReadable) {
-      OnReadable();
-    } else if (ReadWaiting() && connected_) {
-      line_->readDone->setEnabled(true);  // nobody calls again: every wake-up reads
-    }
+    if (Woken()) line_->readDone->setEnabled(true);
   });
   line.writeDone = std::make_unique<QWinEventNotifier>(line.write.done.Get());
   line.writeDone->setEnabled(false);
