@@ -67,28 +67,26 @@ QJsonObject Ask(const char* kind, const std::filesystem::path& path, std::string
   return read;
 }
 
+// What the service answered, or a read that failed with the reason.
+template <typename Read>
+Read Answer(const char* kind, const std::filesystem::path& path,
+            Read (*fromJson)(const QJsonObject&)) {
+  std::string error;
+  const QJsonObject read = Ask(kind, path, &error);
+  if (error.empty()) return fromJson(read);
+  Read failed;
+  failed.error = error;
+  return failed;
+}
+
 }  // namespace
 
 ReadSession ReadRecording(const std::filesystem::path& folder) {
-  std::string error;
-  const QJsonObject read = Ask("session", folder, &error);
-  if (!error.empty()) {
-    ReadSession failed;
-    failed.error = error;
-    return failed;
-  }
-  return SessionFromJson(read);
+  return Answer("session", folder, &SessionFromJson);
 }
 
 EdflibSignal ReadWithEdflib(const std::filesystem::path& file) {
-  std::string error;
-  const QJsonObject read = Ask("edflib", file, &error);
-  if (!error.empty()) {
-    EdflibSignal failed;
-    failed.error = error;
-    return failed;
-  }
-  return EdflibSignalFromJson(read);
+  return Answer("edflib", file, &EdflibSignalFromJson);
 }
 
 }  // namespace tamrin::test

@@ -15,7 +15,7 @@ QJsonArray Array(const std::vector<std::string>& strings) {
 
 std::vector<std::string> Strings(const QJsonValue& value) {
   std::vector<std::string> strings;
-  for (const QJsonValue& text : value.toArray())
+  for (const auto& text : value.toArray())
     strings.push_back(text.toString().toStdString());
   return strings;
 }
@@ -29,7 +29,7 @@ QJsonArray Array(const std::vector<int>& numbers) {
 
 std::vector<int> Numbers(const QJsonValue& value) {
   std::vector<int> numbers;
-  for (const QJsonValue& number : value.toArray())
+  for (const auto& number : value.toArray())
     numbers.push_back(number.toInt());
   return numbers;
 }
@@ -43,13 +43,14 @@ QJsonArray Array(const std::vector<ReadSession::Annotation>& annotations) {
 
 std::vector<ReadSession::Annotation> Annotations(const QJsonValue& value) {
   std::vector<ReadSession::Annotation> annotations;
-  for (const QJsonValue& pair : value.toArray())
+  for (const auto& pair : value.toArray())
     annotations.push_back({pair[0].toDouble(), pair[1].toString().toStdString()});
   return annotations;
 }
 
 }  // namespace
 
+// The shape that tests/record/read_session.py prints, with the verdict of both readers.
 QJsonObject ToJson(const ReadSession& session) {
   QJsonArray reports;
   for (const auto& row : session.reports)
@@ -60,29 +61,28 @@ QJsonObject ToJson(const ReadSession& session) {
         chunk.micros, QString(QChar(chunk.direction)),
         QString::fromLatin1(chunk.bytes.data(), static_cast<qsizetype>(chunk.bytes.size()))});
   }
-  return {{"ok", session.ok},
-          {"error", QString::fromStdString(session.error)},
-          {"channels", Array(session.channels)},
-          {"sampleRate", session.sampleRate},
-          {"samples", Array(session.samples)},
-          {"annotations", Array(session.annotations)},
-          {"reports", reports},
-          {"rr", Array(session.rr)},
-          {"capture", capture}};
+  const QJsonObject signal{{"channels", Array(session.channels)},
+                           {"sfreq", session.sampleRate},
+                           {"samples", Array(session.samples)},
+                           {"annotations", Array(session.annotations)}};
+  return {{"ok", session.ok},        {"error", QString::fromStdString(session.error)},
+          {"signal", signal},        {"reports", reports},
+          {"rr", Array(session.rr)}, {"capture", capture}};
 }
 
 ReadSession SessionFromJson(const QJsonObject& json) {
   ReadSession session;
   session.ok = json["ok"].toBool();
   session.error = json["error"].toString().toStdString();
-  session.channels = Strings(json["channels"]);
-  session.sampleRate = json["sampleRate"].toDouble();
-  session.samples = Numbers(json["samples"]);
-  session.annotations = Annotations(json["annotations"]);
-  for (const QJsonValue& row : json["reports"].toArray())
+  const QJsonObject signal = json["signal"].toObject();
+  session.channels = Strings(signal["channels"]);
+  session.sampleRate = signal["sfreq"].toDouble();
+  session.samples = Numbers(signal["samples"]);
+  session.annotations = Annotations(signal["annotations"]);
+  for (const auto& row : json["reports"].toArray())
     session.reports.push_back(Strings(row));
   session.rr = Strings(json["rr"]);
-  for (const QJsonValue& chunk : json["capture"].toArray()) {
+  for (const auto& chunk : json["capture"].toArray()) {
     const QJsonArray fields = chunk.toArray();
     session.capture.push_back({fields[0].toDouble(), fields[1].toString().toStdString().at(0),
                                fields[2].toString().toLatin1().toStdString()});

@@ -1,23 +1,16 @@
 #include "SessionReader.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <algorithm>
 #include <cmath>
 
 #include "EdflibReader.h"
+#include "SessionJson.h"
 
 namespace tamrin::test {
 
 namespace {
-
-std::vector<std::string> Strings(const QJsonArray& array) {
-  std::vector<std::string> strings;
-  for (const QJsonValue& value : array)
-    strings.push_back(value.toString().toStdString());
-  return strings;
-}
 
 std::vector<ReadSession::Annotation> InOnsetOrder(std::vector<ReadSession::Annotation> list) {
   std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
@@ -59,24 +52,7 @@ ReadSession ReadRecording(const std::filesystem::path& folder) {
     session.error = reader.readAllStandardError().toStdString();
     return session;
   }
-  const QJsonObject read = QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
-  const QJsonObject signal = read["signal"].toObject();
-  session.channels = Strings(signal["channels"].toArray());
-  session.sampleRate = signal["sfreq"].toDouble();
-  for (const QJsonValue& sample : signal["samples"].toArray())
-    session.samples.push_back(sample.toInt());
-  for (const QJsonValue& annotation : signal["annotations"].toArray()) {
-    const QJsonArray pair = annotation.toArray();
-    session.annotations.push_back({pair[0].toDouble(), pair[1].toString().toStdString()});
-  }
-  for (const QJsonValue& row : read["reports"].toArray())
-    session.reports.push_back(Strings(row.toArray()));
-  session.rr = Strings(read["rr"].toArray());
-  for (const QJsonValue& record : read["capture"].toArray()) {
-    const QJsonArray fields = record.toArray();
-    session.capture.push_back({fields[0].toDouble(), fields[1].toString().toStdString().at(0),
-                               fields[2].toString().toLatin1().toStdString()});
-  }
+  session = SessionFromJson(QJsonDocument::fromJson(reader.readAllStandardOutput()).object());
   session.error = EdflibDisagreement(folder / "signal.edf", session);
   session.ok = session.error.empty();
   return session;
