@@ -67,10 +67,11 @@ export TEMP=$(to_windows "$work/temp") TMP=$(to_windows "$work/temp")
 
 passed=0
 failed=0
+# Runs a GoogleTest program and counts its tests.
 run() {
   local log status
   log=$(mktemp)
-  wine "$@" 2>&1 | tr -d '\r' | tee "$log"
+  "$@" 2>&1 | tr -d '\r' | tee "$log"
   status=${PIPESTATUS[0]}
   local ok bad
   ok=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\{0,1\}\..*/\1/p' "$log" | tail -n 1)
@@ -80,38 +81,23 @@ run() {
   [ "$status" -eq 0 ] || [ "${bad:-0}" -gt 0 ] || failed=$((failed + 1))
   rm -f "$log"
 }
-run "$windows_build/device_tests.exe"
-run "$windows_build/serial_tests.exe"
+run wine "$windows_build/device_tests.exe"
+run wine "$windows_build/serial_tests.exe"
 # Summer time by POSIX rules has no Windows form.
-run "$windows_build/record_tests.exe" \
+run wine "$windows_build/record_tests.exe" \
   --gtest_filter=-RowTimes.FollowTheLocalClockAcrossSecondsAndAnOffsetChange
 # Python reads the saved waveform back on Linux only. Wine draws every character of a receive
 # pane grabbed off the screen as the missing-glyph box, so the pictures of single bytes are
 # compared on Linux only.
-QT_QPA_PLATFORM=offscreen run "$windows_build/form_tests.exe" \
+QT_QPA_PLATFORM=offscreen run wine "$windows_build/form_tests.exe" \
   --gtest_filter=-ChartInspection.SavedPointsAndPicturesReadBackInOtherTools:ShownBytes.*
 
 # The real console, from the zip as an operator unpacks it, on the X server through Wine's
 # own driver.
 unzip -q "$zip" -d "$work/zip"
 console=$(find "$work/zip" -name tamrin.exe)
-(
-  unset WINEPATH QT_PLUGIN_PATH
-  export TAMRIN_WINE_CONSOLE=$console TAMRIN_WINE_PORTS=$ports
-  run_linux() {
-    local log status ok bad
-    log=$(mktemp)
-    "$@" 2>&1 | tee "$log"
-    status=${PIPESTATUS[0]}
-    ok=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\{0,1\}\..*/\1/p' "$log" | tail -n 1)
-    echo "${ok:-0} ${status}" >"$work/e2e.result"
-    rm -f "$log"
-  }
-  run_linux "$linux_build/tests/wine_e2e_tests"
-)
-read -r e2e_passed e2e_status <"$work/e2e.result" || { e2e_passed=0; e2e_status=1; }
-passed=$((passed + e2e_passed))
-[ "$e2e_status" -eq 0 ] || failed=$((failed + 1))
+run env -u WINEPATH -u QT_PLUGIN_PATH TAMRIN_WINE_CONSOLE="$console" TAMRIN_WINE_PORTS="$ports" \
+  "$linux_build/tests/wine_e2e_tests"
 
 # The installer, silently, as an administrator deploys it: the program and its uninstaller
 # below Program Files, a Start menu entry; the uninstaller (which hands over to a copy of
