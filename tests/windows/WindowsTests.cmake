@@ -9,21 +9,11 @@ add_subdirectory(${TAMRIN_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCL
 
 find_package(Qt6 REQUIRED COMPONENTS Test)
 
-add_executable(device_tests device/DecoderTest.cpp device/ReportLineTest.cpp
-  device/TestSignalTest.cpp)
+add_executable(device_tests ${TAMRIN_DEVICE_TESTS})
 target_link_libraries(device_tests PRIVATE tamrin_device gtest_main)
 target_include_directories(device_tests PRIVATE support)
 
-add_executable(form_tests
-  form/ChartInspectionTest.cpp
-  form/ControlsTest.cpp
-  form/FormState.h
-  form/FrameClockTest.cpp
-  form/GlyphRowTest.cpp
-  form/ResetTest.cpp
-  form/ShownBytesTest.cpp
-  form/StartupTest.cpp
-  form/TimerTest.cpp
+add_executable(form_tests ${TAMRIN_FORM_TESTS}
   support/EventLoop.cpp support/EventLoop.h
   support/FormFixture.cpp support/FormFixture.h
   support/QtTestMain.cpp
@@ -34,7 +24,7 @@ add_executable(form_tests
 target_include_directories(form_tests PRIVATE support)
 target_link_libraries(form_tests PRIVATE tamrin_console gtest Qt6::Test)
 
-add_executable(record_tests record/LocalClockTest.cpp record/RecorderTest.cpp
+add_executable(record_tests ${TAMRIN_RECORD_TESTS}
   support/RemoteReader_win.cpp support/SessionJson.cpp support/SessionJson.h)
 target_include_directories(record_tests PRIVATE support)
 target_link_libraries(record_tests PRIVATE tamrin_record Qt6::Core gtest_main)
