@@ -11,11 +11,11 @@
 
 #include "ChipStream.h"
 #include "Tamrin_control.h"
-#include "platform/Fonts.h"
+#include "widgets/Fonts.h"
 
 namespace {
 
-class SilentErrorBox final : public tamrin::platform::ErrorBox {
+class SilentErrorBox final : public tamrin::widgets::ErrorBox {
  public:
   void Show(std::string_view) override {}
 };

@@ -33,14 +33,14 @@
 #include "ChipProcess.h"
 #include "Tamrin_control.h"
 #include "XServer.h"
-#include "platform/DisplayTransport.h"
-#include "platform/Fonts.h"
+#include "app/DisplayTransport.h"
+#include "widgets/Fonts.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class SilentErrorBox final : public tamrin::platform::ErrorBox {
+class SilentErrorBox final : public tamrin::widgets::ErrorBox {
  public:
   void Show(std::string_view message) override {
     std::fprintf(stderr, "error box: %.*s\n", static_cast<int>(message.size()), message.data());
@@ -145,10 +145,10 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "xcb");
   }
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  tamrin::platform::ChooseDisplayTransport();
+  tamrin::app::ChooseDisplayTransport();
   int qtArgc = 1;
   QApplication application(qtArgc, argv);
-  tamrin::platform::RegisterFontSubstitutes();
+  tamrin::widgets::RegisterFontSubstitutes();
 
   QTemporaryDir root;
   tamrin::serial::SerialHost host;

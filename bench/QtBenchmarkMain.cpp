@@ -4,13 +4,13 @@
 
 #include <QApplication>
 
-#include "platform/Fonts.h"
+#include "widgets/Fonts.h"
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   int qtArgc = 1;
   QApplication application(qtArgc, argv);
-  tamrin::platform::RegisterFontSubstitutes();
+  tamrin::widgets::RegisterFontSubstitutes();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/DisplayText.h"
-#include "platform/Fonts.h"
-#include "platform/GlyphRow.h"
+#include "widgets/DisplayText.h"
+#include "widgets/Fonts.h"
+#include "widgets/GlyphRow.h"
 
 namespace {
 
@@ -34,20 +34,20 @@ std::vector<QString> ChipLines(bool distinct) {
   std::vector<QString> lines;
   if (distinct) {
     for (int i = 0; i < 200'000; ++i)
-      lines.push_back(tamrin::platform::DisplayText("TP=" + std::to_string(100'000 + i)));
+      lines.push_back(tamrin::widgets::DisplayText("TP=" + std::to_string(100'000 + i)));
     return lines;
   }
   const char* const analysis[] = {"HR=0", "SD=0", "TP=1", "VL=00", "LF=0", "HF=0", "WL=0"};
   for (int i = 0; i < 400; ++i) {
     std::string line = i % 8 == 0 ? "IHR=0" + std::to_string(60 + i % 30)
                                   : std::string(analysis[i % 7]) + std::to_string(100 + i % 900);
-    lines.push_back(tamrin::platform::DisplayText(line));
+    lines.push_back(tamrin::widgets::DisplayText(line));
   }
   return lines;
 }
 
 QFont PaneFont() {
-  return tamrin::platform::SansSerifFont(11);
+  return tamrin::widgets::SansSerifFont(11);
 }
 
 constexpr double kLineRateBytesPerSecond = 1920;
@@ -94,8 +94,8 @@ void Keep(std::deque<Row>& rows, Row row) {
 }
 
 void BM_PaneRowsGlyphRow(benchmark::State& state) {
-  const tamrin::platform::GlyphRowSetter setter(PaneFont());
-  std::deque<tamrin::platform::GlyphRow> rows;
+  const tamrin::widgets::GlyphRowSetter setter(PaneFont());
+  std::deque<tamrin::widgets::GlyphRow> rows;
   PaneFrames(
       state, [&](const QString& text) { Keep(rows, *setter.Set(text, kPaneWidth)); },
       [&](QPainter& painter) {

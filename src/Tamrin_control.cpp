@@ -11,14 +11,14 @@
 #include "device/ReceiveDecoder.h"
 #include "device/TestSignal.h"
 #include "device/Waveform.h"
-#include "platform/Fonts.h"
-#include "platform/SvgPicture.h"
 #include "record/PathText.h"
 #include "serial/PortListing.h"
+#include "widgets/Fonts.h"
+#include "widgets/WindowIcon.h"
 
 using tamrin::device::Readout;
-using tamrin::platform::ArialFont;
-using tamrin::platform::SansSerifFont;
+using tamrin::widgets::ArialFont;
+using tamrin::widgets::SansSerifFont;
 
 tamrin::device::LinkCounters LinkState;
 std::uint16_t& RawExpected = LinkState.RawExpected;
@@ -64,7 +64,7 @@ const QColor kWindowText = Qt::black;
 
 }  // namespace
 
-TForm1::TForm1(tamrin::platform::ErrorBox& errorBox, tamrin::serial::SerialHost host)
+TForm1::TForm1(tamrin::widgets::ErrorBox& errorBox, tamrin::serial::SerialHost host)
     : host_(std::move(host)),
       boundary_(errorBox),
       Frames(kFramePeriodMs),
@@ -98,7 +98,7 @@ TForm1::TForm1(tamrin::platform::ErrorBox& errorBox, tamrin::serial::SerialHost 
       ButtonRec(this, boundary_, {224, 360, 73, 33}, kRecordCaption, SansSerifFont(16)),
       Timer1(boundary_, kTestBlockPeriodMs) {
   setWindowTitle(QString::fromLatin1(kWindowCaption));
-  setWindowIcon(tamrin::platform::WindowIcon());
+  setWindowIcon(tamrin::widgets::WindowIcon());
   setFont(SansSerifFont(kWindowFontHeight));
   QPalette surface = palette();
   surface.setColor(QPalette::Window, surface.color(QPalette::Button));
@@ -108,9 +108,9 @@ TForm1::TForm1(tamrin::platform::ErrorBox& errorBox, tamrin::serial::SerialHost 
   move(kWindowPosition);
   // A value never runs past its column: the left pair ends where the right pair begins, the
   // right pair at the window's edge.
-  for (tamrin::platform::Label* label : {&Label2, &Label5})
+  for (tamrin::widgets::Label* label : {&Label2, &Label5})
     label->SetMostWidth(Label3.x() - label->x());
-  for (tamrin::platform::Label* label : {&Label3, &Label4})
+  for (tamrin::widgets::Label* label : {&Label3, &Label4})
     label->SetMostWidth(kClientWidth - label->x());
 
   // The receive log's last line is the decoder's state, so it is the one pane that takes no
@@ -447,7 +447,7 @@ void TForm1::ShowReceived(const tamrin::device::ReceiveState::Changes& changes) 
   Memo2.Show(changes.receiveLog);
   Memo3.Show(changes.beats);
   Memo4.Show(changes.analysis);
-  const std::pair<Readout, tamrin::platform::Label*> readouts[] = {
+  const std::pair<Readout, tamrin::widgets::Label*> readouts[] = {
       {Readout::kParameters, &Label1},
       {Readout::kBeatRate, &Label2},
       {Readout::kSdnn, &Label3},
@@ -478,9 +478,9 @@ void TForm1::showEvent(QShowEvent* event) {
   ShowRecording();
   // Where it always opened, unless that would leave part of it, frame included, off a small
   // or scaled screen.
-  const QRect available = tamrin::platform::AvailableAreaAt(pos());
+  const QRect available = tamrin::widgets::AvailableAreaAt(pos());
   if (available.isEmpty()) return;
-  const QPoint place = tamrin::platform::PlaceWithin(pos(), frameGeometry().size(), available);
+  const QPoint place = tamrin::widgets::PlaceWithin(pos(), frameGeometry().size(), available);
   if (place != pos()) move(place);
 }
 
@@ -491,7 +491,7 @@ void TForm1::ShowStartButton(bool started) {
 }
 
 void TForm1::SetCommandTips() {
-  const std::vector<std::pair<tamrin::platform::Button*, const char*>> sends = {
+  const std::vector<std::pair<tamrin::widgets::Button*, const char*>> sends = {
       {&Button3, "W-"}, {&Button10, "W+"}, {&Button4, "S-"},  {&Button11, "S+"},
       {&Button8, "G-"}, {&Button9, "G+"},  {&Button5, "INIT"}};
   for (const auto& [button, command] : sends)
@@ -552,7 +552,7 @@ void TForm1::FlushRecording() {
 
 void TForm1::ShowRecording() {
   ButtonRec.setChecked(Recording != nullptr);
-  ButtonRec.setIcon(Recording ? tamrin::platform::RecordingDot() : QIcon());
+  ButtonRec.setIcon(Recording ? tamrin::widgets::RecordingDot() : QIcon());
   const std::string tip =
       Recording ? "Recording into " + tamrin::record::PathText(Recording->Folder())
                 : "Record into a new folder below " + tamrin::record::PathText(RecordBase);

@@ -11,22 +11,22 @@
 #include "device/LineList.h"
 #include "device/LinkCounters.h"
 #include "device/ReceiveState.h"
-#include "platform/Button.h"
-#include "platform/Chart.h"
-#include "platform/CheckBox.h"
-#include "platform/ComboBox.h"
-#include "platform/ErrorBox.h"
-#include "platform/FrameClock.h"
-#include "platform/HandlerBoundary.h"
-#include "platform/Label.h"
-#include "platform/LinePane.h"
-#include "platform/Memo.h"
-#include "platform/Placement.h"
-#include "platform/Timer.h"
 #include "record/Recorder.h"
 #include "serial/ComPort.h"
+#include "serial/PortListing.h"
 #include "serial/PortWatch.h"
-#include "serial/SerialHost.h"
+#include "widgets/Button.h"
+#include "widgets/Chart.h"
+#include "widgets/CheckBox.h"
+#include "widgets/ComboBox.h"
+#include "widgets/ErrorBox.h"
+#include "widgets/FrameClock.h"
+#include "widgets/HandlerBoundary.h"
+#include "widgets/Label.h"
+#include "widgets/LinePane.h"
+#include "widgets/Memo.h"
+#include "widgets/Placement.h"
+#include "widgets/Timer.h"
 
 // The device link's counters, process-wide and touched by the event thread only.
 extern tamrin::device::LinkCounters LinkState;
@@ -39,7 +39,7 @@ extern std::uint8_t& TestPhase;
 // members in creation order, so that later ones lie above earlier ones.
 class TForm1 final : public QWidget {
  public:
-  explicit TForm1(tamrin::platform::ErrorBox& errorBox,
+  explicit TForm1(tamrin::widgets::ErrorBox& errorBox,
                   tamrin::serial::SerialHost host = tamrin::serial::SerialHost::System());
   TForm1(const TForm1&) = delete;
   TForm1& operator=(const TForm1&) = delete;
@@ -88,41 +88,41 @@ class TForm1 final : public QWidget {
 
  private:
   tamrin::serial::SerialHost host_;
-  tamrin::platform::HandlerBoundary boundary_;
+  tamrin::widgets::HandlerBoundary boundary_;
 
  public:
   // What the chip sent, as the decoder leaves it; the panes, labels and ring below show it.
   tamrin::device::ReceiveState State{LinkState};
   tamrin::device::LineList StatusLog;
-  tamrin::platform::FrameClock Frames;
-  tamrin::platform::Label Label7;
-  tamrin::platform::Label Label8;
-  tamrin::platform::Label Label1;
-  tamrin::platform::Label Label2;
-  tamrin::platform::Label Label3;
-  tamrin::platform::Label Label4;
-  tamrin::platform::Label Label5;
-  tamrin::platform::Button Button1;
-  tamrin::platform::CheckBox CheckBox_Port;
-  tamrin::platform::Memo Memo1;
-  tamrin::platform::Button Button2;
-  tamrin::platform::LinePane Memo2;
-  tamrin::platform::Memo Memo3;
-  tamrin::platform::Memo Memo4;
-  tamrin::platform::Chart Chart1;
-  tamrin::platform::LineSeries Series1;
-  tamrin::platform::Button Button3;
-  tamrin::platform::Button Button4;
-  tamrin::platform::ComboBox PortSel;
-  tamrin::platform::Button Button5;
-  tamrin::platform::Button Button6;
-  tamrin::platform::Button Button7;
-  tamrin::platform::Button Button8;
-  tamrin::platform::Button Button9;
-  tamrin::platform::Button Button10;
-  tamrin::platform::Button Button11;
-  tamrin::platform::Button ButtonRec;
-  tamrin::platform::Timer Timer1;
+  tamrin::widgets::FrameClock Frames;
+  tamrin::widgets::Label Label7;
+  tamrin::widgets::Label Label8;
+  tamrin::widgets::Label Label1;
+  tamrin::widgets::Label Label2;
+  tamrin::widgets::Label Label3;
+  tamrin::widgets::Label Label4;
+  tamrin::widgets::Label Label5;
+  tamrin::widgets::Button Button1;
+  tamrin::widgets::CheckBox CheckBox_Port;
+  tamrin::widgets::Memo Memo1;
+  tamrin::widgets::Button Button2;
+  tamrin::widgets::LinePane Memo2;
+  tamrin::widgets::Memo Memo3;
+  tamrin::widgets::Memo Memo4;
+  tamrin::widgets::Chart Chart1;
+  tamrin::widgets::LineSeries Series1;
+  tamrin::widgets::Button Button3;
+  tamrin::widgets::Button Button4;
+  tamrin::widgets::ComboBox PortSel;
+  tamrin::widgets::Button Button5;
+  tamrin::widgets::Button Button6;
+  tamrin::widgets::Button Button7;
+  tamrin::widgets::Button Button8;
+  tamrin::widgets::Button Button9;
+  tamrin::widgets::Button Button10;
+  tamrin::widgets::Button Button11;
+  tamrin::widgets::Button ButtonRec;
+  tamrin::widgets::Timer Timer1;
   std::unique_ptr<tamrin::serial::TComPort> ComPort1;
   // After a device loss: the port to open again when its device comes back.
   tamrin::serial::PortWatch PortReturn;

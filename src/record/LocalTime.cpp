@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "record/LocalClock.h"
+#include "record/RecordFile.h"
 
 namespace tamrin::record {
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -41,5 +42,9 @@ class RecordFile {
 // Makes folder, new: false when anything is already there (*exists then true) or it could
 // not be made, with the reason in *error.
 bool MakeNewFolder(const std::filesystem::path& folder, bool* exists, std::string* error);
+
+// The local calendar time of a second, from the system's time zone, and how far local time
+// is then ahead of UTC, in seconds (negative west of Greenwich).
+std::tm LocalCalendar(std::time_t second, long* utcOffsetSeconds);
 
 }  // namespace tamrin::record

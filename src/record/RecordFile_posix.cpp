@@ -89,4 +89,11 @@ bool MakeNewFolder(const std::filesystem::path& folder, bool* exists, std::strin
   return false;
 }
 
+std::tm LocalCalendar(std::time_t second, long* utcOffsetSeconds) {
+  std::tm local{};
+  localtime_r(&second, &local);
+  *utcOffsetSeconds = local.tm_gmtoff;
+  return local;
+}
+
 }  // namespace tamrin::record

@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -119,6 +121,16 @@ bool MakeNewFolder(const std::filesystem::path& folder, bool* exists, std::strin
   *exists = reason == ERROR_ALREADY_EXISTS;
   *error = win32::ErrorText(reason);
   return false;
+}
+
+// Windows' calendar has no offset field: the offset is the local calendar read as UTC, less
+// the moment itself.
+std::tm LocalCalendar(std::time_t second, long* utcOffsetSeconds) {
+  std::tm local{};
+  localtime_s(&local, &second);
+  std::tm asUtc = local;
+  *utcOffsetSeconds = static_cast<long>(_mkgmtime(&asUtc) - second);
+  return local;
 }
 
 }  // namespace tamrin::record

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "serial/SerialHost.h"
+#include "serial/PortListing.h"
 
 namespace tamrin::serial {
 

@@ -9,14 +9,14 @@
 #include <QSocketNotifier>
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "posix/ErrorText.h"
+#include "posix/UniqueFd.h"
 #include "serial/PortLock.h"
 #include "serial/Terminal.h"
-#include "serial/UniqueFd.h"
 
 namespace tamrin::serial {
 
@@ -58,16 +58,6 @@ tcflag_t CharacterSize(int dataBits) {
   }
 }
 
-// The system's description, without trailing blanks, line breaks and full stops.
-std::string Reason(int error) {
-  std::string text = std::strerror(error);
-  while (!text.empty() &&
-         (text.back() == ' ' || text.back() == '\n' || text.back() == '\r' || text.back() == '.')) {
-    text.pop_back();
-  }
-  return text;
-}
-
 bool Retry(int error) {
   return error == EINTR;
 }
@@ -78,7 +68,7 @@ bool WouldBlock(int error) {
 
 class TComPort::Line {
  public:
-  UniqueFd fd;
+  posix::UniqueFd fd;
   PortLockFile lockFile;
   std::unique_ptr<QSocketNotifier> readNotifier;
   std::unique_ptr<QSocketNotifier> writeNotifier;
@@ -109,10 +99,10 @@ void TComPort::Open() {
   Line& line = *line_;
   int error = 0;
   line.fd = OpenTerminal(Port, error);
-  if (!line.fd.Valid()) Refuse(Reason(error));
-  if (const int locked = LockTerminal(line.fd.Get()); locked != 0) Refuse(Reason(locked));
+  if (!line.fd.Valid()) Refuse(posix::ErrorText(error));
+  if (const int locked = LockTerminal(line.fd.Get()); locked != 0) Refuse(posix::ErrorText(locked));
   if (const int taken = line.lockFile.Take(host_.lockDir, Port, line.fd.Get()); taken != 0) {
-    Refuse(Reason(taken));
+    Refuse(posix::ErrorText(taken));
   }
   ::ioctl(line.fd.Get(), TIOCEXCL);
   // The chip sees DTR and RTS inactive for as long as the port is open. A device without

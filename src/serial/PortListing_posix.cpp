@@ -99,7 +99,7 @@ bool PortAvailable(const std::string& path, const SerialHost& host) {
   if (HeldByLockFile(host.lockDir, path)) return false;
   for (int attempt = 0;; ++attempt) {
     int error = 0;
-    const UniqueFd fd = OpenTerminal(path, error);
+    const posix::UniqueFd fd = OpenTerminal(path, error);
     if (!fd.Valid()) return false;
     const int locked = LockTerminal(fd.Get());
     if (locked != EBUSY || attempt == 1) return locked == 0;
@@ -115,6 +115,27 @@ void EnumComPorts(std::vector<std::string>* list, const SerialHost& host) {
   for (const std::string_view family : kPortFamilies)
     AppendFamily(*list, host, entries, family);
   AppendVirtualPorts(*list, host);
+}
+
+std::string VirtualPortDirectory() {
+  return "/tmp/tamrin-" + std::to_string(::getuid());
+}
+
+SerialHost SerialHost::System() {
+  SerialHost host;
+  host.virtualPortDir = VirtualPortDirectory();
+  return host;
+}
+
+std::string FolderOfPort(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+bool PortMayBeThere(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
 }
 
 }  // namespace tamrin::serial

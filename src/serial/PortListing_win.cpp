@@ -36,4 +36,24 @@ void EnumComPorts(std::vector<std::string>* list, const SerialHost& host) {
   }
 }
 
+// COM ports need no folders: the system names them, the exclusive open is their lock, and
+// the virtual chip is a COM port of its own (a pseudo-terminal that Wine maps).
+std::string VirtualPortDirectory() {
+  return {};
+}
+
+SerialHost SerialHost::System() {
+  return SerialHost{};
+}
+
+// COM names live in the object manager, not in a folder that could be watched.
+std::string FolderOfPort(const std::string&) {
+  return {};
+}
+
+// Only an open tells whether a COM name leads to a device.
+bool PortMayBeThere(const std::string&) {
+  return true;
+}
+
 }  // namespace tamrin::serial

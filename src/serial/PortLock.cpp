@@ -17,7 +17,7 @@
 #include <optional>
 #include <utility>
 
-#include "serial/UniqueFd.h"
+#include "posix/UniqueFd.h"
 
 namespace tamrin::serial {
 
@@ -123,7 +123,8 @@ LockState StateOf(const std::string& lockPath, const Device& device, LockName na
   // Looked at before it is opened: opening a FIFO or a device could block or act on it.
   struct stat info {};
   if (::lstat(lockPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return LockState::kNone;
-  const UniqueFd fd(::open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  const posix::UniqueFd fd(
+      ::open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (fd.Valid() && (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode))) {
     return LockState::kNone;
   }
@@ -193,7 +194,7 @@ int PortLockFile::Take(const std::string& lockDir, const std::string& chosenPath
   const std::string path = DeviceLockPath(lockDir, device);
   // One retry: a stale lock of a dead process is removed and taken over once.
   for (int attempt = 0; attempt < 2; ++attempt) {
-    const UniqueFd fd(
+    const posix::UniqueFd fd(
         ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (fd.Valid()) {
       std::array<char, 16> text{};

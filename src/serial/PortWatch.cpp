@@ -1,6 +1,6 @@
 #include "serial/PortWatch.h"
 
-#include "serial/DeviceNode.h"
+#include "serial/PortListing.h"
 
 namespace tamrin::serial {
 

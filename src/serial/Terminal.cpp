@@ -25,13 +25,13 @@ bool IsPtmx(const struct stat& info) {
 
 }  // namespace
 
-UniqueFd OpenTerminal(const std::string& path, int& error) {
+posix::UniqueFd OpenTerminal(const std::string& path, int& error) {
   struct stat before {};
   if (::stat(path.c_str(), &before) == 0 && IsPtmx(before)) {
     error = ENOTTY;
-    return UniqueFd();
+    return posix::UniqueFd();
   }
-  UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  posix::UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!fd.Valid()) {
     error = errno;
     return fd;
@@ -40,7 +40,7 @@ UniqueFd OpenTerminal(const std::string& path, int& error) {
   if (::fstat(fd.Get(), &info) != 0 || !S_ISCHR(info.st_mode) || IsPtmx(info) ||
       ::isatty(fd.Get()) != 1) {
     error = ENOTTY;
-    return UniqueFd();
+    return posix::UniqueFd();
   }
   error = 0;
   return fd;

@@ -234,8 +234,12 @@ INSTANTIATE_TEST_SUITE_P(
                     RoutedLine{"INIT", Readout::kNone, "", nullptr}));
 
 TEST_F(Decoder, ReceiveLogKeepsTenLinesThenStartsOver) {
-  for (int i = 0; i < 10; ++i)
-    Feed("L" + std::to_string(i) + "\r");
+  for (int i = 0; i < 10; ++i) {
+    // Appended in steps: mingw's GCC 12 takes "L" + std::to_string(i) for an overlapping copy.
+    std::string line = "L";
+    line += std::to_string(i);
+    Feed(line + "\r");
+  }
   ASSERT_EQ(state_.receiveLog.Count(), 11u);
   EXPECT_EQ(state_.receiveLog.Line(9), "L9");
   EXPECT_EQ(state_.receiveLog.Last(), "");

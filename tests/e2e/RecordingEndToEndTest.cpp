@@ -46,7 +46,7 @@ class RecordingTheChip : public FormFixture {
   Shown WhatTheWindowShows() {
     TForm1& form = Form();
     Shown shown{LinesOf(form.Memo2), LinesOf(form.Memo3), LinesOf(form.Memo4), {}, {}, SampleIndex};
-    for (const platform::Label* label :
+    for (const widgets::Label* label :
          {&form.Label1, &form.Label2, &form.Label3, &form.Label4, &form.Label5})
       shown.labels.emplace_back(label->Caption());
     for (std::size_t back = device::kRingPoints; back > 0; --back) {

@@ -17,12 +17,12 @@
 #include "EventLoop.h"
 #include "FormFixture.h"
 #include "device/Waveform.h"
-#include "platform/Placement.h"
+#include "widgets/Placement.h"
 
 namespace tamrin::test {
 namespace {
 
-using platform::Chart;
+using widgets::Chart;
 
 class ChartInspection : public FormFixture {
  protected:
@@ -215,7 +215,7 @@ struct PlacementCase {
 class WindowPlacement : public ::testing::TestWithParam<PlacementCase> {};
 
 TEST_P(WindowPlacement, KeepsTheWholeWindowOnTheScreen) {
-  EXPECT_EQ(platform::PlaceWithin({284, 274}, {656, 402}, GetParam().available),
+  EXPECT_EQ(widgets::PlaceWithin({284, 274}, {656, 402}, GetParam().available),
             GetParam().expected);
 }
 

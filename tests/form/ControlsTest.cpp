@@ -18,13 +18,13 @@
 #include "FormFixture.h"
 #include "FormState.h"
 #include "RecordingErrorBox.h"
-#include "platform/CheckBox.h"
-#include "platform/ComboBox.h"
-#include "platform/DisplayText.h"
-#include "platform/ErrorBox.h"
-#include "platform/HandlerBoundary.h"
-#include "platform/Memo.h"
 #include "serial/ComPort.h"
+#include "widgets/CheckBox.h"
+#include "widgets/ComboBox.h"
+#include "widgets/DisplayText.h"
+#include "widgets/ErrorBox.h"
+#include "widgets/HandlerBoundary.h"
+#include "widgets/Memo.h"
 
 namespace tamrin::test {
 namespace {
@@ -33,7 +33,7 @@ template <class Pane>
 QString ScreenOf(const Pane& pane) {
   QStringList lines;
   for (const std::string& line : pane.Lines().Lines())
-    lines << platform::DisplayText(line);
+    lines << widgets::DisplayText(line);
   return lines.join('\n');
 }
 
@@ -63,7 +63,7 @@ TEST_F(Screen, ValuesNeverRunPastTheirColumn) {
   TForm1& form = Form();
   const struct {
     const char* name;
-    platform::Label& label;
+    widgets::Label& label;
     std::string shortLine, longLine;
     int columnEnd;
   } cases[] = {
@@ -172,7 +172,7 @@ void PrintTo(const ErrorTextCase& c, std::ostream* os) {
 class ErrorBoxText : public ::testing::TestWithParam<ErrorTextCase> {};
 
 TEST_P(ErrorBoxText, BreaksAtCrAndEndsWithAFullStop) {
-  EXPECT_EQ(platform::ErrorBoxText(GetParam().message), GetParam().shown);
+  EXPECT_EQ(widgets::ErrorBoxText(GetParam().message), GetParam().shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -186,12 +186,12 @@ INSTANTIATE_TEST_SUITE_P(
 class Controls : public ::testing::Test {
  protected:
   RecordingErrorBox errors_;
-  platform::HandlerBoundary boundary_{errors_};
+  widgets::HandlerBoundary boundary_{errors_};
   QWidget window_;
 };
 
 TEST_F(Controls, CheckBoxRunsItsHandlerOnEveryChangeAndOnlyThen) {
-  platform::CheckBox box(&window_, boundary_, {0, 0, 20, 20});
+  widgets::CheckBox box(&window_, boundary_, {0, 0, 20, 20});
   int clicks = 0;
   box.SetOnClick([&] { ++clicks; });
   box.SetChecked(false);
@@ -206,7 +206,7 @@ TEST_F(Controls, CheckBoxRunsItsHandlerOnEveryChangeAndOnlyThen) {
 }
 
 TEST_F(Controls, HandlerErrorEndsTheHandlerAndGoesToTheErrorBox) {
-  platform::CheckBox box(&window_, boundary_, {0, 0, 20, 20});
+  widgets::CheckBox box(&window_, boundary_, {0, 0, 20, 20});
   bool after = false;
   box.SetOnClick([&] {
     throw serial::EComError("TCOMPORT : cannot open \rNo such file or directory");
@@ -221,7 +221,7 @@ TEST_F(Controls, HandlerErrorEndsTheHandlerAndGoesToTheErrorBox) {
 }
 
 TEST_F(Controls, PortListKeepsItsTextAndNeverSelectsByItself) {
-  platform::ComboBox list(&window_, boundary_, {0, 0, 100, 20}, "PortSel");
+  widgets::ComboBox list(&window_, boundary_, {0, 0, 100, 20}, "PortSel");
   list.AddItem("/dev/ttyUSB0");
   list.AddItem("/dev/ttyUSB1");
   EXPECT_EQ(list.ItemIndex(), -1);
@@ -244,8 +244,8 @@ TEST_F(Controls, PortListKeepsItsTextAndNeverSelectsByItself) {
 }
 
 TEST_F(Controls, PortListRunsItsEnterHandlerWhenFocusComesFromAnotherControl) {
-  platform::CheckBox other(&window_, boundary_, {0, 30, 20, 20});
-  platform::ComboBox list(&window_, boundary_, {0, 0, 100, 20}, "PortSel");
+  widgets::CheckBox other(&window_, boundary_, {0, 30, 20, 20});
+  widgets::ComboBox list(&window_, boundary_, {0, 0, 100, 20}, "PortSel");
   int enters = 0;
   list.SetOnEnter([&] { ++enters; });
   window_.show();
@@ -260,7 +260,7 @@ TEST_F(Controls, PortListRunsItsEnterHandlerWhenFocusComesFromAnotherControl) {
 }
 
 TEST_F(Screen, ChartZoomsPansAndRestoresWithTheMouse) {
-  platform::Chart& chart = Form().Chart1;
+  widgets::Chart& chart = Form().Chart1;
   Form().show();
   const QRect plot = chart.PlotArea();
   const QPoint from = plot.topLeft() + QPoint(plot.width() / 4, plot.height() / 4);
@@ -305,12 +305,12 @@ QImage Shown(const QWidget& control) {
 // whole paint draws: in column runs, with the values beyond a zoomed scale, and zoomed in
 // as a polyline.
 TEST_F(Screen, ChartRepaintedInPartsShowsWhatAWholePaintShows) {
-  platform::Chart& chart = Form().Chart1;
+  widgets::Chart& chart = Form().Chart1;
   Form().show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form()));
   struct Scale {
     const char* name;
-    std::optional<std::pair<platform::Chart::Range, platform::Chart::Range>> zoom;
+    std::optional<std::pair<widgets::Chart::Range, widgets::Chart::Range>> zoom;
   };
   const Scale scales[] = {{"whole ring", std::nullopt},
                           {"values beyond the scale", {{{0, 1023}, {90, 170}}}},
@@ -406,7 +406,7 @@ TEST_F(Screen, LabelsRepaintedInPartsShowWhatAWholePaintShows) {
 // editor catches up when the operator comes to the pane, and what was typed there stays,
 // on its own line, in both.
 TEST_F(Screen, ReportPaneShowsNewLinesAndKeepsWhatTheOperatorTyped) {
-  platform::Memo& pane = Form().Memo3;
+  widgets::Memo& pane = Form().Memo3;
   ASSERT_TRUE(ShowActive());
   Form().Button1.setFocus(Qt::TabFocusReason);
   for (int i = 0; i < 300; ++i)
@@ -442,7 +442,7 @@ TEST_F(Screen, ReportPaneShowsNewLinesAndKeepsWhatTheOperatorTyped) {
 // Handing a report pane to the editor and back gives back every byte the operator left
 // alone, and what was typed beyond the bytes a pane can show becomes "?".
 TEST_F(Screen, ReportPaneGivesBackItsBytesAfterTheEditor) {
-  platform::Memo& pane = Form().Memo3;
+  widgets::Memo& pane = Form().Memo3;
   ASSERT_TRUE(ShowActive());
   std::string every;
   for (int byte = 1; byte < 256; ++byte) {

@@ -56,7 +56,7 @@ TEST_F(Startup, NoPortLeavesTheListEmptyWithItsInitialText) {
 }
 
 TEST_F(Startup, WaveformIsAFlatLineOf1024Points) {
-  const platform::LineSeries& series = Form().Series1;
+  const widgets::LineSeries& series = Form().Series1;
   ASSERT_EQ(series.Count(), 1024u);
   for (std::size_t i = 0; i < series.Count(); ++i) {
     EXPECT_EQ(series.X(i), static_cast<double>(i));
@@ -85,14 +85,14 @@ TEST_F(Startup, ControlsSitWhereTheLayoutPutsThem) {
   for (const auto& [control, geometry] : placements) {
     EXPECT_EQ(control->geometry(), geometry) << control->metaObject()->className();
   }
-  const std::vector<std::pair<platform::Label*, QPoint>> labels = {
+  const std::vector<std::pair<widgets::Label*, QPoint>> labels = {
       {&form.Label7, {16, 8}},   {&form.Label8, {16, 48}}, {&form.Label1, {304, 360}},
       {&form.Label2, {168, 8}},  {&form.Label3, {424, 8}}, {&form.Label4, {424, 56}},
       {&form.Label5, {168, 56}},
   };
   for (const auto& [label, topLeft] : labels)
     EXPECT_EQ(label->pos(), topLeft) << label->Caption();
-  const std::vector<std::pair<platform::Button*, const char*>> captions = {
+  const std::vector<std::pair<widgets::Button*, const char*>> captions = {
       {&form.Button2, "Reset"}, {&form.Button3, "W-"},   {&form.Button4, "S-"},
       {&form.Button5, "INIT"},  {&form.Button6, "DI"},   {&form.Button7, "AI"},
       {&form.Button8, "-"},     {&form.Button9, "+"},    {&form.Button10, "W+"},

@@ -105,7 +105,7 @@ TEST_F(Connection, PortThatVanishedSinceTheListingFailsAndCanBeRetried) {
 
 TEST_F(Connection, PortHeldElsewhereIsNotListedAndCannotBeOpened) {
   int error = 0;
-  const serial::UniqueFd other = serial::OpenTerminal(chip_.Path(), error);
+  const posix::UniqueFd other = serial::OpenTerminal(chip_.Path(), error);
   ASSERT_TRUE(other.Valid());
   ASSERT_EQ(::flock(other.Get(), LOCK_EX | LOCK_NB), 0);
   Form().PortSelEnter(nullptr);
@@ -171,7 +171,7 @@ TEST_F(Connection, StaleLockThatCannotBeRemovedHoldsNothing) {
     serial::PortLockFile lock;
     const bool held = serial::HeldByLockFile(Host().lockDir, chip_.Path());
     int error = 0;
-    const serial::UniqueFd device = serial::OpenTerminal(chip_.Path(), error);
+    const posix::UniqueFd device = serial::OpenTerminal(chip_.Path(), error);
     const int taken = lock.Take(Host().lockDir, chip_.Path(), device.Get());
     ::_exit(held ? 4 : taken == 0 ? 0 : 5);
   }
@@ -338,7 +338,7 @@ TEST_F(Listing, AFreedPortReturnsAtTheNextRefill) {
   PublishVirtualPort("chip0", a_.Path());
   MakeForm();
   int error = 0;
-  serial::UniqueFd other = serial::OpenTerminal(a_.Path(), error);
+  posix::UniqueFd other = serial::OpenTerminal(a_.Path(), error);
   ASSERT_EQ(::ioctl(other.Get(), TIOCEXCL), 0);
   Form().PortSelEnter(nullptr);
   EXPECT_TRUE(Form().PortSel.Items().empty());

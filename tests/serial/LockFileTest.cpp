@@ -76,7 +76,7 @@ class LockFiles : public SerialFixture {
     return InChild([this] {
       int outcome = serial::PortAvailable(ChipPort(), Host()) ? kListed : 0;
       int error = 0;
-      const serial::UniqueFd device = serial::OpenTerminal(ChipPort(), error);
+      const posix::UniqueFd device = serial::OpenTerminal(ChipPort(), error);
       serial::PortLockFile lock;
       const int taken = lock.Take(Host().lockDir, ChipPort(), device.Get());
       if (taken == 0) outcome |= kTaken;
@@ -235,7 +235,7 @@ TEST_F(LockFiles, AnotherUsersLockAfterTheChosenPathHoldsOnlyTheirOwnPort) {
 TEST_F(LockFiles, LockNamesTheDeviceOpenedNotWhereThePathLeadsNow) {
   PseudoTerminal other;
   int error = 0;
-  const serial::UniqueFd device = serial::OpenTerminal(ChipPort(), error);
+  const posix::UniqueFd device = serial::OpenTerminal(ChipPort(), error);
   ASSERT_TRUE(device.Valid());
   PublishVirtualPort("chip0", other.Path());
   serial::PortLockFile lock;

@@ -87,7 +87,7 @@ TEST_F(Reconnect, FailedOpensAreRetriedQuietlyUntilThePortOpens) {
   Unplug();
   // Back, but held by another program: the open fails, quietly, and is tried again.
   int error = 0;
-  serial::UniqueFd other = serial::OpenTerminal(PlugIn().Path(), error);
+  posix::UniqueFd other = serial::OpenTerminal(PlugIn().Path(), error);
   ASSERT_TRUE(other.Valid());
   ASSERT_EQ(::flock(other.Get(), LOCK_EX | LOCK_NB), 0);
   WaitPastARetry();

@@ -8,7 +8,7 @@
 
 #include "RecordingErrorBox.h"
 #include "Tamrin_control.h"
-#include "serial/SerialHost.h"
+#include "serial/PortListing.h"
 
 namespace tamrin::test {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "serial/UniqueFd.h"
+#include "posix/UniqueFd.h"
 
 namespace tamrin::test {
 
@@ -31,8 +31,8 @@ class PseudoTerminal {
   void HangUp();
 
  private:
-  serial::UniqueFd near_;
-  serial::UniqueFd far_;
+  posix::UniqueFd near_;
+  posix::UniqueFd far_;
   std::string path_;
 };
 

@@ -2,16 +2,16 @@
 
 #include <QApplication>
 
-#include "platform/DisplayTransport.h"
-#include "platform/Fonts.h"
+#include "app/DisplayTransport.h"
+#include "widgets/Fonts.h"
 
 // The real widgets, without a display unless one is asked for.
 int main(int argc, char** argv) {
   // Offscreen unless a run on an X server asks for xcb (tests/xcb/on-xvfb.sh).
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  tamrin::platform::ChooseDisplayTransport();
+  tamrin::app::ChooseDisplayTransport();
   testing::InitGoogleTest(&argc, argv);
   QApplication application(argc, argv);
-  tamrin::platform::RegisterFontSubstitutes();
+  tamrin::widgets::RegisterFontSubstitutes();
   return RUN_ALL_TESTS();
 }

@@ -13,6 +13,14 @@ add_executable(device_tests ${TAMRIN_DEVICE_TESTS})
 target_link_libraries(device_tests PRIVATE tamrin_device gtest_main)
 target_include_directories(device_tests PRIVATE support)
 
+add_executable(widget_tests ${TAMRIN_WIDGET_TESTS}
+  support/EventLoop.cpp support/EventLoop.h
+  support/QtTestMain.cpp
+  support/RecordingErrorBox.h
+)
+target_include_directories(widget_tests PRIVATE support)
+target_link_libraries(widget_tests PRIVATE tamrin_widgets tamrin_app gtest Qt6::Test)
+
 add_executable(form_tests ${TAMRIN_FORM_TESTS}
   support/EventLoop.cpp support/EventLoop.h
   support/FormFixture.cpp support/FormFixture.h
@@ -22,7 +30,7 @@ add_executable(form_tests ${TAMRIN_FORM_TESTS}
   ${CMAKE_BINARY_DIR}/tamrin.rc
 )
 target_include_directories(form_tests PRIVATE support)
-target_link_libraries(form_tests PRIVATE tamrin_console gtest Qt6::Test)
+target_link_libraries(form_tests PRIVATE tamrin_window tamrin_app gtest Qt6::Test)
 
 add_executable(record_tests ${TAMRIN_RECORD_TESTS}
   support/RemoteReader_win.cpp support/SessionJson.cpp support/SessionJson.h)
@@ -32,4 +40,4 @@ target_link_libraries(record_tests PRIVATE tamrin_record Qt6::Core gtest_main)
 add_executable(serial_tests windows/CommStateTest.cpp)
 target_link_libraries(serial_tests PRIVATE tamrin_serial gtest_main)
 
-add_custom_target(windows_tests ALL DEPENDS device_tests form_tests record_tests serial_tests)
+add_custom_target(windows_tests ALL DEPENDS device_tests widget_tests form_tests record_tests serial_tests)

@@ -86,11 +86,12 @@ run wine "$windows_build/serial_tests.exe"
 # Summer time by POSIX rules has no Windows form.
 run wine "$windows_build/record_tests.exe" \
   --gtest_filter=-RowTimes.FollowTheLocalClockAcrossSecondsAndAnOffsetChange
-# Python reads the saved waveform back on Linux only. Wine draws every character of a receive
-# pane grabbed off the screen as the missing-glyph box, so the pictures of single bytes are
-# compared on Linux only.
+# Wine draws every character of a receive pane grabbed off the screen as the missing-glyph
+# box, so the pictures of single bytes are compared on Linux only.
+QT_QPA_PLATFORM=offscreen run wine "$windows_build/widget_tests.exe" --gtest_filter=-ShownBytes.*
+# Python reads the saved waveform back on Linux only.
 QT_QPA_PLATFORM=offscreen run wine "$windows_build/form_tests.exe" \
-  --gtest_filter=-ChartInspection.SavedPointsAndPicturesReadBackInOtherTools:ShownBytes.*
+  --gtest_filter=-ChartInspection.SavedPointsAndPicturesReadBackInOtherTools
 
 # The real console, from the zip as an operator unpacks it, on the X server through Wine's
 # own driver.

@@ -7,13 +7,13 @@
 #include <cerrno>
 #include <cstring>
 
-#include "serial/UniqueFd.h"
+#include "posix/UniqueFd.h"
 
 namespace tamrin::chip {
 
 bool ReadCaptureFile(const std::string& path, std::string* content, std::string* error) {
   // Without O_NONBLOCK the open of a FIFO would wait for a writer.
-  const serial::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  const posix::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   struct stat info {};
   if (!fd.Valid() || ::fstat(fd.Get(), &info) != 0) {
     *error = std::strerror(errno);

@@ -25,9 +25,9 @@ ChipProcess::ChipProcess(const std::string& link, const std::vector<std::string>
   argv.push_back(nullptr);
   int input[2];
   if (::pipe2(input, O_CLOEXEC) != 0) return;
-  const serial::UniqueFd inputEnd(input[0]);
+  const posix::UniqueFd inputEnd(input[0]);
   lifeline_.Reset(input[1]);
-  serial::UniqueFd reportStart;
+  posix::UniqueFd reportStart;
   if (keepReport) {
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) return;

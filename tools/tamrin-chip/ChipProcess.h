@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "serial/UniqueFd.h"
+#include "posix/UniqueFd.h"
 
 namespace tamrin::chip {
 
@@ -33,8 +33,8 @@ class ChipProcess {
   pid_t pid_ = -1;
   // The write end of the chip's standard input: when the starter ends, however it ends, the
   // chip sees the end of its input and stops instead of flooding on alone.
-  serial::UniqueFd lifeline_;
-  serial::UniqueFd reportEnd_;
+  posix::UniqueFd lifeline_;
+  posix::UniqueFd reportEnd_;
   std::string report_;
   bool published_ = false;
   int status_ = -1;

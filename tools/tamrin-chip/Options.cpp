@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "OptionWords.h"
+#include "app/OptionWords.h"
 
 namespace tamrin::chip {
 
@@ -62,7 +62,7 @@ Options with a value also take the form --seed=N.
 }
 
 ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
-  const std::vector<std::string> words = SplitOptionValues(arguments);
+  const std::vector<std::string> words = app::SplitOptionValues(arguments);
   Options options;
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string& name = words[i];

@@ -1,0 +1,79 @@
+#include "app/ConsoleOptions.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "app/OptionWords.h"
+
+namespace tamrin::app {
+
+namespace {
+
+// Qt's own command-line options, with a value and without, as QApplication reads them.
+constexpr std::array<std::string_view, 11> kQtOptionsWithValue = {
+    "-platform", "-platformpluginpath", "-platformtheme", "-plugin",
+    "-display",  "-qwindowgeometry",    "-qwindowicon",   "-qwindowtitle",
+    "-style",    "-stylesheet",         "-session"};
+constexpr std::array<std::string_view, 3> kQtOptionsAlone = {"-reverse", "-widgetcount", "-nograb"};
+
+bool IsOneOf(std::string_view word, const auto& names) {
+  return std::find(names.begin(), names.end(), word) != names.end();
+}
+
+}  // namespace
+
+std::string ConsoleHelpText() {
+  return R"(usage: tamrin [options]
+
+The console for the Tamrin heart-rate-variability chip on a serial port.
+
+options:
+  --record DIR     start with recording on, into a new folder below DIR (created
+                   when missing); the Rec button ends and begins recordings as usual
+  --subject CODE   the patient code written into the recordings' signal.edf
+                   (EDF+ rules: spaces and other bytes outside printable ASCII
+                   become underscores, at most 72 bytes); without it the code is X
+  --help           show this text
+  --version        print the version
+
+Options with a value also take the form --record=DIR. Qt's own options, such as
+-platform NAME and -display NAME, are passed to Qt.
+)";
+}
+
+ParsedConsoleOptions ParseConsoleOptions(const std::vector<std::string>& arguments) {
+  const std::vector<std::string> words = SplitOptionValues(arguments);
+  ConsoleOptions options;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string& name = words[i];
+    if (IsOneOf(name, kQtOptionsWithValue)) {
+      if (i + 1 >= words.size()) return {{}, name + " needs a value"};
+      options.qtArguments.push_back(name);
+      options.qtArguments.push_back(words[++i]);
+    } else if (IsOneOf(name, kQtOptionsAlone)) {
+      options.qtArguments.push_back(name);
+    } else if (!name.starts_with("-") || name == "-") {
+      return {{}, "unexpected argument: " + name};
+    } else if (name == "--help" || name == "-h") {
+      options.help = true;
+    } else if (name == "--version") {
+      options.version = true;
+    } else if (name == "--record") {
+      if (i + 1 >= words.size() || words[i + 1].empty()) {
+        return {{}, "--record needs a folder"};
+      }
+      options.recordBase = words[++i];
+    } else if (name == "--subject") {
+      if (i + 1 >= words.size() || words[i + 1].empty()) {
+        return {{}, "--subject needs a code"};
+      }
+      options.subject = words[++i];
+    } else {
+      return {{}, "unknown option: " + name};
+    }
+  }
+  return {options, {}};
+}
+
+}  // namespace tamrin::app

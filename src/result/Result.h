@@ -1,0 +1,61 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace tamrin {
+
+// Why a call failed, in the words the operator reads after the file or port it names:
+// "No space left on device", "Device or resource busy".
+struct Failure {
+  std::string reason;
+};
+
+// What a call below the window returns when it can fail: its value, or the Failure that
+// stopped it. The window turns a Failure into its error box; nothing below it throws.
+template <typename T = void>
+class [[nodiscard]] Result {
+ public:
+  Result(T value) : outcome_(std::in_place_index<0>, std::move(value)) {}
+  Result(Failure failure) : outcome_(std::in_place_index<1>, std::move(failure)) {}
+
+  bool Ok() const { return outcome_.index() == 0; }
+  explicit operator bool() const { return Ok(); }
+
+  // Only when Ok().
+  T& Value() & { return std::get<0>(outcome_); }
+  const T& Value() const& { return std::get<0>(outcome_); }
+  T&& Value() && { return std::get<0>(std::move(outcome_)); }
+  T* operator->() { return &Value(); }
+  const T* operator->() const { return &Value(); }
+  T& operator*() & { return Value(); }
+  const T& operator*() const& { return Value(); }
+
+  // Only when !Ok().
+  const std::string& Reason() const { return std::get<1>(outcome_).reason; }
+  Failure TakeFailure() && { return std::get<1>(std::move(outcome_)); }
+
+ private:
+  std::variant<T, Failure> outcome_;
+};
+
+// A call that gives nothing back but may fail.
+template <>
+class [[nodiscard]] Result<void> {
+ public:
+  Result() = default;
+  Result(Failure failure) : failed_(true), reason_(std::move(failure.reason)) {}
+
+  bool Ok() const { return !failed_; }
+  explicit operator bool() const { return Ok(); }
+  // Only when !Ok().
+  const std::string& Reason() const { return reason_; }
+  Failure TakeFailure() && { return Failure{std::move(reason_)}; }
+
+ private:
+  bool failed_ = false;
+  std::string reason_;
+};
+
+}  // namespace tamrin

@@ -1,0 +1,207 @@
+// The chart's tools for looking at the waveform: the point under the mouse, freezing the
+// picture, and its menu with copying and saving.
+#include <QAction>
+#include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QSaveFile>
+#include <cmath>
+
+#include "widgets/Chart.h"
+#include "widgets/SvgPicture.h"
+
+namespace tamrin::widgets {
+
+namespace {
+
+// Room around the readout's and the frozen tag's text, in pixels.
+constexpr int kTagPadding = 3;
+const QColor kMarkerColor(0, 0, 0, 110);
+
+const char* const kFreezeText = "Freeze";
+const char* const kGoOnText = "Go on";
+const char* const kFrozenTag = "Frozen";
+
+bool Commit(QSaveFile& file, QString* error) {
+  if (file.commit()) return true;
+  *error = file.errorString();
+  return false;
+}
+
+}  // namespace
+
+void Chart::BuildMenu() {
+  freezeAction_ = menu_.addAction(QString::fromLatin1(kFreezeText), this, [this] {
+    if (frozen_) {
+      GoOn();
+    } else {
+      Freeze();
+    }
+  });
+  menu_.addAction(QStringLiteral("Full scale"), this, [this] { RestoreScales(); });
+  menu_.addSeparator();
+  menu_.addAction(QStringLiteral("Copy picture"), this,
+                  [this] { QGuiApplication::clipboard()->setImage(Picture()); });
+  menu_.addAction(QStringLiteral("Save picture\u2026"), this, [this] {
+    const QString path =
+        AskWhereToSave(QStringLiteral("Save picture"), QStringLiteral("waveform.png"),
+                       SvgPictures() ? QStringLiteral("PNG image (*.png);;SVG drawing (*.svg)")
+                                     : QStringLiteral("PNG image (*.png)"));
+    QString error;
+    if (!path.isEmpty() && !SavePicture(path, &error)) ReportError(path, error);
+  });
+  menu_.addAction(QStringLiteral("Save points\u2026"), this, [this] {
+    const QString path =
+        AskWhereToSave(QStringLiteral("Save points"), QStringLiteral("waveform.csv"),
+                       QStringLiteral("CSV (*.csv)"));
+    QString error;
+    if (!path.isEmpty() && !SavePoints(path, &error)) ReportError(path, error);
+  });
+}
+
+QString Chart::AskWhereToSave(const QString& title, const QString& name, const QString& filter) {
+  const QString folder = saveFolder_ ? saveFolder_() : QString();
+  const QString proposed = folder.isEmpty() ? name : QDir(folder).filePath(name);
+  if (saveDialog_) return saveDialog_(title, proposed, filter);
+  return QFileDialog::getSaveFileName(this, title, proposed, filter);
+}
+
+void Chart::Freeze() {
+  if (frozen_) return;
+  frozenPoints_ = ShownPoints();
+  frozenWrite_ = writePosition_ ? writePosition_() : 0;
+  frozen_ = true;
+  dirty_ = {};
+  freezeAction_->setText(QString::fromLatin1(kGoOnText));
+  update(FrozenTagArea(PlotArea()));
+}
+
+void Chart::GoOn() {
+  if (!frozen_) return;
+  frozen_ = false;
+  frozenPoints_.clear();
+  freezeAction_->setText(QString::fromLatin1(kFreezeText));
+  // The ring as it is now.
+  update(PlotArea());
+}
+
+QString Chart::Readout(std::size_t index) const {
+  const std::vector<QPointF>& points = ShownPoints();
+  if (index >= points.size()) return {};
+  return QStringLiteral("%1: %2").arg(index).arg(points[index].y());
+}
+
+void Chart::Hover(std::optional<std::size_t> index) {
+  if (index == hovered_) return;
+  const QRect plot = PlotArea();
+  const Range horizontal = Horizontal();
+  if (hovered_) UpdatePlot(MarkerColumn(*hovered_, plot, horizontal));
+  hovered_ = index;
+  if (hovered_) UpdatePlot(MarkerColumn(*hovered_, plot, horizontal));
+  UpdatePlot(ReadoutArea(plot));
+}
+
+QRect Chart::MarkerColumn(std::size_t index, const QRect& plot, Range horizontal) const {
+  const std::vector<QPointF>& points = ShownPoints();
+  if (index >= points.size()) return {};
+  const int x = Column(points[index].x(), plot, horizontal);
+  return QRect(x - 1, plot.top(), 3, plot.height()).intersected(plot);
+}
+
+QRect Chart::ReadoutArea(const QRect& plot) const {
+  const QFontMetrics metrics(font());
+  const int width = metrics.horizontalAdvance(QStringLiteral("0000: 000")) + 2 * kTagPadding;
+  const int height = metrics.height() + 2 * kTagPadding;
+  return QRect(plot.right() - width - 1, plot.top() + 2, width, height);
+}
+
+QRect Chart::FrozenTagArea(const QRect& plot) const {
+  const QFontMetrics metrics(font());
+  const int width = metrics.horizontalAdvance(QString::fromLatin1(kFrozenTag)) + 2 * kTagPadding;
+  return QRect(plot.left() + 3, plot.top() + 2, width, metrics.height() + 2 * kTagPadding);
+}
+
+void Chart::UpdatePlot(const QRect& area) {
+  const QRect plot = PlotArea();
+  // A slanted line's pixels depend on where the clip cuts it: a polyline is drawn whole.
+  update(DrawsColumns(plot, Horizontal()) ? area : plot);
+}
+
+void Chart::DrawInspection(QPainter& painter, const QRect& plot, Range horizontal) {
+  const auto tag = [&](const QRect& area, const QString& text) {
+    painter.setPen(QPen(palette().dark().color(), 0));
+    painter.setBrush(palette().base());
+    painter.drawRect(area.adjusted(0, 0, -1, -1));
+    painter.setPen(palette().text().color());
+    painter.drawText(area, Qt::AlignCenter, text);
+  };
+  // A picture shows the waveform only: no marker, no readout, no Frozen tag.
+  if (picturing_) return;
+  if (hovered_) {
+    const QRect column = MarkerColumn(*hovered_, plot, horizontal);
+    if (!column.isEmpty()) {
+      const int x = Column(ShownPoints()[*hovered_].x(), plot, horizontal);
+      painter.setPen(QPen(kMarkerColor, 0));
+      painter.drawLine(x, plot.top(), x, plot.bottom());
+    }
+    tag(ReadoutArea(plot), Readout(*hovered_));
+  }
+  if (frozen_) tag(FrozenTagArea(plot), QString::fromLatin1(kFrozenTag));
+}
+
+QImage Chart::Picture() {
+  picturing_ = true;
+  QImage picture = grab().toImage();
+  picturing_ = false;
+  return picture;
+}
+
+bool Chart::SavePicture(const QString& path, QString* error) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) {
+    *error = file.errorString();
+    return false;
+  }
+  const bool svg =
+      QFileInfo(path).suffix().compare(QStringLiteral("svg"), Qt::CaseInsensitive) == 0;
+  if (svg && !SvgPictures()) {
+    file.cancelWriting();
+    *error = QStringLiteral("this build saves pictures as PNG only");
+    return false;
+  }
+  if (svg) {
+    picturing_ = true;
+    RenderSvg(*this, file, QStringLiteral("Waveform"));
+    picturing_ = false;
+  } else if (!Picture().save(&file, "PNG")) {
+    file.cancelWriting();
+    *error = QStringLiteral("the picture could not be encoded");
+    return false;
+  }
+  return Commit(file, error);
+}
+
+bool Chart::SavePoints(const QString& path, QString* error) const {
+  const std::vector<QPointF>& points = ShownPoints();
+  const std::size_t next = frozen_ ? frozenWrite_ : (writePosition_ ? writePosition_() : 0);
+  QByteArray csv = "index,value,next\r\n";
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    csv += QByteArray::number(static_cast<qulonglong>(i)) + ',' +
+           QByteArray::number(points[i].y(), 'g', 10) + ',' + (i == next ? '1' : '0') + "\r\n";
+  }
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size()) {
+    *error = file.errorString();
+    return false;
+  }
+  return Commit(file, error);
+}
+
+void Chart::ReportError(const QString& file, const QString& reason) const {
+  if (onError_) onError_(QDir::toNativeSeparators(file).toStdString(), reason.toStdString());
+}
+
+}  // namespace tamrin::widgets

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "ShellCommand.h"
+#include "app/ConsoleOptions.h"
+
+namespace tamrin::app {
+namespace {
+
+struct CommandLineCase {
+  std::vector<std::string> arguments;
+  std::string error;  // empty: accepted
+  std::string recordBase;
+  std::string subject;
+  std::vector<std::string> qtArguments;
+};
+
+class ConsoleCommandLine : public testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(ConsoleCommandLine, IsReadAsAnOperatorMeantIt) {
+  const CommandLineCase& given = GetParam();
+  const ParsedConsoleOptions parsed = ParseConsoleOptions(given.arguments);
+  EXPECT_EQ(parsed.error, given.error);
+  ASSERT_EQ(parsed.options.has_value(), given.error.empty());
+  if (!parsed.options) return;
+  EXPECT_EQ(parsed.options->recordBase, given.recordBase);
+  EXPECT_EQ(parsed.options->subject, given.subject);
+  EXPECT_EQ(parsed.options->qtArguments, given.qtArguments);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, ConsoleCommandLine,
+    testing::Values(
+        CommandLineCase{{"--record", "/data/rec", "--subject", "P 1"}, "", "/data/rec", "P 1", {}},
+        CommandLineCase{{"--record=/data/rec", "--subject=P=1"}, "", "/data/rec", "P=1", {}},
+        CommandLineCase{{"--record="}, "--record needs a folder", "", "", {}},
+        CommandLineCase{{"--subject"}, "--subject needs a code", "", "", {}},
+        CommandLineCase{{"stray"}, "unexpected argument: stray", "", "", {}},
+        CommandLineCase{{"--record", "/r", "extra"}, "unexpected argument: extra", "", "", {}},
+        CommandLineCase{{"--bogus=1"}, "unknown option: --bogus", "", "", {}},
+        CommandLineCase{{"-platform", "offscreen", "-display", ":7", "-reverse"},
+                        "",
+                        "",
+                        "",
+                        {"-platform", "offscreen", "-display", ":7", "-reverse"}},
+        CommandLineCase{{"-platform"}, "-platform needs a value", "", "", {}}));
+
+TEST(Programs, SayWhatIsWrongInsteadOfAborting) {
+  const std::string console = TAMRIN_CONSOLE_PATH;
+  const std::string chip = TAMRIN_CHIP_PATH;
+  const struct {
+    std::string command;
+    int status;
+    std::string said;
+  } cases[] = {
+      {"env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + console, 1,
+       "tamrin: cannot open the display (DISPLAY is not set); it needs a graphical session\n"},
+      {"env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb " + console, 1,
+       "tamrin: cannot open the display (DISPLAY is not set); it needs a graphical session\n"},
+      {console + " stray", 2, "tamrin: unexpected argument: stray\nTry 'tamrin --help'.\n"},
+      {console + " --version", 0, "tamrin " TAMRIN_VERSION "\n"},
+      {chip + " --version", 0, "tamrin-chip " TAMRIN_VERSION "\n"},
+      {chip + " stray", 2, "tamrin-chip: unexpected argument: stray\nTry 'tamrin-chip --help'.\n"},
+  };
+  for (const auto& [command, status, said] : cases) {
+    SCOPED_TRACE(command);
+    EXPECT_EQ(test::RunShellCommand(command), std::make_pair(status, said));
+  }
+}
+
+}  // namespace
+}  // namespace tamrin::app
