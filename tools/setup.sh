@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # Installs what the console needs (Debian or Ubuntu), builds it, then runs the console with
-# the virtual chip ("run"), runs every test headless ("test"), or cross-builds the Windows
-# console with its zip and installer ("windows").
+# the virtual chip ("run"), runs every test headless ("test"), runs the quick checks a change
+# needs before it is committed ("check": format, layers, the suite), or cross-builds the
+# Windows console with its zip and installer ("windows").
 set -euo pipefail
 
 usage() {
-  echo "usage: tools/setup.sh run|test|windows" >&2
+  echo "usage: tools/setup.sh run|test|check|windows" >&2
   exit 2
 }
 [ $# -eq 1 ] || usage
 mode=$1
-case "$mode" in run | test | windows) ;; *) usage ;; esac
+case "$mode" in run | test | check | windows) ;; *) usage ;; esac
 
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build"
@@ -23,14 +24,16 @@ packages=(cmake ninja-build qt6-base-dev)
 # The Windows console: mingw-w64 and NSIS; its Qt comes unpacked from ../shared/windows or
 # from TAMRIN_QT_WINDOWS.
 windows_packages=(g++-mingw-w64-x86-64-posix nsis xz-utils)
-[ "$mode" != run ] && packages+=("${windows_packages[@]}")
+[ "$mode" = test ] || [ "$mode" = windows ] && packages+=("${windows_packages[@]}")
 # The test command also builds the tests and benchmarks, fuzzes with clang's libFuzzer, runs
 # the static analysers, reads recordings back with MNE and EDFlib, runs window tests on an
 # Xvfb, checks the package and its desktop entry, and runs the Windows build under Wine.
-[ "$mode" = test ] && packages+=(libgtest-dev libbenchmark-dev libedf-dev clang libclang-rt-14-dev
-                                     clang-tidy cppcheck python3-mne xvfb desktop-file-utils
-                                     dpkg-dev file lintian appstream help2man man-db
-                                     googletest wine wine64 fonts-wine unzip xdotool)
+# The quick check needs what the suite needs, and clang-format.
+suite_packages=(libgtest-dev libbenchmark-dev libedf-dev python3-mne xvfb desktop-file-utils
+                dpkg-dev file lintian appstream help2man man-db clang-format)
+[ "$mode" = check ] && packages+=("${suite_packages[@]}")
+[ "$mode" = test ] && packages+=("${suite_packages[@]}" clang libclang-rt-14-dev clang-tidy
+                                 cppcheck googletest wine wine64 fonts-wine unzip xdotool)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
@@ -72,12 +75,29 @@ if [ "$mode" = windows ]; then
 fi
 
 # The console alone needs neither the test libraries nor EDFlib.
-with_tests=$([ "$mode" = test ] && echo ON || echo OFF)
+with_tests=$([ "$mode" = run ] && echo OFF || echo ON)
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTAMRIN_BUILD_TESTS="$with_tests" -DTAMRIN_BUILD_BENCHMARKS="$with_tests"
 cmake --build "$build"
 
+# Every C++ file as the repository's .clang-format has it, and every include within its
+# layer.
+format_check() {
+  find "$top/src" "$top/tools" "$top/tests" "$top/bench" -name '*.cpp' -o -name '*.h' |
+    xargs clang-format --dry-run -Werror
+}
+layer_check() {
+  bash "$top/tools/check-layers.sh"
+}
+
 case "$mode" in
+  check)
+    status=0
+    format_check || { echo "FAILED: the format check (clang-format -i FILE mends it)"; status=1; }
+    layer_check || status=1
+    ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || status=1
+    exit $status
+    ;;
   test)
     # Every check runs, a failed one named; the run ends with one line that counts them all,
     # each test of a suite as one.
@@ -113,6 +133,8 @@ case "$mode" in
         [ "${failing:-0}" -gt 0 ] || failed=$((failed + 1))
       fi
     }
+    check "the format check" format_check
+    check "the layer check" layer_check
     suite "the test suite" ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
     # A minute's soak against the virtual chip's flood, recorded, Reset every 10 s: fails when
     # bytes or samples are lost, the recording fails, or memory grows by more than 2 MiB
