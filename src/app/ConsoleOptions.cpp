@@ -10,11 +10,13 @@ namespace tamrin::app {
 
 namespace {
 
-// Qt's own command-line options, with a value and without, as QApplication reads them.
-constexpr std::array<std::string_view, 11> kQtOptionsWithValue = {
-    "-platform", "-platformpluginpath", "-platformtheme", "-plugin",
-    "-display",  "-qwindowgeometry",    "-qwindowicon",   "-qwindowtitle",
-    "-style",    "-stylesheet",         "-session"};
+// Qt's own command-line options, with a value and without, as QApplication reads them
+// (-geometry and -title are X11's).
+constexpr std::array<std::string_view, 13> kQtOptionsWithValue = {
+    "-platform",    "-platformpluginpath", "-platformtheme", "-plugin",
+    "-display",     "-geometry",           "-title",         "-qwindowgeometry",
+    "-qwindowicon", "-qwindowtitle",       "-style",         "-stylesheet",
+    "-session"};
 constexpr std::array<std::string_view, 3> kQtOptionsAlone = {"-reverse", "-widgetcount", "-nograb"};
 
 bool IsOneOf(std::string_view word, const auto& names) {

@@ -8,6 +8,7 @@
 
 #include "Tamrin_control.h"
 #include "app/ConsoleOptions.h"
+#include "app/DisplayFailure.h"
 #include "app/DisplayTransport.h"
 #include "app/ProgramArguments.h"
 #include "app/QuitSignals.h"
@@ -38,6 +39,17 @@ bool LacksDisplay(const tamrin::app::ConsoleOptions& options) {
   if (platform.starts_with("xcb")) return !x;
   if (platform.starts_with("wayland")) return !wayland;
   return false;
+}
+
+// The display Qt will try: the one named on the command line, else the environment's.
+std::string DisplayName(const tamrin::app::ConsoleOptions& options) {
+  std::string name;
+  for (std::size_t i = 0; i + 1 < options.qtArguments.size(); ++i) {
+    if (options.qtArguments[i] == "-display") name = options.qtArguments[i + 1];
+  }
+  if (name.empty()) name = qEnvironmentVariable("DISPLAY").toStdString();
+  if (name.empty()) name = qEnvironmentVariable("WAYLAND_DISPLAY").toStdString();
+  return name;
 }
 
 }  // namespace
@@ -76,9 +88,16 @@ int main(int argc, char** argv) {
     qtArgv.push_back(word.data());
   qtArgv.push_back(nullptr);
   int qtArgc = static_cast<int>(qtWords.size());
+  std::optional<tamrin::app::DisplayFailure> displayFailure(std::in_place, DisplayName(options));
   QApplication application(qtArgc, qtArgv.data());
-  // Every event loop ends, an error box's too; the window then goes as on a close.
-  quitSignals.OnArrival([] { QCoreApplication::exit(0); });
+  displayFailure.reset();
+  // Every event loop ends, an error box's too; the window then goes as on a close. A signal
+  // that ends an error box before the main loop runs ends the console all the same.
+  bool quitting = false;
+  quitSignals.OnArrival([&quitting] {
+    quitting = true;
+    QCoreApplication::exit(0);
+  });
   tamrin::widgets::RegisterFontSubstitutes();
   tamrin::widgets::MessageErrorBox errorBox;
   std::optional<TForm1> Form1(std::in_place, errorBox);
@@ -95,6 +114,6 @@ int main(int argc, char** argv) {
   // As the operator's press would, so that a failure shows in the error box.
   Form1->RecordSubject = options.subject;
   if (!options.recordBase.empty()) Form1->ButtonRec.click();
-  QApplication::exec();
+  if (!quitting) QApplication::exec();
   return 0;
 }

@@ -46,6 +46,11 @@ INSTANTIATE_TEST_SUITE_P(
                         "",
                         "",
                         {"-platform", "offscreen", "-display", ":7", "-reverse"}},
+        CommandLineCase{{"-geometry", "640x480+0+0", "-title", "Bench 2"},
+                        "",
+                        "",
+                        "",
+                        {"-geometry", "640x480+0+0", "-title", "Bench 2"}},
         CommandLineCase{{"-platform"}, "-platform needs a value", "", "", {}}));
 
 TEST(Programs, SayWhatIsWrongInsteadOfAborting) {
@@ -60,6 +65,11 @@ TEST(Programs, SayWhatIsWrongInsteadOfAborting) {
        "tamrin: cannot open the display (DISPLAY is not set); it needs a graphical session\n"},
       {"env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb " + console, 1,
        "tamrin: cannot open the display (DISPLAY is not set); it needs a graphical session\n"},
+      // A display that is named but cannot be opened: no X server listens there.
+      {"env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:59999 " + console, 1,
+       "tamrin: cannot open the display :59999\n"},
+      {"env -u QT_QPA_PLATFORM DISPLAY=:59999 " + console + " -display :59998", 1,
+       "tamrin: cannot open the display :59998\n"},
       {console + " stray", 2, "tamrin: unexpected argument: stray\nTry 'tamrin --help'.\n"},
       {console + " --version", 0, "tamrin " TAMRIN_VERSION "\n"},
       {chip + " --version", 0, "tamrin-chip " TAMRIN_VERSION "\n"},
@@ -68,6 +78,22 @@ TEST(Programs, SayWhatIsWrongInsteadOfAborting) {
   for (const auto& [command, status, said] : cases) {
     SCOPED_TRACE(command);
     EXPECT_EQ(test::RunShellCommand(command), std::make_pair(status, said));
+  }
+}
+
+// An error box at start-up runs before the window's event loop: a quit signal that ends the
+// box must end the console too, as a close does, and not leave it running deaf to signals.
+TEST(Programs, EndOnAQuitSignalWhileTheFirstErrorBoxIsUp) {
+  const std::string console = TAMRIN_CONSOLE_PATH;
+  for (const char* signal : {"TERM", "INT", "HUP"}) {
+    SCOPED_TRACE(signal);
+    const auto [status, said] =
+        test::RunShellCommand("QT_QPA_PLATFORM=offscreen timeout -s KILL 60 " + console +
+                              " --record /proc/no-recordings-here & sleep 1; kill -" + signal +
+                              " $!; wait $!; echo \"ended $?\"");
+    // The signal takes its usual effect once the window has gone: 128 + its number.
+    const int number = std::string(signal) == "TERM" ? 15 : std::string(signal) == "INT" ? 2 : 1;
+    EXPECT_NE(said.find("ended " + std::to_string(128 + number)), std::string::npos) << said;
   }
 }
 
