@@ -1,6 +1,6 @@
 # The Windows zip and installer: tamrin.exe with what it needs beside it (the Qt libraries,
-# the Windows platform plugin, the Vista style and the mingw runtime), the README and the
-# licence. Both made by CPack: ZIP, and NSIS with a Start menu entry and an uninstaller.
+# the Windows platform plugin, the Vista style and the mingw runtime), a README for Windows
+# and the licence. Both made by CPack: ZIP, and NSIS with a Start menu entry and an uninstaller.
 install(TARGETS tamrin RUNTIME DESTINATION .)
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/runtime)
 
@@ -30,8 +30,12 @@ endforeach()
 add_custom_target(tamrin_runtime ALL DEPENDS ${TAMRIN_RUNTIME})
 install(FILES ${TAMRIN_RUNTIME} DESTINATION .)
 
+# A README written for Windows readers, with Windows' line ends, rather than the Linux-first
+# README.md.
 configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/LICENSE.txt COPYONLY)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${CMAKE_BINARY_DIR}/LICENSE.txt DESTINATION .)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt.in ${CMAKE_BINARY_DIR}/README.txt
+               @ONLY NEWLINE_STYLE CRLF)
+install(FILES ${CMAKE_BINARY_DIR}/README.txt ${CMAKE_BINARY_DIR}/LICENSE.txt DESTINATION .)
 
 set(CPACK_GENERATOR ZIP NSIS)
 set(CPACK_PACKAGE_NAME tamrin)
@@ -52,7 +56,9 @@ set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
 # A 64-bit installer for a 64-bit program: it installs below "Program Files", and it runs
 # where only 64-bit programs do (Wine without its 32-bit half, for one).
-set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+# The Start menu folder is "Tamrin console", the same whatever the version.
+set(CPACK_NSIS_DEFINES "Target amd64-unicode
+  !define MUI_STARTMENUPAGE_DEFAULTFOLDER \"Tamrin console\"")
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 # The zip is tamrin-VERSION-windows-x86_64.zip, the installer tamrin-VERSION-setup.exe.
 set(CPACK_PACKAGE_FILE_NAME tamrin-${PROJECT_VERSION}-windows-x86_64)

@@ -13,8 +13,12 @@ inline std::string PathText(const std::filesystem::path& path) {
   return std::string(text.begin(), text.end());
 }
 
+// With the system's own separators, so that a folder shown later is not half "/" and half
+// "\\" on Windows.
 inline std::filesystem::path PathFromText(std::string_view utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+  std::filesystem::path path(std::u8string(utf8.begin(), utf8.end()));
+  path.make_preferred();
+  return path;
 }
 
 }  // namespace tamrin::record

@@ -109,10 +109,10 @@ installs() {
   wine "$setup" /S &&
     [ -f "$installed/tamrin.exe" ] && [ -f "$installed/Qt6Widgets.dll" ] &&
     [ -f "$installed/platforms/qwindows.dll" ] && [ -f "$installed/Uninstall.exe" ] &&
-    compgen -G "$menu/Tamrin*/Tamrin console.lnk" >/dev/null &&
+    [ -f "$menu/Tamrin console/Tamrin console.lnk" ] && [ -f "$installed/README.txt" ] &&
     wine "$installed/Uninstall.exe" /S || return 1
   for _ in $(seq 300); do
-    [ ! -e "$installed/tamrin.exe" ] && ! compgen -G "$menu/Tamrin*/*.lnk" >/dev/null && return 0
+    [ ! -e "$installed/tamrin.exe" ] && [ ! -e "$menu/Tamrin console" ] && return 0
     sleep 0.1
   done
   return 1
