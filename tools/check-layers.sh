@@ -54,7 +54,7 @@ while IFS= read -r file; do
 done < <(find src tools -name '*.cpp' -o -name '*.h' | sort)
 
 if [ $breaches -gt 0 ]; then
-  echo "check-layers: $breaches finding(s) against the layers in ${map#"$top"/}" >&2
+  echo "check-layers: $breaches finding(s) against the layers in ${map#"$top"/}"
   exit 1
 fi
 echo "check-layers: every include keeps to its layer"

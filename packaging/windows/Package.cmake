@@ -37,6 +37,8 @@ configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt.in ${CMAKE_BIN
                @ONLY NEWLINE_STYLE CRLF)
 install(FILES ${CMAKE_BINARY_DIR}/README.txt ${CMAKE_BINARY_DIR}/LICENSE.txt DESTINATION .)
 
+# The settings reach CPack as written, quotes and blanks included.
+set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_GENERATOR ZIP NSIS)
 set(CPACK_PACKAGE_NAME tamrin)
 set(CPACK_PACKAGE_VENDOR "Brenlow")
