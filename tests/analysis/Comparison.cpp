@@ -1,0 +1,79 @@
+#include "Comparison.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+
+namespace tamrin::analysis::test {
+
+namespace {
+
+void ExpectNear(std::optional<double> ours, const QJsonValue& theirs, const std::string& what) {
+  if (theirs.isNull()) {
+    EXPECT_FALSE(ours.has_value()) << what << ": ours " << ours.value_or(0) << ", SciPy none";
+    return;
+  }
+  ASSERT_TRUE(theirs.isDouble()) << what;
+  ASSERT_TRUE(ours.has_value()) << what << ": ours none, SciPy " << theirs.toDouble();
+  const double expected = theirs.toDouble();
+  EXPECT_LE(std::abs(*ours - expected),
+            kRelativeTolerance * std::abs(expected) + kAbsoluteTolerance)
+      << what << ": ours " << *ours << ", SciPy " << expected;
+}
+
+void ExpectSameCounts(const CleaningCounts& ours, const QJsonObject& theirs,
+                      const std::string& where) {
+  EXPECT_EQ(ours.kept, theirs["kept"].toInt()) << where;
+  EXPECT_EQ(ours.timeOutOfOrder, theirs["time"].toInt()) << where;
+  EXPECT_EQ(ours.outOfRange, theirs["range"].toInt()) << where;
+  EXPECT_EQ(ours.jumps, theirs["jump"].toInt()) << where;
+}
+
+void ExpectSameTimeDomain(const TimeDomain& ours, const QJsonObject& theirs,
+                          const std::string& where) {
+  EXPECT_EQ(ours.beats, theirs["beats"].toInt()) << where;
+  ExpectNear(ours.meanRrMs, theirs["mean_rr_ms"], where + " mean RR");
+  ExpectNear(ours.sdnnMs, theirs["sdnn_ms"], where + " SDNN");
+  ExpectNear(ours.rmssdMs, theirs["rmssd_ms"], where + " RMSSD");
+  ExpectNear(ours.pnn50Percent, theirs["pnn50_percent"], where + " pNN50");
+  ExpectNear(ours.meanHrBpm, theirs["mean_hr_bpm"], where + " mean HR");
+}
+
+void ExpectSameBandPowers(const std::optional<BandPowers>& ours, const QJsonObject& theirs,
+                          const std::string& where) {
+  if (theirs["total_ms2"].isNull()) {
+    EXPECT_FALSE(ours.has_value()) << where << ": a spectrum where SciPy has none";
+    return;
+  }
+  ASSERT_TRUE(ours.has_value()) << where << ": no spectrum where SciPy has one";
+  ExpectNear(ours->totalMs2, theirs["total_ms2"], where + " total power");
+  ExpectNear(ours->veryLowMs2, theirs["vlf_ms2"], where + " VLF");
+  ExpectNear(ours->lowMs2, theirs["lf_ms2"], where + " LF");
+  ExpectNear(ours->highMs2, theirs["hf_ms2"], where + " HF");
+  ExpectNear(ours->lowToHighRatio, theirs["lf_hf"], where + " LF/HF");
+}
+
+}  // namespace
+
+const char* VerdictName(BeatVerdict verdict) {
+  switch (verdict) {
+    case BeatVerdict::Kept:
+      return "kept";
+    case BeatVerdict::TimeOutOfOrder:
+      return "time";
+    case BeatVerdict::OutOfRange:
+      return "range";
+    case BeatVerdict::Jump:
+      return "jump";
+  }
+  return "?";
+}
+
+void ExpectSameMeasures(const Measures& ours, const QJsonObject& theirs, const std::string& where) {
+  ExpectSameCounts(ours.cleaning, theirs["cleaning"].toObject(), where);
+  ExpectSameTimeDomain(ours.time, theirs, where);
+  ExpectSameBandPowers(ours.frequency, theirs, where);
+}
+
+}  // namespace tamrin::analysis::test

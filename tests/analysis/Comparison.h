@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QJsonObject>
+#include <string>
+
+#include "analysis/Measures.h"
+#include "analysis/RrCleaning.h"
+
+namespace tamrin::analysis::test {
+
+// How closely ours must agree with SciPy's: the same definitions computed two ways differ
+// only by rounding, so far less than the 1 % (time domain) and 5 % (powers) that would
+// already hide a wrong window or a wrong band edge. The absolute part is for zeros.
+inline constexpr double kRelativeTolerance = 1e-8;
+inline constexpr double kAbsoluteTolerance = 1e-9;  // ms, ms^2, %, bpm and LF/HF alike
+
+const char* VerdictName(BeatVerdict verdict);
+
+// Every measure of ours against the reference's object of the same stretch; where names
+// the stretch in the failures.
+void ExpectSameMeasures(const Measures& ours, const QJsonObject& theirs, const std::string& where);
+
+}  // namespace tamrin::analysis::test
