@@ -29,8 +29,9 @@ windows_packages=(g++-mingw-w64-x86-64-posix nsis xz-utils)
 # the static analysers, reads recordings back with MNE and EDFlib, runs window tests on an
 # Xvfb, checks the package and its desktop entry, and runs the Windows build under Wine.
 # The quick check needs what the suite needs, and clang-format.
-suite_packages=(libgtest-dev libbenchmark-dev libedf-dev python3-mne xvfb desktop-file-utils
-                dpkg-dev file lintian appstream help2man man-db clang-format)
+suite_packages=(libgtest-dev libbenchmark-dev libedf-dev python3-mne python3-numpy python3-scipy
+                xvfb desktop-file-utils dpkg-dev file lintian appstream help2man man-db
+                clang-format)
 [ "$mode" = check ] && packages+=("${suite_packages[@]}")
 [ "$mode" = test ] && packages+=("${suite_packages[@]}" clang libclang-rt-14-dev clang-tidy
                                  cppcheck googletest wine wine64 fonts-wine unzip xdotool)
