@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,13 +52,13 @@ struct LineReport {
 LineReport Serve(const tamrin::chip::Options& options, bool hangUp,
                  std::chrono::steady_clock::time_point start, bool& published) {
   LineReport report;
-  std::string error;
-  const auto port = tamrin::chip::PublishedPort::Open(options.link, error);
-  published = port != nullptr;
-  if (!port) {
-    std::fprintf(stderr, "tamrin-chip: %s\n", error.c_str());
+  const auto opened = tamrin::chip::PublishedPort::Open(options.link);
+  published = opened.Ok();
+  if (!opened) {
+    std::fprintf(stderr, "tamrin-chip: %s\n", opened.Reason().c_str());
     return report;
   }
+  const std::unique_ptr<tamrin::chip::PublishedPort>& port = *opened;
   std::printf("%s\n", port->Link().c_str());
   std::fflush(stdout);
 
@@ -145,13 +146,13 @@ bool WriteAll(int fd, std::string_view bytes) {
 // byte on; what the console sends is read and dropped.
 // The capture checked whole before the port is published; nothing when it cannot be played.
 std::optional<std::vector<tamrin::device::CaptureRecord>> LoadCapture(const std::string& path) {
-  std::string content;
-  std::string error;
-  if (!tamrin::chip::ReadCaptureFile(path, &content, &error)) {
-    std::fprintf(stderr, "tamrin-chip: cannot replay %s: %s\n", path.c_str(), error.c_str());
+  const tamrin::Result<std::string> content = tamrin::chip::ReadCaptureFile(path);
+  if (!content) {
+    std::fprintf(stderr, "tamrin-chip: cannot replay %s: %s\n", path.c_str(),
+                 content.Reason().c_str());
     return std::nullopt;
   }
-  tamrin::device::ParsedCapture parsed = tamrin::device::ParseCapture(content);
+  tamrin::device::ParsedCapture parsed = tamrin::device::ParseCapture(*content);
   if (!parsed.error.empty()) {
     std::fprintf(stderr, "tamrin-chip: cannot replay %s: %s\n", path.c_str(), parsed.error.c_str());
     return std::nullopt;
@@ -169,12 +170,12 @@ int Replay(const tamrin::chip::Options& options) {
   for (const auto& record : *records) {
     if (record.direction == tamrin::device::Direction::kReceived) received.push_back(&record);
   }
-  std::string error;
-  const auto port = tamrin::chip::PublishedPort::Open(options.link, error);
-  if (!port) {
-    std::fprintf(stderr, "tamrin-chip: %s\n", error.c_str());
+  const auto opened = tamrin::chip::PublishedPort::Open(options.link);
+  if (!opened) {
+    std::fprintf(stderr, "tamrin-chip: %s\n", opened.Reason().c_str());
     return 1;
   }
+  const std::unique_ptr<tamrin::chip::PublishedPort>& port = *opened;
   std::printf("%s\n", port->Link().c_str());
   std::fflush(stdout);
   const bool watchInput = WatchInput();
