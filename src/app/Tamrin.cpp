@@ -55,13 +55,13 @@ std::string DisplayName(const tamrin::app::ConsoleOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const tamrin::app::ParsedConsoleOptions parsed =
+  const tamrin::Result<tamrin::app::ConsoleOptions> parsed =
       tamrin::app::ParseConsoleOptions(tamrin::app::ProgramArguments(argc, argv));
-  if (!parsed.options) {
-    std::fprintf(stderr, "tamrin: %s\nTry 'tamrin --help'.\n", parsed.error.c_str());
+  if (!parsed) {
+    std::fprintf(stderr, "tamrin: %s\nTry 'tamrin --help'.\n", parsed.Reason().c_str());
     return 2;
   }
-  const tamrin::app::ConsoleOptions& options = *parsed.options;
+  const tamrin::app::ConsoleOptions& options = *parsed;
   if (options.help) {
     std::fputs(tamrin::app::ConsoleHelpText().c_str(), stdout);
     return 0;

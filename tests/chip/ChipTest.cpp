@@ -129,9 +129,11 @@ struct OptionsCase {
 class ChipOptions : public testing::TestWithParam<OptionsCase> {};
 
 TEST_P(ChipOptions, BadOptionsAreRefusedWithAReason) {
-  const ParsedOptions parsed = ParseOptions(GetParam().arguments);
-  EXPECT_EQ(parsed.error, GetParam().error);
-  EXPECT_EQ(parsed.options.has_value(), GetParam().error.empty());
+  const Result<Options> parsed = ParseOptions(GetParam().arguments);
+  ASSERT_EQ(parsed.Ok(), GetParam().error.empty());
+  if (!parsed) {
+    EXPECT_EQ(parsed.Reason(), GetParam().error);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -61,7 +61,7 @@ Options with a value also take the form --seed=N.
 )";
 }
 
-ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
+Result<Options> ParseOptions(const std::vector<std::string>& arguments) {
   const std::vector<std::string> words = app::SplitOptionValues(arguments);
   Options options;
   for (std::size_t i = 0; i < words.size(); ++i) {
@@ -77,47 +77,47 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
     } else if (name == "--version") {
       options.version = true;
     } else if (!name.starts_with("-")) {
-      return {{}, "unexpected argument: " + name};
+      return Failure{"unexpected argument: " + name};
     } else if (name == "--flood") {
       options.flood = true;
     } else if (name == "--link") {
-      if (!value(options.link) || options.link.empty()) return {{}, "--link needs a path"};
+      if (!value(options.link) || options.link.empty()) return Failure{"--link needs a path"};
     } else if (name == "--seed") {
       if (!value(text) || !ParseSeed(text, options.seed)) {
-        return {{}, "--seed needs a whole number from 0 to 4294967295"};
+        return Failure{"--seed needs a whole number from 0 to 4294967295"};
       }
     } else if (name == "--drop" || name == "--noise") {
       double rate = 0;
       if (!value(text) || !ParseNumber(text, rate) || rate < 0 || rate > 1) {
-        return {{}, name + " needs a rate from 0 to 1"};
+        return Failure{name + " needs a rate from 0 to 1"};
       }
       (name == "--drop" ? options.dropRate : options.noiseRate) = rate;
     } else if (name == "--hangup-after") {
       if (!value(text) || !ParseNumber(text, options.hangupAfter) || options.hangupAfter <= 0) {
-        return {{}, "--hangup-after needs a number of seconds above 0"};
+        return Failure{"--hangup-after needs a number of seconds above 0"};
       }
     } else if (name == "--return-after") {
       if (!value(text) || !ParseNumber(text, options.returnAfter) || options.returnAfter <= 0) {
-        return {{}, "--return-after needs a number of seconds above 0"};
+        return Failure{"--return-after needs a number of seconds above 0"};
       }
     } else if (name == "--replay") {
-      if (!value(options.replay) || options.replay.empty()) return {{}, "--replay needs a file"};
+      if (!value(options.replay) || options.replay.empty()) return Failure{"--replay needs a file"};
     } else if (name == "--speed") {
       if (!value(text) || !ParseNumber(text, options.speed) || options.speed <= 0) {
-        return {{}, "--speed needs a number above 0"};
+        return Failure{"--speed needs a number above 0"};
       }
     } else {
-      return {{}, "unknown option: " + name};
+      return Failure{"unknown option: " + name};
     }
   }
-  if (options.speed != 1 && options.replay.empty()) return {{}, "--speed needs --replay"};
+  if (options.speed != 1 && options.replay.empty()) return Failure{"--speed needs --replay"};
   if (!options.replay.empty() && (options.flood || options.hangupAfter > 0)) {
-    return {{}, "--replay plays a capture as it was: no --flood or --hangup-after"};
+    return Failure{"--replay plays a capture as it was: no --flood or --hangup-after"};
   }
   if (options.returnAfter > 0 && options.hangupAfter <= 0) {
-    return {{}, "--return-after needs --hangup-after"};
+    return Failure{"--return-after needs --hangup-after"};
   }
-  return {options, {}};
+  return options;
 }
 
 }  // namespace tamrin::chip

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "result/Result.h"
 
 namespace tamrin::chip {
 
@@ -21,12 +22,8 @@ struct Options {
   bool version = false;
 };
 
-struct ParsedOptions {
-  std::optional<Options> options;
-  std::string error;  // why the command line was refused
-};
-
-ParsedOptions ParseOptions(const std::vector<std::string>& arguments);
+// The options, or why the command line was refused.
+Result<Options> ParseOptions(const std::vector<std::string>& arguments);
 std::string HelpText();
 
 }  // namespace tamrin::chip

@@ -152,15 +152,16 @@ std::optional<std::vector<tamrin::device::CaptureRecord>> LoadCapture(const std:
                  content.Reason().c_str());
     return std::nullopt;
   }
-  tamrin::device::ParsedCapture parsed = tamrin::device::ParseCapture(*content);
-  if (!parsed.error.empty()) {
-    std::fprintf(stderr, "tamrin-chip: cannot replay %s: %s\n", path.c_str(), parsed.error.c_str());
+  tamrin::Result<tamrin::device::PlayableCapture> parsed = tamrin::device::ParseCapture(*content);
+  if (!parsed) {
+    std::fprintf(stderr, "tamrin-chip: cannot replay %s: %s\n", path.c_str(),
+                 parsed.Reason().c_str());
     return std::nullopt;
   }
-  if (!parsed.warning.empty()) {
-    std::fprintf(stderr, "tamrin-chip: %s: %s\n", path.c_str(), parsed.warning.c_str());
+  if (!parsed->warning.empty()) {
+    std::fprintf(stderr, "tamrin-chip: %s: %s\n", path.c_str(), parsed->warning.c_str());
   }
-  return std::move(parsed.records);
+  return std::move(parsed->records);
 }
 
 int Replay(const tamrin::chip::Options& options) {
@@ -221,16 +222,16 @@ int Replay(const tamrin::chip::Options& options) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const auto parsed = tamrin::chip::ParseOptions(arguments);
-  if (!parsed.options) {
-    std::fprintf(stderr, "tamrin-chip: %s\nTry 'tamrin-chip --help'.\n", parsed.error.c_str());
+  const tamrin::Result<tamrin::chip::Options> parsed = tamrin::chip::ParseOptions(arguments);
+  if (!parsed) {
+    std::fprintf(stderr, "tamrin-chip: %s\nTry 'tamrin-chip --help'.\n", parsed.Reason().c_str());
     return 2;
   }
-  if (parsed.options->help) {
+  if (parsed->help) {
     std::fputs(tamrin::chip::HelpText().c_str(), stdout);
     return 0;
   }
-  if (parsed.options->version) {
+  if (parsed->version) {
     std::printf("tamrin-chip %s\n", TAMRIN_VERSION);
     return 0;
   }
@@ -239,6 +240,6 @@ int main(int argc, char** argv) {
   ::sigaction(SIGINT, &action, nullptr);
   ::sigaction(SIGTERM, &action, nullptr);
   ::signal(SIGPIPE, SIG_IGN);
-  if (!parsed.options->replay.empty()) return Replay(*parsed.options);
-  return Run(*parsed.options);
+  if (!parsed->replay.empty()) return Replay(*parsed);
+  return Run(*parsed);
 }
