@@ -144,6 +144,8 @@ TForm1::TForm1(tamrin::widgets::ErrorBox& errorBox, tamrin::serial::SerialHost h
 
 TForm1::~TForm1() {
   hide();
+  // Run catches whatever the handler raises.
+  // cppcheck-suppress throwInNoexceptFunction
   boundary_.Run([this] { FormDestroy(this); });
   // The port closes with the window: a recording keeps that as it would an unticked box.
   boundary_.Run([this] {

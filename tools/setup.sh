@@ -202,8 +202,11 @@ case "$mode" in
         { grep -v -E '^[0-9]+ warnings? generated\.$' || true; }
     }
     check "clang-tidy" tidy
+    # From cppcheck 2.11 on, a note that it limited its look at long functions' branches is
+    # no finding.
     check "cppcheck" cppcheck --quiet --enable=warning,performance,portability --std=c++20 \
-      --error-exitcode=1 --inline-suppr --suppress=missingIncludeSystem -I "$top/src" \
+      --error-exitcode=1 --inline-suppr --suppress=missingIncludeSystem \
+      --suppress=normalCheckLevelMaxBranches -I "$top/src" \
       -I "$top/tools/tamrin-chip" "$top/src" "$top/tools"
     # The whole suite once more under AddressSanitizer (leaks included) and
     # UndefinedBehaviorSanitizer: any report fails the run.

@@ -174,7 +174,7 @@ class Chart final : public QWidget {
   Range zoomVertical_{0, 0};
   bool zoomed_ = false;
   // A right press pans once it moves; released where it was, it opens the menu.
-  enum class Drag { kNone, kZoom, kPanPending, kPan } drag_ = Drag::kNone;
+  enum class Drag : std::uint8_t { kNone, kZoom, kPanPending, kPan } drag_ = Drag::kNone;
   QPoint dragStart_;
   QPoint dragNow_;
   QMargins margins_;
