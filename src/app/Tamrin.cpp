@@ -103,10 +103,19 @@ int main(int argc, char** argv) {
   std::optional<TForm1> Form1(std::in_place, errorBox);
   errorBox.SetWindow(&*Form1);
   // The window goes as soon as Qt is about to quit: when a Windows session ends, Windows
-  // ends the program right after that, before the event loop returns.
-  QObject::connect(&application, &QCoreApplication::aboutToQuit, [&] {
+  // ends the program right after that, before the event loop returns. Not while an error box
+  // or a menu of the window still runs its own loop (Qt 6.8 says it is about to quit from
+  // within that loop): the handler that opened it must unwind first, and the window goes
+  // after the main loop instead.
+  const auto closeWindow = [&] {
     errorBox.SetWindow(nullptr);
     Form1.reset();
+  };
+  QObject::connect(&application, &QCoreApplication::aboutToQuit, [&] {
+    if (QApplication::activeModalWidget() == nullptr &&
+        QApplication::activePopupWidget() == nullptr) {
+      closeWindow();
+    }
   });
   Form1->RecordBase = options.recordBase.empty() ? DefaultRecordBase()
                                                  : tamrin::record::PathFromText(options.recordBase);
@@ -115,5 +124,6 @@ int main(int argc, char** argv) {
   Form1->RecordSubject = options.subject;
   if (!options.recordBase.empty()) Form1->ButtonRec.click();
   if (!quitting) QApplication::exec();
+  closeWindow();
   return 0;
 }
