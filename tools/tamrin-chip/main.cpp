@@ -18,6 +18,7 @@
 
 #include "CaptureFile.h"
 #include "Chip.h"
+#include "ChipInput.h"
 #include "Options.h"
 #include "PacedLine.h"
 #include "PublishedPort.h"
@@ -49,7 +50,7 @@ struct LineReport {
 
 // Publishes a line and plays an idle chip on it until a stop, the end of the input, or the
 // hang-up that the options ask for, after `start` plus hangupAfter seconds.
-LineReport Serve(const tamrin::chip::Options& options, bool hangUp,
+LineReport Serve(const tamrin::chip::Options& options, tamrin::chip::ChipInput& input, bool hangUp,
                  std::chrono::steady_clock::time_point start, bool& published) {
   LineReport report;
   const auto opened = tamrin::chip::PublishedPort::Open(options.link);
@@ -62,7 +63,7 @@ LineReport Serve(const tamrin::chip::Options& options, bool hangUp,
   std::printf("%s\n", port->Link().c_str());
   std::fflush(stdout);
 
-  tamrin::chip::Chip chip(options.seed);
+  tamrin::chip::Chip chip = tamrin::chip::MakeChip(options, input);
   tamrin::chip::PacedLine line(port->Near(), options.seed, options.dropRate, options.noiseRate);
   const bool watchInput = WatchInput();
   std::array<char, 4096> buffer{};
@@ -108,14 +109,17 @@ bool Pause(double seconds) {
 }
 
 int Run(const tamrin::chip::Options& options) {
+  auto input = tamrin::chip::LoadChipInput(options);
+  if (!input) return 1;
   const auto start = std::chrono::steady_clock::now();
   bool published = false;
-  LineReport report = Serve(options, options.hangupAfter > 0, start, published);
+  LineReport report = Serve(options, *input, options.hangupAfter > 0, start, published);
   if (!published) return 1;
   // The adapter plugged in again: a new line at the same path, with a chip just powered up.
   if (report.hungUp && options.returnAfter > 0 && Pause(options.returnAfter)) {
     // A chip just powered up keeps its own time: its pace starts with its line.
-    const LineReport again = Serve(options, false, std::chrono::steady_clock::now(), published);
+    const LineReport again =
+        Serve(options, *input, false, std::chrono::steady_clock::now(), published);
     if (!published) return 1;
     report.bytes += again.bytes;
     report.samples += again.samples;
