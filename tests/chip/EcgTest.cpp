@@ -179,9 +179,14 @@ TEST_P(EcgFiles, TheChipPlaysTheFilesHeartBeatForBeat) {
   const Stream stream = out.Parsed();
   EXPECT_EQ(stream.samples.size(), static_cast<std::size_t>(seconds / 0.128) * 32);
 
+  // The join is smooth: no step there larger than the noise's, whatever the baseline's wander
+  // had made of the file's two ends.
+  const std::size_t loop = track.levels.size();
+  for (std::size_t join = loop; join < stream.samples.size(); join += loop)
+    EXPECT_LE(std::abs(stream.samples[join] - stream.samples[join - 1]), 3) << "join at " << join;
+
   // Every beat, the premature one too, where it was made, in every loop, and no other.
-  const std::vector<double> known =
-      KnownStreamBeats(ecg, track.levels.size(), stream.samples.size());
+  const std::vector<double> known = KnownStreamBeats(ecg, loop, stream.samples.size());
   ASSERT_GE(chipBeats.size(), 100u);
   for (const std::uint64_t beat : chipBeats) {
     const double at = static_cast<double>(beat);

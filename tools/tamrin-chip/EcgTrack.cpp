@@ -16,8 +16,8 @@ constexpr double kNominalGain = 4;
 // The detector learns its levels from 8 s of the file played backwards before the file
 // itself: it then finds the beats from the file's first samples on, and the mirrored join is
 // continuous. A further 2 s backwards from the end lets it report the last beats.
-constexpr std::size_t kLeadIn = 8 * 250;
-constexpr std::size_t kLeadOut = 2 * 250;
+constexpr std::size_t kLeadIn = std::size_t{8} * 250;
+constexpr std::size_t kLeadOut = std::size_t{2} * 250;
 constexpr std::size_t kJoinRamp = 75;  // 0.3 s
 constexpr std::size_t kJoinLevel = 5;  // 20 ms: the level on either side of the join
 constexpr std::size_t kShortestLoop = 250;
