@@ -93,10 +93,12 @@ struct Capture final : Outbox {
   std::string sent;
 };
 
+enum class Kind { kEdfPlus, kEdf, kText };
+
 struct FileCase {
   const char* name;
   double rate;
-  bool text;
+  Kind kind;
   test::EdfSignalSpec signal;
 };
 
@@ -116,11 +118,17 @@ class EcgFiles : public testing::TestWithParam<FileCase> {
   // The ECG written as the case says, read back by the chip and made into its track.
   EcgTrack Track(const test::SyntheticEcg& ecg) const {
     EcgFileRequest request{(dir_ / "ecg").string(), 0, 0};
-    if (GetParam().text) {
-      std::ofstream(request.path) << test::AsText(ecg);
-      request.rate = ecg.rate;
-    } else {
-      EXPECT_TRUE(test::WriteEdf(request.path, ecg, {{"Resp", "mV", 1, 5}, GetParam().signal}));
+    switch (GetParam().kind) {
+      case Kind::kText:
+        std::ofstream(request.path) << test::AsText(ecg);
+        request.rate = ecg.rate;
+        break;
+      case Kind::kEdf:
+        EXPECT_TRUE(test::WritePlainEdf(request.path, ecg, GetParam().signal));
+        break;
+      case Kind::kEdfPlus:
+        EXPECT_TRUE(test::WriteEdf(request.path, ecg, {{"Resp", "mV", 1, 5}, GetParam().signal}));
+        break;
     }
     const auto recording = ReadEcgFile(request);
     EXPECT_TRUE(recording.Ok()) << recording.Reason();
@@ -246,10 +254,12 @@ TEST_P(EcgFiles, TheChipPlaysTheFilesHeartBeatForBeat) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, EcgFiles,
-    testing::Values(FileCase{"Edf360Millivolts", 360, false, {"ECG MLII", "mV", 1, 5}},
-                    FileCase{"Edf500Microvolts", 500, false, {"ECG II", "uV", 1000, 5000}},
-                    FileCase{"Edf128Millivolts", 128, false, {"ecg", "mV", 1, 3.2768}},
-                    FileCase{"Text200", 200, true, {}}),
+    testing::Values(FileCase{"EdfPlus360Millivolts", 360, Kind::kEdfPlus, {"ECG MLII", "mV", 1, 5}},
+                    FileCase{
+                        "EdfPlus500Microvolts", 500, Kind::kEdfPlus, {"ECG II", "uV", 1000, 5000}},
+                    FileCase{"EdfPlus128Millivolts", 128, Kind::kEdfPlus, {"ecg", "mV", 1, 3.2768}},
+                    FileCase{"Edf250Microvolts", 250, Kind::kEdf, {"ECG V2", "uV", 1000, 4000}},
+                    FileCase{"Text200", 200, Kind::kText, {}}),
     [](const testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
 
 // The gain commands scale the file's heart around the middle of 0..255, as they scale the

@@ -2,6 +2,7 @@
 
 #include <edflib.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -95,6 +96,45 @@ bool WriteEdf(const std::string& path, const SyntheticEcg& ecg,
     }
   }
   return edfclose_file(handle) == 0 && ok;
+}
+
+namespace {
+
+// An EDF header field: ASCII, left-aligned, padded with blanks to its width.
+std::string Field(const std::string& text, std::size_t width) {
+  std::string field = text.substr(0, width);
+  field.resize(width, ' ');
+  return field;
+}
+
+}  // namespace
+
+bool WritePlainEdf(const std::string& path, const SyntheticEcg& ecg, const EdfSignalSpec& signal) {
+  const auto perRecord = static_cast<std::size_t>(std::lround(ecg.rate));
+  const std::size_t records = ecg.millivolts.size() / perRecord;
+  const auto number = [](double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return std::string(text);
+  };
+  std::string file = Field("0", 8) + Field("X X X X", 80) + Field("Startdate X X X X", 80) +
+                     Field("01.01.26", 8) + Field("00.00.00", 8) + Field("512", 8) + Field("", 44) +
+                     Field(std::to_string(records), 8) + Field("1", 8) + Field("1", 4);
+  file += Field(signal.label, 16) + Field("AgAgCl electrodes", 80) + Field(signal.unit, 8) +
+          Field(number(-signal.range), 8) + Field(number(signal.range), 8) + Field("-32768", 8) +
+          Field("32767", 8) + Field("HP:0.05Hz LP:150Hz", 80) +
+          Field(std::to_string(perRecord), 8) + Field("", 32);
+  for (std::size_t i = 0; i < records * perRecord; ++i) {
+    const double physical = ecg.millivolts[i] * signal.perMillivolt;
+    const auto digital = static_cast<std::int16_t>(
+        std::clamp(std::lround(physical / signal.range * 32767.5 - 0.5), -32768L, 32767L));
+    file.push_back(static_cast<char>(digital & 0xff));
+    file.push_back(static_cast<char>((digital >> 8) & 0xff));
+  }
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) return false;
+  const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
+  return std::fclose(out) == 0 && written;
 }
 
 std::string AsText(const SyntheticEcg& ecg) {

@@ -30,6 +30,10 @@ struct EdfSignalSpec {
 bool WriteEdf(const std::string& path, const SyntheticEcg& ecg,
               const std::vector<EdfSignalSpec>& signals);
 
+// Writes a plain EDF file (EDFlib writes only EDF+) of the one signal by hand, field by field:
+// one-second records of 16-bit samples. false when it cannot be written.
+bool WritePlainEdf(const std::string& path, const SyntheticEcg& ecg, const EdfSignalSpec& signal);
+
 // One sample a line, after a header line: the ECG in the units of an ADC of 2000 per mV.
 std::string AsText(const SyntheticEcg& ecg);
 
