@@ -291,5 +291,47 @@ TEST(EcgGain, ScalesTheTrackAroundTheMiddle) {
   }
 }
 
+// INIT restarts the beat lines as it restarts the detector of the synthetic heart: the first
+// beat after it only marks where the next interval begins. While the console's test blocks
+// are the input, the file's heart waits, and goes on where it was after D-.
+TEST(EcgCommands, InitRestartsTheBeatLinesAndTestBlocksPauseTheFile) {
+  const test::SyntheticEcg ecg = test::MakeSyntheticEcg(360, 12);
+  const auto track = MakeEcgTrack({ecg.millivolts, ecg.rate, "its samples"});
+  ASSERT_TRUE(track.Ok()) << track.Reason();
+  Chip chip(1, *track);
+  std::size_t beats = 0;
+  chip.OnEcgBeat([&beats](std::uint64_t) { ++beats; });
+  Capture out;
+  chip.Receive("\r", out);
+  const auto beatLines = [&out] {
+    std::size_t lines = 0;
+    for (const auto& [line, before] : out.Parsed().lines)
+      lines += line.starts_with("IHR=") ? 1 : 0;
+    return lines;
+  };
+  chip.AdvanceTo(10, out);
+  ASSERT_GE(beats, 10u);
+  EXPECT_EQ(beatLines(), beats - 1);
+  out.sent.clear();
+  beats = 0;
+  chip.Receive("INIT\r", out);
+  chip.AdvanceTo(20, out);
+  EXPECT_EQ(out.sent.substr(0, 5), "INIT\r");
+  EXPECT_EQ(beatLines(), beats - 1);
+
+  const std::vector<std::uint8_t> before = out.Parsed().samples;
+  chip.Receive("D+\r", out);
+  chip.AdvanceTo(30, out);
+  chip.Receive("D-\r", out);
+  out.sent.clear();
+  chip.AdvanceTo(30.128, out);
+  const std::vector<std::uint8_t> after = out.Parsed().samples;
+  ASSERT_EQ(after.size(), 32u);
+  // The file played on for as many blocks before INIT as after it, then waited.
+  const std::size_t next = 2 * before.size() % track->levels.size();
+  for (std::size_t i = 0; i < after.size(); ++i)
+    EXPECT_EQ(after[i], LevelAtGain(track->levels[(next + i) % track->levels.size()], 4)) << i;
+}
+
 }  // namespace
 }  // namespace tamrin::chip
