@@ -119,8 +119,9 @@ TEST_F(Connection, PortHeldElsewhereIsNotListedAndCannotBeOpened) {
   }
 }
 
+// The live holder is the test itself, which keeps the chip's far end open.
 TEST_F(Connection, LiveLockFileHoldsThePortAndAStaleOneDoesNot) {
-  WriteLockFile(chip_.Path(), ::getppid());
+  WriteLockFile(chip_.Path(), ::getpid());
   Form().PortSelEnter(nullptr);
   EXPECT_TRUE(Form().PortSel.Items().empty());
   Form().ComPort1->Port = ChipPort();
