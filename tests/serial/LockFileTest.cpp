@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/fanotify.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -363,6 +364,29 @@ TEST_F(LockFiles, TheMultiplexerIsNoPort) {
       serial::OpenTerminal(Host().virtualPortDir + "/chip1");
   ASSERT_FALSE(multiplexer.Ok());
   EXPECT_EQ(multiplexer.Reason(), std::strerror(ENOTTY));
+}
+
+// The console's own controlling terminal, by /dev/tty or by its own path, is no port: the
+// console would set its own terminal raw. Played by a child in a session of its own, whose
+// controlling terminal is a pseudo-terminal.
+TEST_F(LockFiles, TheControllingTerminalIsNoPort) {
+  const int outcome = InChild([this] {
+    ::signal(SIGHUP, SIG_IGN);  // its terminal hangs up when the child ends
+    const PseudoTerminal own;
+    if (::setsid() < 0 || ::ioctl(own.Far(), TIOCSCTTY, 0) != 0) return 8;
+    PublishVirtualPort("ctty", "/dev/tty");
+    PublishVirtualPort("own", own.Path());
+    std::vector<std::string> listed;
+    serial::EnumComPorts(&listed, Host());
+    int found = listed == std::vector<std::string>{ChipPort()} ? 0 : 1;
+    for (const char* name : {"ctty", "own"}) {
+      const Result<posix::UniqueFd> opened =
+          serial::OpenTerminal(Host().virtualPortDir + "/" + name);
+      if (opened.Ok() || opened.Reason() != std::strerror(ENOTTY)) found |= 2;
+    }
+    return found;
+  });
+  EXPECT_EQ(outcome, 0) << "1: listed, 2: opened, 8: no controlling terminal to play with";
 }
 
 }  // namespace
