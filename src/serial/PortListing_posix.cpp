@@ -73,7 +73,8 @@ Probe ProbePort(const std::string& path, const SerialHost& host) {
 // The candidates that can be opened exclusively, in their order. Another console listing its
 // ports holds each for an instant: the ports refused by their lock alone are tried once more,
 // all together after one short wait, so that many ports held elsewhere cost one wait only.
-std::vector<std::string> FreePorts(std::vector<std::string> candidates, const SerialHost& host) {
+std::vector<std::string> FreePorts(const std::vector<std::string>& candidates,
+                                   const SerialHost& host) {
   std::vector<Probe> found;
   found.reserve(candidates.size());
   for (const std::string& path : candidates)
@@ -86,7 +87,7 @@ std::vector<std::string> FreePorts(std::vector<std::string> candidates, const Se
   }
   std::vector<std::string> free;
   for (std::size_t i = 0; i < candidates.size(); ++i) {
-    if (found[i] == Probe::kFree) free.push_back(std::move(candidates[i]));
+    if (found[i] == Probe::kFree) free.push_back(candidates[i]);
   }
   return free;
 }
@@ -139,8 +140,8 @@ void EnumComPorts(std::vector<std::string>* list, const SerialHost& host) {
   for (const std::string_view family : kPortFamilies)
     AppendFamily(candidates, host, entries, family);
   AppendVirtualPorts(candidates, host);
-  for (std::string& path : FreePorts(std::move(candidates), host))
-    list->push_back(std::move(path));
+  const std::vector<std::string> free = FreePorts(candidates, host);
+  list->insert(list->end(), free.begin(), free.end());
 }
 
 std::string VirtualPortDirectory() {
