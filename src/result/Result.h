@@ -26,18 +26,19 @@ class [[nodiscard]] Result {
   bool Ok() const { return outcome_.index() == 0; }
   explicit operator bool() const { return Ok(); }
 
-  // Only when Ok().
-  T& Value() & { return std::get<0>(outcome_); }
-  const T& Value() const& { return std::get<0>(outcome_); }
-  T&& Value() && { return std::get<0>(std::move(outcome_)); }
+  // Only when Ok(). Never throws: a caller asks Ok() first, and a program whose entry point
+  // reads results must not have an exception escape it.
+  T& Value() & { return *std::get_if<0>(&outcome_); }
+  const T& Value() const& { return *std::get_if<0>(&outcome_); }
+  T&& Value() && { return std::move(*std::get_if<0>(&outcome_)); }
   T* operator->() { return &Value(); }
   const T* operator->() const { return &Value(); }
   T& operator*() & { return Value(); }
   const T& operator*() const& { return Value(); }
 
   // Only when !Ok().
-  const std::string& Reason() const { return std::get<1>(outcome_).reason; }
-  Failure TakeFailure() && { return std::get<1>(std::move(outcome_)); }
+  const std::string& Reason() const { return std::get_if<1>(&outcome_)->reason; }
+  Failure TakeFailure() && { return std::move(*std::get_if<1>(&outcome_)); }
 
  private:
   std::variant<T, Failure> outcome_;
