@@ -13,6 +13,7 @@
 #include "app/ProgramArguments.h"
 #include "app/QuitSignals.h"
 #include "record/PathText.h"
+#include "report/Report.h"
 #include "widgets/ErrorBox.h"
 #include "widgets/Fonts.h"
 
@@ -22,6 +23,19 @@ namespace {
 std::filesystem::path DefaultRecordBase() {
   const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   return tamrin::record::PathFromText(QDir(documents).filePath("Tamrin").toStdString());
+}
+
+// --report: the report of a recording, written without Qt, so that it needs no display.
+int WriteReport(const std::string& folder) {
+  const tamrin::Result<std::filesystem::path> report =
+      tamrin::report::WriteReport(tamrin::record::PathFromText(folder));
+  if (!report) {
+    std::fprintf(stderr, "tamrin: cannot report on %s: %s\n", folder.c_str(),
+                 report.Reason().c_str());
+    return 1;
+  }
+  std::printf("%s\n", tamrin::record::PathText(*report).c_str());
+  return 0;
 }
 
 // Qt aborts when it finds no display to open; the console says so instead. Only the
@@ -70,6 +84,7 @@ int main(int argc, char** argv) {
     std::printf("tamrin %s\n", TAMRIN_VERSION);
     return 0;
   }
+  if (!options.reportFolder.empty()) return WriteReport(options.reportFolder);
   if (LacksDisplay(options)) {
     std::fputs(
         "tamrin: cannot open the display (DISPLAY is not set); it needs a graphical session\n",

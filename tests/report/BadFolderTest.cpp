@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "SessionFolder.h"
+#include "ShellCommand.h"
+#include "report/Report.h"
+
+namespace tamrin::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Twenty beats at about 75 bpm: a small recording to damage.
+constexpr std::string_view kBeats = "75 76 74 75 77 78 76 75 74 73 75 76 77 75 74 76 75 74 75 76";
+
+void CutFile(const fs::path& path, std::size_t bytes) {
+  fs::resize_file(path, bytes);
+}
+
+// A folder planted for the report: made below base, its path returned.
+using Planting = std::function<fs::path(const fs::path& base)>;
+
+struct BadFolderCase {
+  const char* name;
+  Planting plant;
+  bool reported;      // a report that says what it could not do, else a failure
+  std::string said;   // in the failure's reason, or in the page
+  std::string inCsv;  // in measures.csv, when reported
+};
+
+void PrintTo(const BadFolderCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+fs::path Recorded(const fs::path& base) {
+  return RecordBeats(base, kBeats);
+}
+
+const std::vector<BadFolderCase> kCases = {
+    {"EmptyFolder", [](const fs::path& base) { return base; }, false,
+     "it is no recording of the console: it holds neither reports.csv nor signal.edf", ""},
+    {"NoSuchFolder", [](const fs::path& base) { return base / "gone"; }, false,
+     "there is no such folder", ""},
+    {"AnotherProgramsFolder",
+     [](const fs::path& base) {
+       WriteText(base / "reports.csv", "date,amount,note\r\n2026-12-24,3,\"a, b\"\r\n");
+       WriteText(base / "signal.edf", "0       not ours");
+       return base;
+     },
+     false, "reports.csv is not the console's: its header has no \"seconds\" column", ""},
+    {"GarbageLinesInRrText",
+     [](const fs::path& base) {
+       const fs::path folder = Recorded(base);
+       WriteText(folder / "rr.txt", ReadText(folder / "rr.txt") + "abc\n-5\n812.5\n\n");
+       return folder;
+     },
+     true, "3 lines of rr.txt are no interval and left out.", ""},
+    {"ReportsCutInsideARow",
+     [](const fs::path& base) {
+       const fs::path folder = Recorded(base);
+       CutFile(folder / "reports.csv", fs::file_size(folder / "reports.csv") - 5);
+       return folder;
+     },
+     true, "reports.csv ends inside a row", "session,0,"},
+    {"ThreeBeats", [](const fs::path& base) { return RecordBeats(base, "75 76 74"); }, true,
+     "Session: total power, VLF, LF, HF, LF/HF not computed: too few beats",
+     "not computed: too few beats"},
+    {"SignalCutInsideItsHeader",
+     [](const fs::path& base) {
+       const fs::path folder = Recorded(base);
+       CutFile(folder / "signal.edf", 300);
+       return folder;
+     },
+     false, "signal.edf is cut short inside its header", ""},
+    {"SignalCutInsideItsRecords",
+     [](const fs::path& base) {
+       const fs::path folder = Recorded(base);
+       CutFile(folder / "signal.edf", 768 + 5 * 756 + 300);
+       return folder;
+     },
+     true, "signal.edf holds 5 whole seconds of the 21 its header counts", ""},
+    {"SignalOfAnotherKind",
+     [](const fs::path& base) {
+       const fs::path folder = Recorded(base);
+       std::string edf = ReadText(folder / "signal.edf");
+       edf.replace(256, 3, "EEG");
+       WriteText(folder / "signal.edf", edf);
+       return folder;
+     },
+     false, "signal.edf is not the console's: it has a signal \"EEG\"", ""},
+    {"HostileChipText",
+     [](const fs::path& base) {
+       return RecordLines(
+           base, {"IHR=75", "HR=<script>alert(1)</script>", "SD==1+2", "TP=\"a\",b", "IHR=76"});
+     },
+     true, "&lt;script&gt;alert(1)&lt;/script&gt;", ",'=1+2,\"\"\"a\"\",b\","},
+};
+
+class BadFolder : public ::testing::TestWithParam<BadFolderCase> {};
+
+TEST_P(BadFolder, SaysWhatItCouldNotDoAndNeverLeavesAPartialReport) {
+  const BadFolderCase& c = GetParam();
+  TemporaryFolder base;
+  ASSERT_FALSE(base.Path().empty());
+  const fs::path folder = c.plant(base.Path());
+  const Result<fs::path> report = report::WriteReport(folder);
+  ASSERT_EQ(report.Ok(), c.reported) << (report.Ok() ? report->string() : report.Reason());
+  if (!c.reported) {
+    EXPECT_EQ(report.Reason(), c.said);
+    EXPECT_FALSE(fs::exists(folder / "report.html"));
+    EXPECT_FALSE(fs::exists(folder / "measures.csv"));
+    return;
+  }
+  const std::string page = ReadText(*report);
+  EXPECT_NE(page.find(c.said), std::string::npos) << c.said;
+  EXPECT_EQ(page.find("<script"), std::string::npos);
+  EXPECT_NE(ReadText(folder / "measures.csv").find(c.inCsv), std::string::npos) << c.inCsv;
+  const auto [status, said] =
+      RunShellCommand(std::string(TAMRIN_TEST_PYTHON) + " " + TAMRIN_REPORT_CHECKS +
+                      "/check_html.py '" + report->string() + "'");
+  EXPECT_EQ(status, 0) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadFolder, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tamrin::test
