@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,7 @@ void CutFile(const fs::path& path, std::size_t bytes) {
 // A folder planted for the report: made below base, its path returned.
 using Planting = std::function<fs::path(const fs::path& base)>;
 
-struct BadFolderCase {
+struct PlantedCase {
   const char* name;
   Planting plant;
   bool reported;      // a report that says what it could not do, else a failure
@@ -32,7 +33,7 @@ struct BadFolderCase {
   std::string inCsv;  // in measures.csv, when reported
 };
 
-void PrintTo(const BadFolderCase& c, std::ostream* out) {
+void PrintTo(const PlantedCase& c, std::ostream* out) {
   *out << c.name;
 }
 
@@ -40,7 +41,7 @@ fs::path Recorded(const fs::path& base) {
   return RecordBeats(base, kBeats);
 }
 
-const std::vector<BadFolderCase> kCases = {
+const std::vector<PlantedCase> kCases = {
     {"EmptyFolder", [](const fs::path& base) { return base; }, false,
      "it is no recording of the console: it holds neither reports.csv nor signal.edf", ""},
     {"NoSuchFolder", [](const fs::path& base) { return base / "gone"; }, false,
@@ -92,6 +93,30 @@ const std::vector<BadFolderCase> kCases = {
        return folder;
      },
      false, "signal.edf is not the console's: it has a signal \"EEG\"", ""},
+    {"NewColumnsAndTheSignalLabelledEcgChip",
+     [](const fs::path& base) {
+       const fs::path folder = Recorded(base);
+       std::string reports = "time,seconds,signal_seconds,key,value,line\r\n";
+       std::istringstream rates{std::string(kBeats)};
+       int second = 1;
+       for (std::string rate; rates >> rate; ++second) {
+         reports += "t," + std::to_string(second) + ".000,0,IHR," + rate + ",IHR=" + rate + "\r\n";
+       }
+       WriteText(folder / "reports.csv", reports + "t,21.000,0,HR,075,HR=075\r\n");
+       std::string edf = ReadText(folder / "signal.edf");
+       edf.replace(256, 16, "ECG chip        ");
+       WriteText(folder / "signal.edf", edf);
+       return folder;
+     },
+     true, "20 IHR lines with a rate", ",075,"},
+    {"BytesThatAreNoUtf8",
+     [](const fs::path& base) {
+       const fs::path folder = Recorded(base);
+       WriteText(folder / "reports.csv",
+                 ReadText(folder / "reports.csv") + "21.000,t,HR,\xff\xfe<i>,HR=\xff\xfe<i>\r\n");
+       return folder;
+     },
+     true, "\uFFFD\uFFFD&lt;i&gt;", ""},
     {"HostileChipText",
      [](const fs::path& base) {
        return RecordLines(
@@ -100,10 +125,10 @@ const std::vector<BadFolderCase> kCases = {
      true, "&lt;script&gt;alert(1)&lt;/script&gt;", ",'=1+2,\"\"\"a\"\",b\","},
 };
 
-class BadFolder : public ::testing::TestWithParam<BadFolderCase> {};
+class PlantedFolder : public ::testing::TestWithParam<PlantedCase> {};
 
-TEST_P(BadFolder, SaysWhatItCouldNotDoAndNeverLeavesAPartialReport) {
-  const BadFolderCase& c = GetParam();
+TEST_P(PlantedFolder, SaysWhatItCouldNotDoAndNeverLeavesAPartialReport) {
+  const PlantedCase& c = GetParam();
   TemporaryFolder base;
   ASSERT_FALSE(base.Path().empty());
   const fs::path folder = c.plant(base.Path());
@@ -125,7 +150,7 @@ TEST_P(BadFolder, SaysWhatItCouldNotDoAndNeverLeavesAPartialReport) {
   EXPECT_EQ(status, 0) << said;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BadFolder, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Cases, PlantedFolder, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
