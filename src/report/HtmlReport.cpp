@@ -74,12 +74,19 @@ std::string FactsHtml(const Recording& recording) {
   return html + "</table>";
 }
 
+// The buttons' names for the commands whose line says little to the eye.
+std::string ButtonOf(const std::string& event) {
+  if (event == "Sent \u240d") return " (Start)";
+  if (event == "Sent RS") return " (Stop)";
+  return "";
+}
+
 std::string EventsHtml(const Recording& recording) {
   if (recording.events.empty()) return "<p class=\"note\">No command was sent.</p>";
   std::string html = "<table class=\"events\"><tr><th>Time</th><th>Event</th></tr>";
   for (const EdfAnnotation& event : recording.events) {
     html += "<tr><td>" + EscapeHtml(ClockText(event.onsetSeconds)) + "</td><td>" +
-            EscapeHtml(event.text) + "</td></tr>";
+            EscapeHtml(event.text) + ButtonOf(event.text) + "</td></tr>";
   }
   return html + "</table>";
 }

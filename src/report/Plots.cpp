@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/BandPower.h"
+#include "record/EdfAnnotations.h"
 #include "report/Html.h"
 #include "report/MeasuresTable.h"
 #include "report/Svg.h"
@@ -22,7 +23,7 @@ using analysis::BeatVerdict;
 
 constexpr double kWidth = 1000;
 constexpr double kLeft = 64;
-constexpr double kRight = 16;
+constexpr double kRight = 34;  // room for the last time label, centred on the edge
 
 std::string SvgOpen(double width, double height, std::string_view title) {
   return "<svg viewBox=\"0 0 " + Coordinate(width) + " " + Coordinate(height) +
@@ -77,7 +78,8 @@ std::vector<Point> TrendPoints(const Recording& recording, std::string_view key)
   return points;
 }
 
-constexpr double kCommandBand = 64;  // above the strips, for the commands' names
+constexpr double kCommandBand = 64;
+constexpr std::size_t kMarkNameBytes = 18;  // above the strips, for the commands' names
 constexpr double kStripHeight = 78;
 constexpr double kStripGap = 14;
 
@@ -92,8 +94,11 @@ std::string StripSvg(const Recording& recording, const Strip& strip, double top,
   }
   const PlotFrame frame(kLeft, top, kWidth - kLeft - kRight, kStripHeight, time,
                         PaddedRange(values, 2));
+  // A strip with nothing sent shows no scale: there is nothing to read on it.
+  const std::vector<double> yTicks =
+      values.empty() ? std::vector<double>() : NiceTicks(frame.YRange(), 3);
   std::string svg =
-      FrameSvg(frame, TimeTicks(time, 10), NiceTicks(frame.YRange(), 3),
+      FrameSvg(frame, TimeTicks(time, 10), yTicks,
                last ? std::function<std::string(double)>(TimeLabel) : nullptr, NumberLabel);
   double legend = frame.Left() + 6;
   for (std::size_t t = 0; t < strip.trends.size(); ++t) {
@@ -105,6 +110,13 @@ std::string StripSvg(const Recording& recording, const Strip& strip, double top,
     legend += series[t].empty() ? 90 : 36;
   }
   return svg;
+}
+
+// What fits above a command's mark; the table of events has the whole text.
+std::string MarkName(std::string_view event) {
+  constexpr std::string_view kPortOpened = "Port opened";
+  if (event.starts_with(kPortOpened)) return std::string(kPortOpened);
+  return record::CutUtf8(event, kMarkNameBytes);
 }
 
 }  // namespace
@@ -132,7 +144,8 @@ std::string TrendsSvg(const Recording& recording) {
     if (x - lastLabel < 11) continue;
     lastLabel = x;
     svg += "<text class=\"command\" transform=\"translate(" + Coordinate(x + 3) + " " +
-           Coordinate(kCommandBand - 6) + ") rotate(-60)\">" + EscapeHtml(event.text) + "</text>";
+           Coordinate(kCommandBand - 6) + ") rotate(-60)\">" + EscapeHtml(MarkName(event.text)) +
+           "</text>";
   }
   return svg + "</g></svg>";
 }
