@@ -74,21 +74,20 @@ std::string TextSvg(double x, double y, std::string_view text, std::string_view 
          "</text>";
 }
 
+std::string LineSvg(double x1, double y1, double x2, double y2) {
+  return "<line x1=\"" + Coordinate(x1) + "\" y1=\"" + Coordinate(y1) + "\" x2=\"" +
+         Coordinate(x2) + "\" y2=\"" + Coordinate(y2) + "\"/>";
+}
+
 std::string FrameSvg(const PlotFrame& frame, std::span<const double> xTicks,
                      std::span<const double> yTicks,
                      const std::function<std::string(double)>& xLabel,
                      const std::function<std::string(double)>& yLabel) {
   std::string svg = "<g class=\"grid\">";
-  for (const double tick : xTicks) {
-    const std::string x = Coordinate(frame.X(tick));
-    svg += "<line x1=\"" + x + "\" y1=\"" + Coordinate(frame.Top()) + "\" x2=\"" + x + "\" y2=\"" +
-           Coordinate(frame.Bottom()) + "\"/>";
-  }
-  for (const double tick : yTicks) {
-    const std::string y = Coordinate(frame.Y(tick));
-    svg += "<line x1=\"" + Coordinate(frame.Left()) + "\" y1=\"" + y + "\" x2=\"" +
-           Coordinate(frame.Right()) + "\" y2=\"" + y + "\"/>";
-  }
+  for (const double tick : xTicks)
+    svg.append(LineSvg(frame.X(tick), frame.Top(), frame.X(tick), frame.Bottom()));
+  for (const double tick : yTicks)
+    svg.append(LineSvg(frame.Left(), frame.Y(tick), frame.Right(), frame.Y(tick)));
   svg += "</g><rect class=\"frame\" x=\"" + Coordinate(frame.Left()) + "\" y=\"" +
          Coordinate(frame.Top()) + "\" width=\"" + Coordinate(frame.Width()) + "\" height=\"" +
          Coordinate(frame.Bottom() - frame.Top()) + "\"/>";

@@ -51,6 +51,9 @@ class PlotFrame {
 // A coordinate in the drawing with one decimal.
 std::string Coordinate(double value);
 
+// A line from (x1, y1) to (x2, y2) in the drawing's units.
+std::string LineSvg(double x1, double y1, double x2, double y2);
+
 // The frame, its grid and the tick labels: y on the left, x below when xLabel is given.
 std::string FrameSvg(const PlotFrame& frame, std::span<const double> xTicks,
                      std::span<const double> yTicks,
