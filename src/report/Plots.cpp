@@ -23,6 +23,7 @@ using analysis::BeatVerdict;
 
 constexpr double kWidth = 1000;
 constexpr double kLeft = 64;
+constexpr double kLargestValue = 1e9;
 constexpr double kRight = 34;  // room for the last time label, centred on the edge
 
 std::string SvgOpen(double width, double height, std::string_view title) {
@@ -43,7 +44,9 @@ std::string NumberLabel(double value) {
 std::optional<double> ValueOf(std::string_view text) {
   double value = 0;
   const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (failure != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
+  // The chip's fields have a few digits; a larger value is a damaged line, not a trend.
+  if (failure != std::errc() || end != text.data() + text.size() ||
+      !(std::abs(value) <= kLargestValue)) {
     return std::nullopt;
   }
   return value;

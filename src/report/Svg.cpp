@@ -9,6 +9,25 @@
 
 namespace tamrin::report {
 
+namespace {
+
+// Never more than this many ticks, nor a tick that adding the step cannot move on from.
+constexpr int kMostTicks = 60;
+
+std::vector<double> TicksEvery(Range range, double step) {
+  std::vector<double> ticks;
+  if (!std::isfinite(step) || !(step > 0)) return ticks;
+  const double first = std::ceil(range.low / step);
+  for (int k = 0; k < kMostTicks; ++k) {
+    const double tick = (first + k) * step;
+    if (!(tick <= range.high)) break;
+    ticks.push_back(std::abs(tick) < step * 1e-9 ? 0 : tick);
+  }
+  return ticks;
+}
+
+}  // namespace
+
 Range PaddedRange(std::span<const double> values, double minimumSpan) {
   if (values.empty()) return {0, 1};
   const auto [low, high] = std::minmax_element(values.begin(), values.end());
@@ -28,10 +47,7 @@ std::vector<double> NiceTicks(Range range, int count) {
     step = factor * power;
     if (step >= rough) break;
   }
-  std::vector<double> ticks;
-  for (double tick = std::ceil(range.low / step) * step; tick <= range.high; tick += step)
-    ticks.push_back(std::abs(tick) < step * 1e-9 ? 0 : tick);
-  return ticks;
+  return TicksEvery(range, step);
 }
 
 std::vector<double> TimeTicks(Range seconds, int count) {
@@ -46,10 +62,7 @@ std::vector<double> TimeTicks(Range seconds, int count) {
     }
   }
   if (rough > kSteps.back()) step = std::ceil(rough / 3600) * 3600;
-  std::vector<double> ticks;
-  for (double tick = std::ceil(seconds.low / step) * step; tick <= seconds.high; tick += step)
-    ticks.push_back(tick);
-  return ticks;
+  return TicksEvery(seconds, step);
 }
 
 double PlotFrame::X(double x) const {

@@ -117,6 +117,12 @@ const std::vector<PlantedCase> kCases = {
        return folder;
      },
      true, "\uFFFD\uFFFD&lt;i&gt;", ""},
+    {"ValuesNoChipSends",
+     [](const fs::path& base) {
+       return RecordLines(base, {"IHR=75", "HR=100000000000000000", "HR=100000000000000001",
+                                 "SD=1e308", "SD=-1e308", "TP=nan", "LF=0x1F", "IHR=76"});
+     },
+     true, "HR (none sent)", ""},
     {"HostileChipText",
      [](const fs::path& base) {
        return RecordLines(
