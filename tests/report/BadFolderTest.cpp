@@ -161,3 +161,32 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlantedFolder, ::testing::ValuesIn(kCases),
 
 }  // namespace
 }  // namespace tamrin::test
+
+namespace tamrin::test {
+namespace {
+
+// Files cut anywhere, as a crash or a full disk leaves them: a report or a reason each time,
+// and never a report.html beside a reason.
+TEST(CutFiles, GiveAReportOrAReasonWhereverTheyEnd) {
+  TemporaryFolder base;
+  const fs::path folder = Recorded(base.Path());
+  ASSERT_FALSE(folder.empty());
+  for (const char* name : {"reports.csv", "signal.edf", "rr.txt"}) {
+    const std::string whole = ReadText(folder / name);
+    // Prime steps, so that the cuts fall at every place in a row or record over the file.
+    const std::size_t step = std::string_view(name) == "signal.edf" ? 53 : 7;
+    for (std::size_t size = 0; size < whole.size(); size += step) {
+      WriteText(folder / name, std::string_view(whole).substr(0, size));
+      fs::remove(folder / "report.html");
+      const Result<fs::path> report = report::WriteReport(folder);
+      EXPECT_EQ(fs::exists(folder / "report.html"), report.Ok()) << name << " cut at " << size;
+      if (!report.Ok()) {
+        EXPECT_FALSE(report.Reason().empty());
+      }
+    }
+    WriteText(folder / name, whole);
+  }
+}
+
+}  // namespace
+}  // namespace tamrin::test
