@@ -1,6 +1,5 @@
 #include "report/Report.h"
 
-#include <fstream>
 #include <optional>
 #include <system_error>
 
@@ -9,6 +8,7 @@
 #include "analysis/Resampling.h"
 #include "analysis/SessionAnalysis.h"
 #include "analysis/Welch.h"
+#include "record/NewFile.h"
 #include "record/PathText.h"
 #include "report/HtmlReport.h"
 #include "report/MeasuresTable.h"
@@ -34,26 +34,29 @@ std::optional<analysis::Spectrum> SessionSpectrum(std::span<const analysis::Beat
                                 kDrawnSpectrumHz);
 }
 
-// Writes text to a passing name beside path, then renames it to path.
+// Writes text to a passing name beside path, then renames it to path. The passing file is
+// made new, as the recorder makes its files: never through a link left in its place.
 Result<> ReplaceFile(const fs::path& path, const std::string& text) {
   fs::path passing = path;
   passing += ".partial";
+  const std::string name = record::PathText(path.filename());
+  std::error_code ignored;
+  fs::remove(passing, ignored);  // left by a report that was cut off
+  std::string error;
   {
-    std::ofstream out(passing, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
+    std::optional<record::NewFile> file = record::NewFile::Create(passing, &error);
+    if (!file) return Failure{name + " cannot be written: " + error};
+    file->Write(text);
+    if (!file->Flush(&error)) {
       fs::remove(passing, ignored);
-      return Failure{record::PathText(path.filename()) + " cannot be written"};
+      return Failure{name + " cannot be written: " + error};
     }
   }
   std::error_code renamed;
   fs::rename(passing, path, renamed);
   if (renamed) {
-    std::error_code ignored;
     fs::remove(passing, ignored);
-    return Failure{record::PathText(path.filename()) + " cannot be written: " + renamed.message()};
+    return Failure{name + " cannot be written: " + renamed.message()};
   }
   return {};
 }

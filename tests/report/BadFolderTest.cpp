@@ -190,3 +190,26 @@ TEST(CutFiles, GiveAReportOrAReasonWhereverTheyEnd) {
 
 }  // namespace
 }  // namespace tamrin::test
+
+namespace tamrin::test {
+namespace {
+
+// Links left where the report goes, as another program or a cut-off report may leave them:
+// the report replaces them and writes nothing through them.
+TEST(ReportFiles, AreWrittenNewAndNeverThroughALink) {
+  TemporaryFolder base;
+  const fs::path folder = Recorded(base.Path());
+  ASSERT_FALSE(folder.empty());
+  const fs::path outside = base.Path() / "outside.txt";
+  WriteText(outside, "kept");
+  fs::create_symlink(outside, folder / "measures.csv.partial");
+  fs::create_symlink(outside, folder / "report.html");
+  ASSERT_TRUE(report::WriteReport(folder).Ok());
+  EXPECT_EQ(ReadText(outside), "kept");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / "report.html")));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / "measures.csv")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "measures.csv.partial")));
+}
+
+}  // namespace
+}  // namespace tamrin::test
