@@ -58,4 +58,13 @@ set(CPACK_STRIP_FILES ON)
 # plugin, the fonts the layout falls back to and one with the control pictures.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation, fonts-freefont-ttf")
+# And Qt's SVG icon engine, which draws the window's icon: from Qt 6.8 on it comes in a package
+# of its own (qt6-svg-plugins) rather than with the SVG library, which the links already name.
+execute_process(
+  COMMAND dpkg-query -S "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS}/iconengines/libqsvgicon.so"
+  OUTPUT_VARIABLE tamrin_icon_engine ERROR_QUIET)
+string(REGEX REPLACE "[:,].*" "" tamrin_icon_engine "${tamrin_icon_engine}")
+if(tamrin_icon_engine AND NOT tamrin_icon_engine MATCHES "^libqt6svg6")
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", ${tamrin_icon_engine}")
+endif()
 include(CPack)

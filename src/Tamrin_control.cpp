@@ -12,6 +12,7 @@
 #include "device/TestSignal.h"
 #include "device/Waveform.h"
 #include "record/PathText.h"
+#include "result/Result.h"
 #include "serial/PortListing.h"
 #include "widgets/Fonts.h"
 #include "widgets/WindowIcon.h"
@@ -143,6 +144,8 @@ TForm1::TForm1(tamrin::widgets::ErrorBox& errorBox, tamrin::serial::SerialHost h
 
 TForm1::~TForm1() {
   hide();
+  // Run catches whatever the handler raises.
+  // cppcheck-suppress throwInNoexceptFunction
   boundary_.Run([this] { FormDestroy(this); });
   // The port closes with the window: a recording keeps that as it would an unticked box.
   boundary_.Run([this] {
@@ -512,12 +515,13 @@ void TForm1::ButtonRecClick(QObject*) {
 
 void TForm1::StartRecording() {
   if (Recording) return;
-  std::string error;
-  Recording = tamrin::record::Recorder::Start(RecordBase, RecordSubject, &error);
+  tamrin::Result<std::unique_ptr<tamrin::record::Recorder>> started =
+      tamrin::record::Recorder::Start(RecordBase, RecordSubject);
+  if (started) Recording = std::move(started).Value();
   ShowRecording();
-  if (!Recording) {
+  if (!started) {
     throw std::runtime_error("Cannot record below " + tamrin::record::PathText(RecordBase) + "\r" +
-                             error);
+                             started.Reason());
   }
   State.Follow(true);
   recordFlush_.start();
@@ -529,8 +533,7 @@ void TForm1::StopRecording() {
   State.Follow(false);
   recordFlush_.stop();
   const std::filesystem::path folder = Recording->Folder();
-  std::string error;
-  const bool finished = Recording->Finish(&error);
+  const tamrin::Result<> finished = Recording->Finish();
   const bool removed = Recording->FolderRemoved();
   Recording.reset();
   ShowRecording();
@@ -539,15 +542,14 @@ void TForm1::StopRecording() {
                              " was removed");
   if (!finished) {
     throw std::runtime_error("Recording stopped: cannot write into " +
-                             tamrin::record::PathText(folder) + "\r" + error);
+                             tamrin::record::PathText(folder) + "\r" + finished.Reason());
   }
 }
 
 void TForm1::FlushRecording() {
   if (!Recording) return;
   Recording->Take(State.TakeArrivals());
-  std::string error;
-  if (!Recording->Flush(&error)) StopRecording();
+  if (!Recording->Flush()) StopRecording();
 }
 
 void TForm1::ShowRecording() {

@@ -33,19 +33,65 @@ suite_packages=(libgtest-dev libbenchmark-dev libedf-dev python3-mne python3-num
                 xvfb desktop-file-utils dpkg-dev file lintian appstream help2man man-db
                 clang-format chromium poppler-utils python3-pil)
 [ "$mode" = check ] && packages+=("${suite_packages[@]}")
-[ "$mode" = test ] && packages+=("${suite_packages[@]}" clang libclang-rt-14-dev clang-tidy
+# clang, clang-tidy and the libFuzzer runtime are the release's own LLVM, one version for all.
+[ "$mode" = test ] && packages+=("${suite_packages[@]}" clang libclang-rt-dev clang-tidy
                                  cppcheck googletest wine wine64 fonts-wine unzip xdotool)
+# Where the release has split it from libqt6svg6 (Qt 6.8 on), the SVG icon engine that draws
+# the window's icon comes on its own.
+optional=()
+[ "$mode" != windows ] && optional+=(qt6-svg-plugins)
+
+# Installed also while dpkg still owes it a trigger run.
+installed() {
+  [[ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" =~ ^install\ ok\ (installed|triggers-) ]]
+}
 missing=()
 for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-    missing+=("$package")
+  installed "$package" || missing+=("$package")
 done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  echo "Installing: ${missing[*]}"
-  $sudo apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+absent=()
+for package in "${optional[@]}"; do
+  installed "$package" || absent+=("$package")
+done
+# The optional packages that this release offers, as its package lists know them.
+offered() {
+  local package candidate
+  for package in "${absent[@]}"; do
+    candidate=$(apt-cache policy "$package" 2>/dev/null | sed -n 's/^ *Candidate: //p')
+    [ -z "$candidate" ] || [ "$candidate" = "(none)" ] || echo "$package"
+  done
+}
+mapfile -t extra < <(offered)
+wanted=("${missing[@]}" "${extra[@]}")
+if [ ${#wanted[@]} -gt 0 ]; then
+  sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null || {
+      echo "Missing: ${wanted[*]}. Install them as root (apt-get install ${wanted[*]})" \
+        "or install sudo, then run this again." >&2
+      exit 1
+    }
+    sudo=(sudo)
+  fi
+  # Another apt at work (an unattended upgrade, a package manager) is waited for, five
+  # minutes at most: for dpkg's lock apt waits itself, for the package lists' lock, which
+  # apt-get update does not wait for, the update is tried again.
+  apt=("${sudo[@]}" env LC_ALL=C DEBIAN_FRONTEND=noninteractive apt-get
+       -o DPkg::Lock::Timeout=300)
+  echo "Installing: ${wanted[*]}"
+  log=$(mktemp)
+  for _ in $(seq 60); do
+    status=0
+    "${apt[@]}" update 2>&1 | tee "$log" || status=$?
+    if [ "$status" -eq 0 ] || ! grep -q "Could not get lock" "$log"; then break; fi
+    echo "Waiting for another apt to let go of the package lists"
+    sleep 5
+  done
+  rm -f "$log"
+  [ "$status" -eq 0 ] || exit "$status"
+  # On a fresh machine the lists were empty until now: the optional packages are known now.
+  mapfile -t extra < <(offered)
+  "${apt[@]}" install -y --no-install-recommends "${missing[@]}" "${extra[@]}"
 fi
 
 # The Windows console, cross-built into build-windows/ against a Qt for mingw-w64: the one in
@@ -152,12 +198,15 @@ case "$mode" in
     # Static analysis of the product and its tools; any finding fails the run. clang-tidy's
     # count of the warnings it suppressed in system headers is left out.
     tidy() {
-      run-clang-tidy-14 -p "$build" -quiet -j "$(nproc)" "$top/(src|tools)/.*\.cpp\$" 2>&1 |
+      run-clang-tidy -p "$build" -quiet -j "$(nproc)" "$top/(src|tools)/.*\.cpp\$" 2>&1 |
         { grep -v -E '^[0-9]+ warnings? generated\.$' || true; }
     }
     check "clang-tidy" tidy
+    # From cppcheck 2.11 on, a note that it limited its look at long functions' branches is
+    # no finding.
     check "cppcheck" cppcheck --quiet --enable=warning,performance,portability --std=c++20 \
-      --error-exitcode=1 --inline-suppr --suppress=missingIncludeSystem -I "$top/src" \
+      --error-exitcode=1 --inline-suppr --suppress=missingIncludeSystem \
+      --suppress=normalCheckLevelMaxBranches -I "$top/src" \
       -I "$top/tools/tamrin-chip" "$top/src" "$top/tools"
     # The whole suite once more under AddressSanitizer (leaks included) and
     # UndefinedBehaviorSanitizer: any report fails the run.
@@ -189,13 +238,15 @@ case "$mode" in
     # clang-tidy over the Windows files too, with the Windows build's commands and mingw's
     # own C++ headers.
     tidy_windows() {
-      local headers
+      # Each file's clang-tidy command, which LLVM 19 on numbers and times.
+      local headers invocation='(\[ *[0-9]+/[0-9]+\]\[[0-9.]+s\] )?clang-tidy(-[0-9]+)? .*'
       headers="$(x86_64-w64-mingw32-g++-posix -print-file-name=include)/c++"
-      run-clang-tidy-14 -p "$windows/tree" -quiet -j "$(nproc)" \
+      run-clang-tidy -p "$windows/tree" -quiet -j "$(nproc)" \
         -extra-arg=--target=x86_64-w64-mingw32 -extra-arg=-isystem"$headers" \
         -extra-arg=-isystem"$headers/x86_64-w64-mingw32" -extra-arg=-isystem"$headers/backward" \
         "$top/src/.*_win\.cpp\$" 2>&1 |
-        { grep -v -E '^([0-9]+ warnings? generated\.|clang-tidy-14 .*)$' || true; }
+        { grep -v -E "^([0-9]+ warnings? generated\.|Running clang-tidy for .*|$invocation)\$" ||
+            true; }
     }
     check "clang-tidy of the Windows files" tidy_windows
     suite "the Windows tier" bash "$top/tests/windows/run-under-wine.sh" "$build" \

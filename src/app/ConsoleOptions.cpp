@@ -47,46 +47,46 @@ Options with a value also take the form --record=DIR. Qt's own options, such as
 )";
 }
 
-ParsedConsoleOptions ParseConsoleOptions(const std::vector<std::string>& arguments) {
+Result<ConsoleOptions> ParseConsoleOptions(const std::vector<std::string>& arguments) {
   const std::vector<std::string> words = SplitOptionValues(arguments);
   ConsoleOptions options;
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string& name = words[i];
     if (IsOneOf(name, kQtOptionsWithValue)) {
-      if (i + 1 >= words.size()) return {{}, name + " needs a value"};
+      if (i + 1 >= words.size()) return Failure{name + " needs a value"};
       options.qtArguments.push_back(name);
       options.qtArguments.push_back(words[++i]);
     } else if (IsOneOf(name, kQtOptionsAlone)) {
       options.qtArguments.push_back(name);
     } else if (!name.starts_with("-") || name == "-") {
-      return {{}, "unexpected argument: " + name};
+      return Failure{"unexpected argument: " + name};
     } else if (name == "--help" || name == "-h") {
       options.help = true;
     } else if (name == "--version") {
       options.version = true;
     } else if (name == "--record") {
       if (i + 1 >= words.size() || words[i + 1].empty()) {
-        return {{}, "--record needs a folder"};
+        return Failure{"--record needs a folder"};
       }
       options.recordBase = words[++i];
     } else if (name == "--subject") {
       if (i + 1 >= words.size() || words[i + 1].empty()) {
-        return {{}, "--subject needs a code"};
+        return Failure{"--subject needs a code"};
       }
       options.subject = words[++i];
     } else if (name == "--report") {
       if (i + 1 >= words.size() || words[i + 1].empty()) {
-        return {{}, "--report needs a recording's folder"};
+        return Failure{"--report needs a recording's folder"};
       }
       options.reportFolder = words[++i];
     } else {
-      return {{}, "unknown option: " + name};
+      return Failure{"unknown option: " + name};
     }
   }
   if (!options.reportFolder.empty() && !options.recordBase.empty()) {
-    return {{}, "--report writes a report and exits: it cannot record too"};
+    return Failure{"--report writes a report and exits: it cannot record too"};
   }
-  return {options, {}};
+  return options;
 }
 
 }  // namespace tamrin::app

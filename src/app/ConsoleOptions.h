@@ -1,8 +1,9 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "result/Result.h"
 
 namespace tamrin::app {
 
@@ -16,12 +17,8 @@ struct ConsoleOptions {
   std::vector<std::string> qtArguments;
 };
 
-struct ParsedConsoleOptions {
-  std::optional<ConsoleOptions> options;
-  std::string error;  // why the command line was refused
-};
-
-ParsedConsoleOptions ParseConsoleOptions(const std::vector<std::string>& arguments);
+// The options, or why the command line was refused.
+Result<ConsoleOptions> ParseConsoleOptions(const std::vector<std::string>& arguments);
 std::string ConsoleHelpText();
 
 }  // namespace tamrin::app

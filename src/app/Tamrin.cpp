@@ -26,16 +26,23 @@ std::filesystem::path DefaultRecordBase() {
 }
 
 // --report: the report of a recording, written without Qt, so that it needs no display.
-int WriteReport(const std::string& folder) {
-  const tamrin::Result<std::filesystem::path> report =
-      tamrin::report::WriteReport(tamrin::record::PathFromText(folder));
-  if (!report) {
-    std::fprintf(stderr, "tamrin: cannot report on %s: %s\n", folder.c_str(),
-                 report.Reason().c_str());
-    return 1;
+// Nothing it meets ends the program unexplained: an exception (memory, a path the system
+// refuses) is one more reason.
+int WriteReport(const std::string& folder) noexcept {
+  std::string reason;
+  try {
+    const tamrin::Result<std::filesystem::path> report =
+        tamrin::report::WriteReport(tamrin::record::PathFromText(folder));
+    if (report) {
+      std::printf("%s\n", tamrin::record::PathText(*report).c_str());
+      return 0;
+    }
+    reason = report.Reason();
+  } catch (const std::exception& error) {
+    reason = error.what();
   }
-  std::printf("%s\n", tamrin::record::PathText(*report).c_str());
-  return 0;
+  std::fprintf(stderr, "tamrin: cannot report on %s: %s\n", folder.c_str(), reason.c_str());
+  return 1;
 }
 
 // Qt aborts when it finds no display to open; the console says so instead. Only the
@@ -69,13 +76,13 @@ std::string DisplayName(const tamrin::app::ConsoleOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const tamrin::app::ParsedConsoleOptions parsed =
+  const tamrin::Result<tamrin::app::ConsoleOptions> parsed =
       tamrin::app::ParseConsoleOptions(tamrin::app::ProgramArguments(argc, argv));
-  if (!parsed.options) {
-    std::fprintf(stderr, "tamrin: %s\nTry 'tamrin --help'.\n", parsed.error.c_str());
+  if (!parsed) {
+    std::fprintf(stderr, "tamrin: %s\nTry 'tamrin --help'.\n", parsed.Reason().c_str());
     return 2;
   }
-  const tamrin::app::ConsoleOptions& options = *parsed.options;
+  const tamrin::app::ConsoleOptions& options = *parsed;
   if (options.help) {
     std::fputs(tamrin::app::ConsoleHelpText().c_str(), stdout);
     return 0;
@@ -118,10 +125,19 @@ int main(int argc, char** argv) {
   std::optional<TForm1> Form1(std::in_place, errorBox);
   errorBox.SetWindow(&*Form1);
   // The window goes as soon as Qt is about to quit: when a Windows session ends, Windows
-  // ends the program right after that, before the event loop returns.
-  QObject::connect(&application, &QCoreApplication::aboutToQuit, [&] {
+  // ends the program right after that, before the event loop returns. Not while an error box
+  // or a menu of the window still runs its own loop (Qt 6.8 says it is about to quit from
+  // within that loop): the handler that opened it must unwind first, and the window goes
+  // after the main loop instead.
+  const auto closeWindow = [&] {
     errorBox.SetWindow(nullptr);
     Form1.reset();
+  };
+  QObject::connect(&application, &QCoreApplication::aboutToQuit, [&] {
+    if (QApplication::activeModalWidget() == nullptr &&
+        QApplication::activePopupWidget() == nullptr) {
+      closeWindow();
+    }
   });
   Form1->RecordBase = options.recordBase.empty() ? DefaultRecordBase()
                                                  : tamrin::record::PathFromText(options.recordBase);
@@ -130,5 +146,6 @@ int main(int argc, char** argv) {
   Form1->RecordSubject = options.subject;
   if (!options.recordBase.empty()) Form1->ButtonRec.click();
   if (!quitting) QApplication::exec();
+  closeWindow();
   return 0;
 }

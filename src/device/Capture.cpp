@@ -18,6 +18,40 @@ std::uint64_t ReadLittleEndian(std::string_view in, int bytes) {
   return value;
 }
 
+struct RecordHead {
+  std::uint64_t micros = 0;
+  char direction = 0;
+  std::uint64_t length = 0;
+};
+
+RecordHead ReadHead(std::string_view record) {
+  return {ReadLittleEndian(record, 8), record[8], ReadLittleEndian(record.substr(9), 4)};
+}
+
+// Whether a record with this head can follow those before it.
+Result<> Fits(const RecordHead& head, const std::vector<CaptureRecord>& before) {
+  if (head.direction != static_cast<char>(Direction::kReceived) &&
+      head.direction != static_cast<char>(Direction::kSent)) {
+    return Failure{"a record with the direction byte " +
+                   std::to_string(static_cast<unsigned char>(head.direction)) + ", not < or >"};
+  }
+  if (head.length > kMostCaptureChunkBytes) {
+    return Failure{"a record of " + std::to_string(head.length) +
+                   " bytes, past the end of the file"};
+  }
+  if (before.empty()) return {};
+  const std::uint64_t last = before.back().micros;
+  if (head.micros < last) {
+    return Failure{"the time goes back from " + std::to_string(last) + " to " +
+                   std::to_string(head.micros) + " microseconds"};
+  }
+  if (head.micros - last > kMostCaptureGapMicros) {
+    return Failure{"the time jumps by more than an hour, to " + std::to_string(head.micros) +
+                   " microseconds"};
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string CaptureRecordHead(std::uint64_t micros, Direction direction, std::size_t length) {
@@ -29,50 +63,28 @@ std::string CaptureRecordHead(std::uint64_t micros, Direction direction, std::si
   return head;
 }
 
-ParsedCapture ParseCapture(std::string_view content) {
-  ParsedCapture parsed;
+Result<PlayableCapture> ParseCapture(std::string_view content) {
   if (!content.starts_with(kCaptureHeader)) {
-    parsed.error = "not a capture: it does not begin with \"TAMRIN CAPTURE 1\"";
-    return parsed;
+    return Failure{"not a capture: it does not begin with \"TAMRIN CAPTURE 1\""};
   }
+  PlayableCapture capture;
   std::size_t offset = kCaptureHeader.size();
   const auto at = [&offset] { return "byte offset " + std::to_string(offset) + ": "; };
   while (offset < content.size()) {
     const std::string_view rest = content.substr(offset);
     if (rest.size() < kRecordHead) break;
-    const std::uint64_t micros = ReadLittleEndian(rest, 8);
-    const char direction = rest[8];
-    const std::uint64_t length = ReadLittleEndian(rest.substr(9), 4);
-    if (direction != static_cast<char>(Direction::kReceived) &&
-        direction != static_cast<char>(Direction::kSent)) {
-      parsed.error = at() + "a record with the direction byte " +
-                     std::to_string(static_cast<unsigned char>(direction)) + ", not < or >";
-    } else if (length > kMostCaptureChunkBytes) {
-      parsed.error =
-          at() + "a record of " + std::to_string(length) + " bytes, past the end of the file";
-    } else if (!parsed.records.empty() && micros < parsed.records.back().micros) {
-      parsed.error = at() + "the time goes back from " +
-                     std::to_string(parsed.records.back().micros) + " to " +
-                     std::to_string(micros) + " microseconds";
-    } else if (!parsed.records.empty() &&
-               micros - parsed.records.back().micros > kMostCaptureGapMicros) {
-      parsed.error = at() + "the time jumps by more than an hour, to " + std::to_string(micros) +
-                     " microseconds";
-    }
-    if (!parsed.error.empty()) {
-      parsed.records.clear();
-      return parsed;
-    }
-    if (rest.size() - kRecordHead < length) break;
-    parsed.records.push_back(
-        {micros, static_cast<Direction>(direction), std::string(rest.substr(kRecordHead, length))});
-    offset += kRecordHead + length;
+    const RecordHead head = ReadHead(rest);
+    if (Result<> fits = Fits(head, capture.records); !fits) return Failure{at() + fits.Reason()};
+    if (rest.size() - kRecordHead < head.length) break;
+    capture.records.push_back({head.micros, static_cast<Direction>(head.direction),
+                               std::string(rest.substr(kRecordHead, head.length))});
+    offset += kRecordHead + head.length;
   }
   if (offset < content.size()) {
-    parsed.warning = at() + "the capture is cut inside a record; playing the " +
-                     std::to_string(parsed.records.size()) + " whole records before it";
+    capture.warning = at() + "the capture is cut inside a record; playing the " +
+                      std::to_string(capture.records.size()) + " whole records before it";
   }
-  return parsed;
+  return capture;
 }
 
 }  // namespace tamrin::device

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "result/Result.h"
+
 namespace tamrin::device {
 
 // A capture of the serial line, byte-exact: a first line naming the format, then one record
@@ -34,15 +36,16 @@ struct CaptureRecord {
 // What comes before a record's bytes.
 std::string CaptureRecordHead(std::uint64_t micros, Direction direction, std::size_t length);
 
-struct ParsedCapture {
+// A capture that can be played.
+struct PlayableCapture {
   std::vector<CaptureRecord> records;
-  std::string error;    // why it cannot be played, naming the byte offset; empty: it can
-  std::string warning;  // what of a capture that can be played is left out
+  std::string warning;  // what of it is left out; empty: nothing
 };
 
 // The records of a capture file's content, checked whole: a capture cut inside its last
 // record (by a crash) gives its whole records and a warning; a record that is not one, a
-// length no chunk has, or a time that goes back or jumps by more than an hour, an error.
-ParsedCapture ParseCapture(std::string_view content);
+// length no chunk has, or a time that goes back or jumps by more than an hour fails, the
+// reason naming the byte offset.
+Result<PlayableCapture> ParseCapture(std::string_view content);
 
 }  // namespace tamrin::device

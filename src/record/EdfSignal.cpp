@@ -12,19 +12,19 @@ constexpr std::size_t kRecordBytes = kSampleBytes + EdfAnnotations::kSlotBytes;
 
 }  // namespace
 
-std::optional<EdfSignal> EdfSignal::Create(const std::filesystem::path& path,
-                                           const LocalTime& start, std::string_view subject,
-                                           std::string* error) {
-  std::optional<RecordFile> file = RecordFile::Create(path, error);
-  if (!file) return std::nullopt;
+Result<EdfSignal> EdfSignal::Create(const std::filesystem::path& path, const LocalTime& start,
+                                    std::string_view subject) {
+  Result<RecordFile> file = RecordFile::Create(path);
+  if (!file) return std::move(file).TakeFailure();
   // The header's start time has whole seconds; the rest is in every record's first onset.
-  EdfSignal signal(std::move(*file), static_cast<std::uint32_t>(start.micros / 100));
+  EdfSignal signal(std::move(file).Value(), static_cast<std::uint32_t>(start.micros / 100));
   // Readers refuse a file without records: until its first second is in, the file holds one
   // of zeros with the time-keeping annotation only, counted.
   const std::string opening = EdfHeader(start, subject, EdfAnnotations::kSlotBytes, 1) +
                               std::string(kSampleBytes, '\0') + signal.annotations_.Slot(0, false);
-  std::size_t written = 0;
-  if (!signal.file_->Append(opening, &written, error)) return std::nullopt;
+  if (Appended appended = signal.file_->Append(opening); !appended.whole) {
+    return std::move(appended.whole).TakeFailure();
+  }
   signal.written_ = 1;
   signal.placeholder_ = true;
   signal.partial_.reserve(kRecordBytes);
@@ -62,57 +62,54 @@ void EdfSignal::EndRecord(bool last) {
   ++records_;
 }
 
-bool EdfSignal::Flush(std::string* error) {
-  if (failed_) {
+Result<> EdfSignal::Flush() {
+  if (failure_) {
     made_.clear();
-    return false;
+    return *failure_;
   }
-  if (made_.empty()) return true;
-  std::string_view appended = made_;
+  if (made_.empty()) return {};
+  Result<> written = WriteRecords(made_);
+  made_.clear();
+  if (!written) failure_ = Failure{written.Reason()};
+  return written;
+}
+
+Result<> EdfSignal::WriteRecords(std::string_view records) {
   if (placeholder_) {
     // The first second takes the place of the placeholder, in one write.
-    if (!file_->WriteAt(EdfLayout::kHeaderBytes, std::string_view(made_).substr(0, kRecordBytes),
-                        error)) {
-      made_.clear();
-      failed_ = true;
-      return false;
-    }
+    Result<> replaced = file_->WriteAt(EdfLayout::kHeaderBytes, records.substr(0, kRecordBytes));
+    if (!replaced) return replaced;
     placeholder_ = false;
-    appended.remove_prefix(kRecordBytes);
+    records.remove_prefix(kRecordBytes);
   }
-  std::size_t written = 0;
-  const bool whole = file_->Append(appended, &written, error);
-  made_.clear();
-  const std::int64_t onDisk = written_ + static_cast<std::int64_t>(written / kRecordBytes);
-  if (!whole) {
-    failed_ = true;
-    std::string ignored;
-    Cut(onDisk, &ignored);
-    return false;
+  Appended appended = file_->Append(records);
+  const std::int64_t onDisk = written_ + static_cast<std::int64_t>(appended.written / kRecordBytes);
+  if (!appended.whole) {
+    // The disk's reason is the one told; the cut that follows may fail as well.
+    static_cast<void>(Cut(onDisk));
+    return std::move(appended.whole);
   }
-  if (!file_->WriteAt(EdfLayout::kRecordCountOffset, EdfRecordCount(onDisk), error)) {
-    failed_ = true;
-    return false;
-  }
+  Result<> counted = file_->WriteAt(EdfLayout::kRecordCountOffset, EdfRecordCount(onDisk));
+  if (!counted) return counted;
   written_ = onDisk;
-  return true;
+  return {};
 }
 
 // Ends the file at its last whole record, counted: what a full disk took of one is dropped.
-bool EdfSignal::Cut(std::int64_t records, std::string* error) {
+Result<> EdfSignal::Cut(std::int64_t records) {
   const std::uint64_t size =
       EdfLayout::kHeaderBytes + static_cast<std::uint64_t>(records) * kRecordBytes;
-  if (!file_->CutTo(size, error) ||
-      !file_->WriteAt(EdfLayout::kRecordCountOffset, EdfRecordCount(records), error)) {
-    return false;
-  }
+  Result<> cut = file_->CutTo(size);
+  if (!cut) return cut;
+  Result<> counted = file_->WriteAt(EdfLayout::kRecordCountOffset, EdfRecordCount(records));
+  if (!counted) return counted;
   written_ = records;
-  return true;
+  return {};
 }
 
-bool EdfSignal::Close(std::string* error) {
-  if (!file_) return !failed_;
-  if (!failed_) {
+Result<> EdfSignal::Close() {
+  if (!file_) return failure_ ? Result<>(*failure_) : Result<>();
+  if (!failure_) {
     // A file needs one record, and an annotation needs a record that reaches its onset.
     const std::int64_t reached =
         static_cast<std::int64_t>(annotations_.LatestMicros() / kMicrosPerRecord) + 1;
@@ -123,7 +120,7 @@ bool EdfSignal::Close(std::string* error) {
     // when the signal ended exactly with a record already made.
     if (records_ < wanted || annotations_.Waiting() || annotations_.Dropped()) EndRecord(true);
   }
-  const bool flushed = Flush(error);
+  Result<> flushed = Flush();
   file_.reset();
   return flushed;
 }

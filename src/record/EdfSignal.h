@@ -10,6 +10,7 @@
 #include "record/EdfHeader.h"
 #include "record/LocalTime.h"
 #include "record/RecordFile.h"
+#include "result/Result.h"
 
 namespace tamrin::record {
 
@@ -21,9 +22,9 @@ class EdfSignal {
  public:
   static constexpr int kSamplesPerRecord = EdfLayout::kSamplesPerRecord;
 
-  // The file, created new, or nothing with the reason in *error. subject: the patient code.
-  static std::optional<EdfSignal> Create(const std::filesystem::path& path, const LocalTime& start,
-                                         std::string_view subject, std::string* error);
+  // The file, created new. subject: the patient code.
+  static Result<EdfSignal> Create(const std::filesystem::path& path, const LocalTime& start,
+                                  std::string_view subject);
 
   void AddSamples(std::string_view samples);
   // Samples so far, the partial second included.
@@ -36,13 +37,13 @@ class EdfSignal {
   // onset in microseconds since the recording began; text in UTF-8.
   void Annotate(std::uint64_t micros, std::string_view text) { annotations_.Add(micros, text); }
 
-  // Writes the whole records made since the last call and counts them in the header; false
-  // with the reason in *error when the disk took less, and the file then ends at its last
-  // whole record.
-  bool Flush(std::string* error);
+  // Writes the whole records made since the last call and counts them in the header. When
+  // the disk took less it fails, the file then ends at its last whole record, and every later
+  // Flush and Close fail with the same reason.
+  Result<> Flush();
   // Pads the last, partial second with its last sample, adds seconds while annotations wait
   // for room and the recording lasted that long, and writes the rest.
-  bool Close(std::string* error);
+  Result<> Close();
   // Whether the file is still at path: not removed, nor moved away with its folder.
   bool IsAt(const std::filesystem::path& path) const;
 
@@ -55,7 +56,9 @@ class EdfSignal {
   void PutSample(unsigned char sample);
   // The record of the samples in hand goes into what Flush writes.
   void EndRecord(bool last);
-  bool Cut(std::int64_t records, std::string* error);
+  // Writes whole records: the first second in place of the placeholder, the rest at the end.
+  Result<> WriteRecords(std::string_view records);
+  Result<> Cut(std::int64_t records);
 
   std::optional<RecordFile> file_;  // nothing once closed
   EdfAnnotations annotations_;
@@ -64,8 +67,8 @@ class EdfSignal {
   std::int64_t records_ = 0;  // made, written or not
   std::int64_t written_ = 0;  // on disk, and counted in the header
   unsigned char last_ = 0;
-  bool placeholder_ = false;  // the file's one record stands in for the first second
-  bool failed_ = false;
+  bool placeholder_ = false;        // the file's one record stands in for the first second
+  std::optional<Failure> failure_;  // why the file stopped taking records
 };
 
 }  // namespace tamrin::record

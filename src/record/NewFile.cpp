@@ -4,17 +4,16 @@
 
 namespace tamrin::record {
 
-std::optional<NewFile> NewFile::Create(const std::filesystem::path& path, std::string* error) {
-  std::optional<RecordFile> file = RecordFile::Create(path, error);
-  if (!file) return std::nullopt;
-  return NewFile(std::move(*file));
+Result<NewFile> NewFile::Create(const std::filesystem::path& path) {
+  Result<RecordFile> file = RecordFile::Create(path);
+  if (!file) return std::move(file).TakeFailure();
+  return NewFile(std::move(file).Value());
 }
 
-bool NewFile::Flush(std::string* error) {
-  std::size_t written = 0;
-  const bool whole = file_.Append(pending_, &written, error);
-  pending_.erase(0, written);
-  return whole;
+Result<> NewFile::Flush() {
+  Appended appended = file_.Append(pending_);
+  pending_.erase(0, appended.written);
+  return std::move(appended.whole);
 }
 
 }  // namespace tamrin::record

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "record/RecordFile.h"
+#include "result/Result.h"
 
 namespace tamrin::record {
 
@@ -14,12 +14,11 @@ namespace tamrin::record {
 // second and not once per chunk.
 class NewFile {
  public:
-  // The file, or nothing with the reason in *error.
-  static std::optional<NewFile> Create(const std::filesystem::path& path, std::string* error);
+  static Result<NewFile> Create(const std::filesystem::path& path);
 
   void Write(std::string_view bytes) { pending_.append(bytes); }
-  // Writes what is pending; false with the reason in *error when the disk took less.
-  bool Flush(std::string* error);
+  // Writes what is pending; fails when the disk took less, and keeps what it did not take.
+  Result<> Flush();
 
  private:
   explicit NewFile(RecordFile file) : file_(std::move(file)) {}

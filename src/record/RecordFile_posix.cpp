@@ -3,9 +3,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <system_error>
 #include <utility>
 
+#include "posix/ErrorText.h"
 #include "record/RecordFile.h"
 
 namespace tamrin::record {
@@ -19,16 +20,22 @@ int Fd(std::intptr_t handle) {
   return static_cast<int>(handle);
 }
 
+// What the errno of the call just made says.
+Failure LastFailure() {
+  return Failure{posix::ErrorText(errno)};
+}
+
+// Why a write that failed (n < 0) or took nothing (n == 0) stopped.
+Failure WriteFailure(ssize_t n) {
+  return n < 0 ? LastFailure() : Failure{"nothing was written"};
+}
+
 }  // namespace
 
-std::optional<RecordFile> RecordFile::Create(const std::filesystem::path& path,
-                                             std::string* error) {
+Result<RecordFile> RecordFile::Create(const std::filesystem::path& path) {
   const int fd =
       ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode);
-  if (fd < 0) {
-    *error = std::strerror(errno);
-    return std::nullopt;
-  }
+  if (fd < 0) return LastFailure();
   return RecordFile(fd);
 }
 
@@ -36,39 +43,36 @@ void RecordFile::Close() {
   if (handle_ != kNone) ::close(Fd(std::exchange(handle_, kNone)));
 }
 
-bool RecordFile::Append(std::string_view bytes, std::size_t* written, std::string* error) {
-  *written = 0;
-  while (*written < bytes.size()) {
-    const ssize_t n = ::write(Fd(handle_), bytes.data() + *written, bytes.size() - *written);
+Appended RecordFile::Append(std::string_view bytes) {
+  Appended appended;
+  while (appended.written < bytes.size()) {
+    const ssize_t n =
+        ::write(Fd(handle_), bytes.data() + appended.written, bytes.size() - appended.written);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      *error = n < 0 ? std::strerror(errno) : "nothing was written";
-      return false;
+      appended.whole = WriteFailure(n);
+      return appended;
     }
-    *written += static_cast<std::size_t>(n);
+    appended.written += static_cast<std::size_t>(n);
   }
-  return true;
+  return appended;
 }
 
-bool RecordFile::WriteAt(std::uint64_t offset, std::string_view bytes, std::string* error) {
+Result<> RecordFile::WriteAt(std::uint64_t offset, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::pwrite(Fd(handle_), bytes.data() + done, bytes.size() - done,
                                static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      *error = n < 0 ? std::strerror(errno) : "nothing was written";
-      return false;
-    }
+    if (n <= 0) return WriteFailure(n);
     done += static_cast<std::size_t>(n);
   }
-  return true;
+  return {};
 }
 
-bool RecordFile::CutTo(std::uint64_t size, std::string* error) {
-  if (::ftruncate(Fd(handle_), static_cast<off_t>(size)) == 0) return true;
-  *error = std::strerror(errno);
-  return false;
+Result<> RecordFile::CutTo(std::uint64_t size) {
+  if (::ftruncate(Fd(handle_), static_cast<off_t>(size)) != 0) return LastFailure();
+  return {};
 }
 
 bool RecordFile::IsAt(const std::filesystem::path& path) const {
@@ -80,13 +84,19 @@ bool RecordFile::IsAt(const std::filesystem::path& path) const {
          named.st_ino == open.st_ino;
 }
 
-bool MakeNewFolder(const std::filesystem::path& folder, bool* exists, std::string* error) {
-  *exists = false;
+Result<NewFolder> MakeNewFolder(const std::filesystem::path& folder) {
   // mkdir makes it new: nothing there, not even a link, is ever used.
-  if (::mkdir(folder.c_str(), kFolderMode) == 0) return true;
-  *exists = errno == EEXIST;
-  *error = std::strerror(errno);
-  return false;
+  if (::mkdir(folder.c_str(), kFolderMode) == 0) return NewFolder::Made;
+  if (errno == EEXIST) return NewFolder::AlreadyThere;
+  return LastFailure();
+}
+
+Result<> MakeFolders(const std::filesystem::path& folder) {
+  std::error_code unusable;
+  std::filesystem::create_directories(folder, unusable);
+  // The standard library's codes are errno values here.
+  if (unusable) return Failure{posix::ErrorText(unusable.value())};
+  return {};
 }
 
 std::tm LocalCalendar(std::time_t second, long* utcOffsetSeconds) {

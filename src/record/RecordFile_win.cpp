@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <system_error>
 #include <utility>
 
 #include "record/RecordFile.h"
@@ -17,8 +18,9 @@ HANDLE Handle(std::intptr_t handle) {
   return reinterpret_cast<HANDLE>(handle);  // NOLINT(performance-no-int-to-ptr)
 }
 
-std::string LastErrorText() {
-  return win32::ErrorText(::GetLastError());
+// What the error code of the call just made says.
+Failure LastFailure() {
+  return Failure{win32::ErrorText(::GetLastError())};
 }
 
 bool MoveTo(HANDLE file, std::uint64_t offset, DWORD from) {
@@ -27,20 +29,21 @@ bool MoveTo(HANDLE file, std::uint64_t offset, DWORD from) {
   return ::SetFilePointerEx(file, position, nullptr, from) != 0;
 }
 
-// Writes all of bytes where the file pointer stands; *written: the bytes that went.
-bool WriteAll(HANDLE file, std::string_view bytes, std::size_t* written, std::string* error) {
-  *written = 0;
-  while (*written < bytes.size()) {
+// Writes all of bytes where the file pointer stands.
+Appended WriteAll(HANDLE file, std::string_view bytes) {
+  Appended appended;
+  while (appended.written < bytes.size()) {
     DWORD n = 0;
-    const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - *written, 1 << 30));
-    if (!::WriteFile(file, bytes.data() + *written, ask, &n, nullptr) || n == 0) {
-      *error =
-          n == 0 && ::GetLastError() == ERROR_SUCCESS ? "nothing was written" : LastErrorText();
-      return false;
+    const DWORD ask =
+        static_cast<DWORD>(std::min<std::size_t>(bytes.size() - appended.written, 1 << 30));
+    if (!::WriteFile(file, bytes.data() + appended.written, ask, &n, nullptr) || n == 0) {
+      appended.whole = n == 0 && ::GetLastError() == ERROR_SUCCESS ? Failure{"nothing was written"}
+                                                                   : LastFailure();
+      return appended;
     }
-    *written += n;
+    appended.written += n;
   }
-  return true;
+  return appended;
 }
 
 // The volume and the file's number on it: what tells one file from another.
@@ -50,17 +53,13 @@ bool Identity(HANDLE file, BY_HANDLE_FILE_INFORMATION* info) {
 
 }  // namespace
 
-std::optional<RecordFile> RecordFile::Create(const std::filesystem::path& path,
-                                             std::string* error) {
+Result<RecordFile> RecordFile::Create(const std::filesystem::path& path) {
   // CREATE_NEW refuses whatever has the name already, a link included. Other programs may
   // read the file while it grows, and the folder may be removed under it, as on Linux.
   const HANDLE file =
       ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    *error = LastErrorText();
-    return std::nullopt;
-  }
+  if (file == INVALID_HANDLE_VALUE) return LastFailure();
   return RecordFile(reinterpret_cast<std::intptr_t>(file));
 }
 
@@ -68,29 +67,22 @@ void RecordFile::Close() {
   if (handle_ != kNone) ::CloseHandle(Handle(std::exchange(handle_, kNone)));
 }
 
-bool RecordFile::Append(std::string_view bytes, std::size_t* written, std::string* error) {
-  *written = 0;
+Appended RecordFile::Append(std::string_view bytes) {
   // WriteAt moves Windows' file pointer: each append goes to the end again.
-  if (!MoveTo(Handle(handle_), 0, FILE_END)) {
-    *error = LastErrorText();
-    return false;
-  }
-  return WriteAll(Handle(handle_), bytes, written, error);
+  if (!MoveTo(Handle(handle_), 0, FILE_END)) return Appended{0, LastFailure()};
+  return WriteAll(Handle(handle_), bytes);
 }
 
-bool RecordFile::WriteAt(std::uint64_t offset, std::string_view bytes, std::string* error) {
-  if (!MoveTo(Handle(handle_), offset, FILE_BEGIN)) {
-    *error = LastErrorText();
-    return false;
-  }
-  std::size_t written = 0;
-  return WriteAll(Handle(handle_), bytes, &written, error);
+Result<> RecordFile::WriteAt(std::uint64_t offset, std::string_view bytes) {
+  if (!MoveTo(Handle(handle_), offset, FILE_BEGIN)) return LastFailure();
+  return WriteAll(Handle(handle_), bytes).whole;
 }
 
-bool RecordFile::CutTo(std::uint64_t size, std::string* error) {
-  if (MoveTo(Handle(handle_), size, FILE_BEGIN) && ::SetEndOfFile(Handle(handle_))) return true;
-  *error = LastErrorText();
-  return false;
+Result<> RecordFile::CutTo(std::uint64_t size) {
+  if (!MoveTo(Handle(handle_), size, FILE_BEGIN) || !::SetEndOfFile(Handle(handle_))) {
+    return LastFailure();
+  }
+  return {};
 }
 
 bool RecordFile::IsAt(const std::filesystem::path& path) const {
@@ -114,13 +106,20 @@ bool RecordFile::IsAt(const std::filesystem::path& path) const {
   return same;
 }
 
-bool MakeNewFolder(const std::filesystem::path& folder, bool* exists, std::string* error) {
-  *exists = false;
-  if (::CreateDirectoryW(folder.c_str(), nullptr)) return true;
+Result<NewFolder> MakeNewFolder(const std::filesystem::path& folder) {
+  if (::CreateDirectoryW(folder.c_str(), nullptr)) return NewFolder::Made;
   const DWORD reason = ::GetLastError();
-  *exists = reason == ERROR_ALREADY_EXISTS;
-  *error = win32::ErrorText(reason);
-  return false;
+  if (reason == ERROR_ALREADY_EXISTS) return NewFolder::AlreadyThere;
+  return Failure{win32::ErrorText(reason)};
+}
+
+Result<> MakeFolders(const std::filesystem::path& folder) {
+  std::error_code unusable;
+  std::filesystem::create_directories(folder, unusable);
+  // The code is an errno or a Windows error, whichever call of the library's failed; only its
+  // category knows which, and words it.
+  if (unusable) return Failure{unusable.message()};
+  return {};
 }
 
 // Windows' calendar has no offset field: the offset is the local calendar read as UTC, less

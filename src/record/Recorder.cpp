@@ -1,6 +1,5 @@
 #include "record/Recorder.h"
 
-#include <system_error>
 #include <utility>
 
 #include "device/Capture.h"
@@ -19,53 +18,46 @@ constexpr int kMostFoldersPerSecond = 100;
 constexpr std::uint64_t kPauseMicros = 1'000'000;
 constexpr std::uint64_t kMicrosPerSecond = 1'000'000;
 
-std::optional<std::filesystem::path> MakeFolder(const std::filesystem::path& base,
-                                                const std::string& name, std::string* error) {
-  std::error_code made;
-  std::filesystem::create_directories(base, made);
-  if (made) {
-    *error = made.message();
-    return std::nullopt;
-  }
+Result<std::filesystem::path> MakeFolder(const std::filesystem::path& base,
+                                         const std::string& name) {
+  if (Result<> usable = MakeFolders(base); !usable) return std::move(usable).TakeFailure();
   for (int n = 1; n <= kMostFoldersPerSecond; ++n) {
     const std::filesystem::path folder = base / (n == 1 ? name : name + "_" + std::to_string(n));
-    bool exists = false;
-    if (MakeNewFolder(folder, &exists, error)) return folder;
-    if (!exists) return std::nullopt;
+    Result<NewFolder> made = MakeNewFolder(folder);
+    if (!made) return std::move(made).TakeFailure();
+    if (*made == NewFolder::Made) return folder;
   }
-  *error = "too many recordings begun in one second";
-  return std::nullopt;
+  return Failure{"too many recordings begun in one second"};
 }
 
 }  // namespace
 
-std::unique_ptr<Recorder> Recorder::Start(const std::filesystem::path& base,
-                                          std::string_view subject, std::string* error) {
+Result<std::unique_ptr<Recorder>> Recorder::Start(const std::filesystem::path& base,
+                                                  std::string_view subject) {
   const WallClock::time_point now = WallClock::now();
-  const std::optional<std::filesystem::path> folder = MakeFolder(base, FolderName(now), error);
-  if (!folder) return nullptr;
-  std::optional<EdfSignal> signal =
-      EdfSignal::Create(*folder / "signal.edf", ToLocal(now), subject, error);
-  if (!signal) return nullptr;
-  std::optional<NewFile> reports = NewFile::Create(*folder / "reports.csv", error);
-  if (!reports) return nullptr;
-  std::optional<NewFile> rr = NewFile::Create(*folder / "rr.txt", error);
-  if (!rr) return nullptr;
-  std::optional<NewFile> capture = NewFile::Create(*folder / "line.capture", error);
-  if (!capture) return nullptr;
+  Result<std::filesystem::path> folder = MakeFolder(base, FolderName(now));
+  if (!folder) return std::move(folder).TakeFailure();
+  Result<EdfSignal> signal = EdfSignal::Create(*folder / "signal.edf", ToLocal(now), subject);
+  if (!signal) return std::move(signal).TakeFailure();
+  Result<NewFile> reports = NewFile::Create(*folder / "reports.csv");
+  if (!reports) return std::move(reports).TakeFailure();
+  Result<NewFile> rr = NewFile::Create(*folder / "rr.txt");
+  if (!rr) return std::move(rr).TakeFailure();
+  Result<NewFile> capture = NewFile::Create(*folder / "line.capture");
+  if (!capture) return std::move(capture).TakeFailure();
   reports->Write(CsvHeader());
   capture->Write(device::kCaptureHeader);
-  return std::unique_ptr<Recorder>(new Recorder(
-      *folder,
-      Files{std::move(*signal), std::move(*reports), std::move(*rr), std::move(*capture)}));
+  return std::unique_ptr<Recorder>(
+      new Recorder(*folder, Files{std::move(signal).Value(), std::move(reports).Value(),
+                                  std::move(rr).Value(), std::move(capture).Value()}));
 }
 
 Recorder::Recorder(std::filesystem::path folder, Files files)
     : folder_(std::move(folder)), files_(std::move(files)) {}
 
 Recorder::~Recorder() {
-  std::string ignored;
-  Finish(&ignored);
+  // A recording dropped unfinished has nobody left to tell why it failed.
+  static_cast<void>(Finish());
 }
 
 std::uint64_t Recorder::Now() const {
@@ -117,45 +109,45 @@ void Recorder::CatchUp(std::uint64_t micros, std::size_t arriving) {
   files_->signal.PadTo(due);
 }
 
-void Recorder::Fail(const std::string& reason) {
-  if (!failure_) failure_ = reason;
+void Recorder::Fail(Failure failure) {
+  if (!failure_) failure_ = std::move(failure);
 }
 
-bool Recorder::Flush(std::string* error) {
-  if (!files_) return !failure_;
+Result<> Recorder::Outcome() const {
+  if (failure_) return *failure_;
+  return {};
+}
+
+Result<> Recorder::Flush() {
+  if (!files_) return Outcome();
   // Through a pause the signal keeps up with the clock, a pause's length behind, so that
   // its records and their annotations reach the disk; samples that come again go where the
   // clock says, after these.
   const std::uint64_t now = Now();
   if (now - lastSamplesMicros_ > 2 * kPauseMicros) CatchUp(now - kPauseMicros, 0);
-  std::string reason;
-  if (!files_->signal.Flush(&reason)) Fail(reason);
+  if (Result<> flushed = files_->signal.Flush(); !flushed) Fail(std::move(flushed).TakeFailure());
   FlushReports();
   if (!failure_ && !files_->signal.IsAt(folder_ / "signal.edf")) {
     folderRemoved_ = true;
-    Fail("the folder was removed");
+    Fail(Failure{"the folder was removed"});
   }
-  if (failure_) *error = *failure_;
-  return !failure_;
+  return Outcome();
 }
 
 void Recorder::FlushReports() {
-  std::string reason;
   for (NewFile* file : {&files_->reports, &files_->rr, &files_->capture}) {
-    if (!file->Flush(&reason)) Fail(reason);
+    if (Result<> flushed = file->Flush(); !flushed) Fail(std::move(flushed).TakeFailure());
   }
 }
 
-bool Recorder::Finish(std::string* error) {
-  if (!files_) return !failure_;
+Result<> Recorder::Finish() {
+  if (!files_) return Outcome();
   // The signal lasts as long as the recording, the chip's last pause included.
   CatchUp(Now(), 0);
   FlushReports();
-  std::string reason;
-  if (!files_->signal.Close(&reason)) Fail(reason);
+  if (Result<> closed = files_->signal.Close(); !closed) Fail(std::move(closed).TakeFailure());
   files_.reset();
-  if (failure_) *error = *failure_;
-  return !failure_;
+  return Outcome();
 }
 
 }  // namespace tamrin::record

@@ -13,6 +13,7 @@
 #include "record/EdfSignal.h"
 #include "record/LocalTime.h"
 #include "record/NewFile.h"
+#include "result/Result.h"
 
 namespace tamrin::record {
 
@@ -26,10 +27,10 @@ namespace tamrin::record {
 // crash each file holds what came up to the last Flush, signal.edf as a valid EDF+ file.
 class Recorder {
  public:
-  // A recording that has begun, or nothing with the reason in *error. subject: the code of
-  // the person recorded, for signal.edf; empty when not given.
-  static std::unique_ptr<Recorder> Start(const std::filesystem::path& base,
-                                         std::string_view subject, std::string* error);
+  // A recording that has begun. subject: the code of the person recorded, for signal.edf;
+  // empty when not given.
+  static Result<std::unique_ptr<Recorder>> Start(const std::filesystem::path& base,
+                                                 std::string_view subject);
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
   ~Recorder();
@@ -45,11 +46,11 @@ class Recorder {
   // What the decoder completed since the last call.
   void Take(const device::ReceiveState::Arrivals& arrivals);
 
-  // Writes what is kept; false with the reason in *error when a file took less or the
-  // folder was removed. The files keep what was written before.
-  bool Flush(std::string* error);
+  // Writes what is kept; fails when a file took less or the folder was removed, and from
+  // then on with that first reason. The files keep what was written before.
+  Result<> Flush();
   // Flushes and finishes every file; the recording is over.
-  bool Finish(std::string* error);
+  Result<> Finish();
   // Whether the recording failed because its folder was removed or moved away.
   bool FolderRemoved() const { return folderRemoved_; }
 
@@ -61,7 +62,9 @@ class Recorder {
     NewFile capture;
   };
   Recorder(std::filesystem::path folder, Files files);
-  void Fail(const std::string& reason);
+  // Keeps the first failure, the one the recording is told to have stopped for.
+  void Fail(Failure failure);
+  Result<> Outcome() const;
   void FlushReports();
   void Capture(device::Direction direction, std::string_view bytes);
   // Brings the signal up to the clock with its last sample.
@@ -72,7 +75,7 @@ class Recorder {
   const SteadyClock::time_point start_ = SteadyClock::now();
   const WallClock::time_point wallStart_ = WallClock::now();
   std::optional<Files> files_;
-  std::optional<std::string> failure_;
+  std::optional<Failure> failure_;
   IsoLocalTimes rowTimes_;
   std::uint64_t lastSamplesMicros_ = 0;
   bool folderRemoved_ = false;

@@ -42,14 +42,13 @@ Result<> ReplaceFile(const fs::path& path, const std::string& text) {
   const std::string name = record::PathText(path.filename());
   std::error_code ignored;
   fs::remove(passing, ignored);  // left by a report that was cut off
-  std::string error;
   {
-    std::optional<record::NewFile> file = record::NewFile::Create(passing, &error);
-    if (!file) return Failure{name + " cannot be written: " + error};
+    Result<record::NewFile> file = record::NewFile::Create(passing);
+    if (!file) return Failure{name + " cannot be written: " + file.Reason()};
     file->Write(text);
-    if (!file->Flush(&error)) {
+    if (Result<> flushed = file->Flush(); !flushed) {
       fs::remove(passing, ignored);
-      return Failure{name + " cannot be written: " + error};
+      return Failure{name + " cannot be written: " + flushed.Reason()};
     }
   }
   std::error_code renamed;

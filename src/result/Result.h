@@ -13,7 +13,10 @@ struct Failure {
 };
 
 // What a call below the window returns when it can fail: its value, or the Failure that
-// stopped it. The window turns a Failure into its error box; nothing below it throws.
+// stopped it. The window turns a Failure into its error box; below it only TComPort::Open
+// throws, as the window's handlers expect. Where a caller acts on what happened (a folder
+// already there, a port busy), that is part of the value, an enum of its own, never read
+// from the reason.
 template <typename T = void>
 class [[nodiscard]] Result {
  public:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -19,9 +20,9 @@ class EComError : public std::runtime_error {
 
 // rmRAW hands every chunk over as soon as it is read; rmTERM, the component's default, only
 // whole lines, up to and including their last CR.
-enum TReceiveMode { rmTERM, rmRAW };
-enum TParity { ptNONE, ptODD, ptEVEN };
-enum TStopBits { sbONE, sbTWO };
+enum TReceiveMode : std::uint8_t { rmTERM, rmRAW };
+enum TParity : std::uint8_t { ptNONE, ptODD, ptEVEN };
+enum TStopBits : std::uint8_t { sbONE, sbTWO };
 
 using TReceiveProc = std::function<void(std::string_view Data)>;
 

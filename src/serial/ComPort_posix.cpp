@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "posix/ErrorText.h"
 #include "posix/UniqueFd.h"
 #include "serial/PortLock.h"
 #include "serial/Terminal.h"
@@ -97,12 +96,14 @@ void TComPort::Open() {
   if (connected_) return;
   if (Port.empty()) throw EComError("TCOMPORT : cannot open: no port is chosen");
   Line& line = *line_;
-  int error = 0;
-  line.fd = OpenTerminal(Port, error);
-  if (!line.fd.Valid()) Refuse(posix::ErrorText(error));
-  if (const int locked = LockTerminal(line.fd.Get()); locked != 0) Refuse(posix::ErrorText(locked));
-  if (const int taken = line.lockFile.Take(host_.lockDir, Port, line.fd.Get()); taken != 0) {
-    Refuse(posix::ErrorText(taken));
+  Result<posix::UniqueFd> opened = OpenTerminal(Port);
+  if (!opened) Refuse(opened.Reason());
+  line.fd = std::move(opened).Value();
+  const Result<TerminalLock> locked = LockTerminal(line.fd.Get());
+  if (!locked) Refuse(locked.Reason());
+  if (*locked == TerminalLock::Busy) Refuse(BusyReason());
+  if (const Result<> taken = line.lockFile.Take(host_.lockDir, Port, line.fd.Get()); !taken) {
+    Refuse(taken.Reason());
   }
   ::ioctl(line.fd.Get(), TIOCEXCL);
   // The chip sees DTR and RTS inactive for as long as the port is open. A device without

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <fstream>
@@ -98,11 +97,12 @@ void AppendVirtualPorts(std::vector<std::string>& list, const SerialHost& host) 
 bool PortAvailable(const std::string& path, const SerialHost& host) {
   if (HeldByLockFile(host.lockDir, path)) return false;
   for (int attempt = 0;; ++attempt) {
-    int error = 0;
-    const posix::UniqueFd fd = OpenTerminal(path, error);
-    if (!fd.Valid()) return false;
-    const int locked = LockTerminal(fd.Get());
-    if (locked != EBUSY || attempt == 1) return locked == 0;
+    const Result<posix::UniqueFd> fd = OpenTerminal(path);
+    if (!fd) return false;
+    const Result<TerminalLock> locked = LockTerminal(fd->Get());
+    if (!locked) return false;
+    if (*locked == TerminalLock::Taken) return true;
+    if (attempt == 1) return false;
     // Another console listing its ports holds each for an instant: a port refused by its
     // lock alone is tried once more, a moment later.
     std::this_thread::sleep_for(kProbeRetryDelay);

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "posix/UniqueFd.h"
+#include "serial/Terminal.h"
 
 namespace tamrin::serial {
 
@@ -154,6 +155,10 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
+Failure Busy() {
+  return Failure{BusyReason()};
+}
+
 }  // namespace
 
 std::string LockFileName(std::string_view realDevicePath) {
@@ -187,10 +192,11 @@ PortLockFile& PortLockFile::operator=(PortLockFile&& other) noexcept {
   return *this;
 }
 
-int PortLockFile::Take(const std::string& lockDir, const std::string& chosenPath, int deviceFd) {
+Result<> PortLockFile::Take(const std::string& lockDir, const std::string& chosenPath,
+                            int deviceFd) {
   Release();
   const Device device = DeviceOfDescriptor(deviceFd, chosenPath);
-  if (HeldByChosenPathLock(lockDir, chosenPath, device)) return EBUSY;
+  if (HeldByChosenPathLock(lockDir, chosenPath, device)) return Busy();
   const std::string path = DeviceLockPath(lockDir, device);
   // One retry: a stale lock of a dead process is removed and taken over once.
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -201,28 +207,28 @@ int PortLockFile::Take(const std::string& lockDir, const std::string& chosenPath
       const int length = std::snprintf(text.data(), text.size(), "%10d\n", ::getpid());
       if (::write(fd.Get(), text.data(), static_cast<std::size_t>(length)) != length) {
         ::unlink(path.c_str());
-        return 0;
+        return {};
       }
       path_ = path;
-      return 0;
+      return {};
     }
-    if (errno != EEXIST) return 0;  // no usable lock directory: flock and TIOCEXCL remain
+    if (errno != EEXIST) return {};  // no usable lock directory: flock and TIOCEXCL remain
     switch (StateOf(path, device, LockName::kAfterDevice)) {
       case LockState::kHeld:
-        return EBUSY;
+        return Busy();
       case LockState::kNone:
         // Something that is no lock sits at its name (a FIFO, a folder, a link): it is left
         // alone, and flock and TIOCEXCL guard the port.
-        if (Exists(path)) return 0;
+        if (Exists(path)) return {};
         continue;
       case LockState::kStale:
         // A dead owner holds nothing, even when its file cannot be removed (another user's
         // file in the sticky lock directory): then flock and TIOCEXCL alone guard the port.
-        if (::unlink(path.c_str()) != 0 && errno != ENOENT) return 0;
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT) return {};
         continue;
     }
   }
-  return EBUSY;
+  return Busy();
 }
 
 void PortLockFile::Release() {

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "result/Result.h"
+
 namespace tamrin::serial {
 
 // "LCK..ttyUSB0" for /dev/ttyUSB0, "LCK..pts_3" for /dev/pts/3: the name other serial
@@ -28,9 +30,9 @@ class PortLockFile {
   ~PortLockFile() { Release(); }
 
   // Takes the lock of the device open at deviceFd, named after that very device rather than
-  // after a new look-up of chosenPath, which may by now lead elsewhere. Returns 0, or the
-  // errno that refuses the port (EBUSY while a live process holds it).
-  int Take(const std::string& lockDir, const std::string& chosenPath, int deviceFd);
+  // after a new look-up of chosenPath, which may by now lead elsewhere. Fails, as busy, only
+  // while a live process holds the port.
+  Result<> Take(const std::string& lockDir, const std::string& chosenPath, int deviceFd);
   void Release();
   const std::string& Path() const { return path_; }
 

@@ -9,6 +9,8 @@
 
 #include <cerrno>
 
+#include "posix/ErrorText.h"
+
 namespace tamrin::serial {
 
 namespace {
@@ -23,37 +25,40 @@ bool IsPtmx(const struct stat& info) {
          minor(info.st_rdev) == kPtmxMinor;
 }
 
+Failure NoTerminal() {
+  return Failure{posix::ErrorText(ENOTTY)};
+}
+
 }  // namespace
 
-posix::UniqueFd OpenTerminal(const std::string& path, int& error) {
+Result<posix::UniqueFd> OpenTerminal(const std::string& path) {
   struct stat before {};
-  if (::stat(path.c_str(), &before) == 0 && IsPtmx(before)) {
-    error = ENOTTY;
-    return posix::UniqueFd();
-  }
+  if (::stat(path.c_str(), &before) == 0 && IsPtmx(before)) return NoTerminal();
   posix::UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-  if (!fd.Valid()) {
-    error = errno;
-    return fd;
-  }
+  if (!fd.Valid()) return Failure{posix::ErrorText(errno)};
   struct stat info {};
   if (::fstat(fd.Get(), &info) != 0 || !S_ISCHR(info.st_mode) || IsPtmx(info) ||
       ::isatty(fd.Get()) != 1) {
-    error = ENOTTY;
-    return posix::UniqueFd();
+    return NoTerminal();
   }
-  error = 0;
   return fd;
 }
 
-int LockTerminal(int fd) {
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK ? EBUSY : errno;
+Result<TerminalLock> LockTerminal(int fd) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return TerminalLock::Busy;
+    return Failure{posix::ErrorText(errno)};
+  }
   int exclusive = 0;
   if (::ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0) {
     ::flock(fd, LOCK_UN);
-    return EBUSY;
+    return TerminalLock::Busy;
   }
-  return 0;
+  return TerminalLock::Taken;
+}
+
+std::string BusyReason() {
+  return posix::ErrorText(EBUSY);
 }
 
 }  // namespace tamrin::serial

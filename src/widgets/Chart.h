@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "device/Waveform.h"
+#include "result/Result.h"
 
 namespace tamrin::widgets {
 
@@ -112,10 +113,10 @@ class Chart final : public QWidget {
   QMenu& Menu() { return menu_; }
   // The chart as a picture: the waveform without the marker, its readout and the Frozen tag.
   QImage Picture();
-  // PNG, or SVG when the name ends in .svg; false with the reason in *error.
-  bool SavePicture(const QString& path, QString* error);
+  // PNG, or SVG when the name ends in .svg.
+  Result<> SavePicture(const QString& path);
   // CSV "index,value,next" of the shown points, the write position marked with next = 1.
-  bool SavePoints(const QString& path, QString* error) const;
+  Result<> SavePoints(const QString& path) const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -163,7 +164,7 @@ class Chart final : public QWidget {
   QRect FrozenTagArea(const QRect& plot) const;
   // Repaints an area of the plot; a polyline only ever whole.
   void UpdatePlot(const QRect& area);
-  void ReportError(const QString& file, const QString& reason) const;
+  void ReportError(const QString& file, const std::string& reason) const;
   // The dialog's answer for a save: a path, or empty when the operator cancelled.
   QString AskWhereToSave(const QString& title, const QString& name, const QString& filter);
 
@@ -173,7 +174,7 @@ class Chart final : public QWidget {
   Range zoomVertical_{0, 0};
   bool zoomed_ = false;
   // A right press pans once it moves; released where it was, it opens the menu.
-  enum class Drag { kNone, kZoom, kPanPending, kPan } drag_ = Drag::kNone;
+  enum class Drag : std::uint8_t { kNone, kZoom, kPanPending, kPan } drag_ = Drag::kNone;
   QPoint dragStart_;
   QPoint dragNow_;
   QMargins margins_;

@@ -25,10 +25,14 @@ const char* const kFreezeText = "Freeze";
 const char* const kGoOnText = "Go on";
 const char* const kFrozenTag = "Frozen";
 
-bool Commit(QSaveFile& file, QString* error) {
-  if (file.commit()) return true;
-  *error = file.errorString();
-  return false;
+// Why the file could not be written, in Qt's words.
+Failure FileFailure(const QSaveFile& file) {
+  return Failure{file.errorString().toStdString()};
+}
+
+Result<> Commit(QSaveFile& file) {
+  if (!file.commit()) return FileFailure(file);
+  return {};
 }
 
 }  // namespace
@@ -50,15 +54,15 @@ void Chart::BuildMenu() {
         AskWhereToSave(QStringLiteral("Save picture"), QStringLiteral("waveform.png"),
                        SvgPictures() ? QStringLiteral("PNG image (*.png);;SVG drawing (*.svg)")
                                      : QStringLiteral("PNG image (*.png)"));
-    QString error;
-    if (!path.isEmpty() && !SavePicture(path, &error)) ReportError(path, error);
+    if (path.isEmpty()) return;
+    if (const Result<> saved = SavePicture(path); !saved) ReportError(path, saved.Reason());
   });
   menu_.addAction(QStringLiteral("Save points\u2026"), this, [this] {
     const QString path =
         AskWhereToSave(QStringLiteral("Save points"), QStringLiteral("waveform.csv"),
                        QStringLiteral("CSV (*.csv)"));
-    QString error;
-    if (!path.isEmpty() && !SavePoints(path, &error)) ReportError(path, error);
+    if (path.isEmpty()) return;
+    if (const Result<> saved = SavePoints(path); !saved) ReportError(path, saved.Reason());
   });
 }
 
@@ -159,18 +163,14 @@ QImage Chart::Picture() {
   return picture;
 }
 
-bool Chart::SavePicture(const QString& path, QString* error) {
+Result<> Chart::SavePicture(const QString& path) {
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
-    *error = file.errorString();
-    return false;
-  }
+  if (!file.open(QIODevice::WriteOnly)) return FileFailure(file);
   const bool svg =
       QFileInfo(path).suffix().compare(QStringLiteral("svg"), Qt::CaseInsensitive) == 0;
   if (svg && !SvgPictures()) {
     file.cancelWriting();
-    *error = QStringLiteral("this build saves pictures as PNG only");
-    return false;
+    return Failure{"this build saves pictures as PNG only"};
   }
   if (svg) {
     picturing_ = true;
@@ -178,13 +178,12 @@ bool Chart::SavePicture(const QString& path, QString* error) {
     picturing_ = false;
   } else if (!Picture().save(&file, "PNG")) {
     file.cancelWriting();
-    *error = QStringLiteral("the picture could not be encoded");
-    return false;
+    return Failure{"the picture could not be encoded"};
   }
-  return Commit(file, error);
+  return Commit(file);
 }
 
-bool Chart::SavePoints(const QString& path, QString* error) const {
+Result<> Chart::SavePoints(const QString& path) const {
   const std::vector<QPointF>& points = ShownPoints();
   const std::size_t next = frozen_ ? frozenWrite_ : (writePosition_ ? writePosition_() : 0);
   QByteArray csv = "index,value,next\r\n";
@@ -194,14 +193,13 @@ bool Chart::SavePoints(const QString& path, QString* error) const {
   }
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size()) {
-    *error = file.errorString();
-    return false;
+    return FileFailure(file);
   }
-  return Commit(file, error);
+  return Commit(file);
 }
 
-void Chart::ReportError(const QString& file, const QString& reason) const {
-  if (onError_) onError_(QDir::toNativeSeparators(file).toStdString(), reason.toStdString());
+void Chart::ReportError(const QString& file, const std::string& reason) const {
+  if (onError_) onError_(QDir::toNativeSeparators(file).toStdString(), reason);
 }
 
 }  // namespace tamrin::widgets

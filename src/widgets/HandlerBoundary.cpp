@@ -5,7 +5,7 @@ namespace tamrin::widgets {
 void HandlerBoundary::Report(const char* message) noexcept {
   try {
     errorBox_.Show(message);
-  } catch (...) {
+  } catch (...) {  // NOLINT(bugprone-empty-catch): nothing is left to tell it with
     // Showing the error failed as well; the event loop must go on regardless.
   }
 }

@@ -66,8 +66,8 @@ void Memo::ShowInView(device::LineChange change) {
     from = std::max(from, viewFirstLine_);
   }
   view_.Replace(from - viewFirstLine_, DisplayLines(lines_, from));
-  if (view_.Count() > 2 * kViewParagraphs) {
-    const std::size_t drop = view_.Count() - kViewParagraphs;
+  if (view_.ParagraphCount() > 2 * kViewParagraphs) {
+    const std::size_t drop = view_.ParagraphCount() - kViewParagraphs;
     viewFirstLine_ += drop;
     view_.DropFront(drop);
   }

@@ -22,7 +22,7 @@ class TextLinesView : public QWidget {
   // margins inside.
   TextLinesView(QWidget* parent, bool framed, QMargins margins);
 
-  std::size_t Count() const { return paragraphs_.size(); }
+  std::size_t ParagraphCount() const { return paragraphs_.size(); }
   // Keeps paragraphs [0, from) and puts these after them.
   void Replace(std::size_t from, const QStringList& texts);
   // Forgets the oldest paragraphs.

@@ -29,6 +29,12 @@ Timer::Clock::time_point Timer::NextGridPoint(Clock::time_point now) const {
 
 void Timer::Tick() {
   const Clock::time_point now = Clock::now();
+  // A system timer may wake a little before its time (Windows' do, by a fraction of a
+  // millisecond): the tick waits for the rest rather than come early.
+  if (now < due_) {
+    Arm();
+    return;
+  }
   due_ += interval_;
   // After a stall the missed ticks are dropped: the next is the grid's first point at least
   // half an interval on, so that no two ticks bunch.

@@ -22,13 +22,15 @@ class ConsoleCommandLine : public testing::TestWithParam<CommandLineCase> {};
 
 TEST_P(ConsoleCommandLine, IsReadAsAnOperatorMeantIt) {
   const CommandLineCase& given = GetParam();
-  const ParsedConsoleOptions parsed = ParseConsoleOptions(given.arguments);
-  EXPECT_EQ(parsed.error, given.error);
-  ASSERT_EQ(parsed.options.has_value(), given.error.empty());
-  if (!parsed.options) return;
-  EXPECT_EQ(parsed.options->recordBase, given.recordBase);
-  EXPECT_EQ(parsed.options->subject, given.subject);
-  EXPECT_EQ(parsed.options->qtArguments, given.qtArguments);
+  const Result<ConsoleOptions> parsed = ParseConsoleOptions(given.arguments);
+  ASSERT_EQ(parsed.Ok(), given.error.empty());
+  if (!parsed) {
+    EXPECT_EQ(parsed.Reason(), given.error);
+    return;
+  }
+  EXPECT_EQ(parsed->recordBase, given.recordBase);
+  EXPECT_EQ(parsed->subject, given.subject);
+  EXPECT_EQ(parsed->qtArguments, given.qtArguments);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -129,9 +129,11 @@ struct OptionsCase {
 class ChipOptions : public testing::TestWithParam<OptionsCase> {};
 
 TEST_P(ChipOptions, BadOptionsAreRefusedWithAReason) {
-  const ParsedOptions parsed = ParseOptions(GetParam().arguments);
-  EXPECT_EQ(parsed.error, GetParam().error);
-  EXPECT_EQ(parsed.options.has_value(), GetParam().error.empty());
+  const Result<Options> parsed = ParseOptions(GetParam().arguments);
+  ASSERT_EQ(parsed.Ok(), GetParam().error.empty());
+  if (!parsed) {
+    EXPECT_EQ(parsed.Reason(), GetParam().error);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -153,7 +155,19 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{{"--hangup-after", "1", "--return-after", "0.5"}, ""},
         OptionsCase{{"--hangup-after", "1", "--return-after", "-2"},
                     "--return-after needs a number of seconds above 0"},
-        OptionsCase{{"--return-after", "1"}, "--return-after needs --hangup-after"}));
+        OptionsCase{{"--return-after", "1"}, "--return-after needs --hangup-after"},
+        OptionsCase{{"--ecg", "a.edf", "--ecg-signal", "2", "--beats-out", "b"}, ""},
+        OptionsCase{{"--ecg=a.txt", "--ecg-rate=360"}, ""},
+        OptionsCase{{"--ecg"}, "--ecg needs a file"},
+        OptionsCase{{"--ecg", "a.edf", "--ecg-signal", "0"},
+                    "--ecg-signal needs a signal number from 1"},
+        OptionsCase{{"--ecg", "a.txt", "--ecg-rate", "-360"},
+                    "--ecg-rate needs a number of samples a second above 0"},
+        OptionsCase{{"--beats-out", "b"}, "--ecg-signal, --ecg-rate and --beats-out need --ecg"},
+        OptionsCase{{"--ecg", "a", "--ecg-signal", "1", "--ecg-rate", "360"},
+                    "--ecg-signal is for an EDF file, --ecg-rate for a text file: not both"},
+        OptionsCase{{"--ecg", "a.edf", "--flood"},
+                    "--ecg plays a heart at its own pace: no --flood or --replay"}));
 
 TEST(ChipProgram, ExitsWithTwoOnABadOptionAndZeroForHelp) {
   const std::string chip = TAMRIN_CHIP_PATH;

@@ -16,6 +16,7 @@
 
 #include "EventLoop.h"
 #include "FormFixture.h"
+#include "Succeeded.h"
 #include "device/Waveform.h"
 #include "widgets/Placement.h"
 
@@ -128,9 +129,8 @@ std::string Read(const QString& program, const QStringList& arguments) {
 
 TEST_F(ChartInspection, SavedPointsAndPicturesReadBackInOtherTools) {
   const QString folder = root_.path();
-  QString error;
   SampleIndex = 1500;  // the next sample goes to point 1500 mod 1024 = 476
-  ASSERT_TRUE(Plot().SavePoints(folder + "/points.csv", &error)) << error.toStdString();
+  ASSERT_TRUE(Succeeded(Plot().SavePoints(folder + "/points.csv")));
   const QJsonArray rows =
       QJsonDocument::fromJson(
           QByteArray::fromStdString(
@@ -149,14 +149,15 @@ TEST_F(ChartInspection, SavedPointsAndPicturesReadBackInOtherTools) {
     EXPECT_EQ(row[2].toString(), i == 476 ? "1" : "0");
   }
 
-  ASSERT_TRUE(Plot().SavePicture(folder + "/waveform.png", &error)) << error.toStdString();
+  ASSERT_TRUE(Succeeded(Plot().SavePicture(folder + "/waveform.png")));
   EXPECT_EQ(Read("file", {"-b", folder + "/waveform.png"}).substr(0, 31),
             "PNG image data, 305 x 241, 8-bi");
-  ASSERT_TRUE(Plot().SavePicture(folder + "/waveform.svg", &error)) << error.toStdString();
+  ASSERT_TRUE(Succeeded(Plot().SavePicture(folder + "/waveform.svg")));
   EXPECT_NE(Read("file", {"-b", folder + "/waveform.svg"}).find("SVG"), std::string::npos);
 
-  EXPECT_FALSE(Plot().SavePoints(folder + "/no-such-folder/points.csv", &error));
-  EXPECT_FALSE(error.isEmpty());
+  const Result<> unsaved = Plot().SavePoints(folder + "/no-such-folder/points.csv");
+  EXPECT_FALSE(unsaved.Ok());
+  EXPECT_FALSE(unsaved.Reason().empty());
 }
 
 // A picture shows the waveform, not the inspection: no marker, no readout, no Frozen tag.

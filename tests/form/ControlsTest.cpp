@@ -249,7 +249,7 @@ TEST_F(Controls, PortListRunsItsEnterHandlerWhenFocusComesFromAnotherControl) {
   int enters = 0;
   list.SetOnEnter([&] { ++enters; });
   window_.show();
-  QApplication::setActiveWindow(&window_);
+  window_.activateWindow();
   ASSERT_TRUE(PumpUntil([&] { return window_.isActiveWindow(); }));
   other.setFocus(Qt::TabFocusReason);
   const int before = enters;

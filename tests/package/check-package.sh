@@ -21,8 +21,12 @@ for file in ./usr/bin/tamrin ./usr/bin/tamrin-chip \
   grep -qE " ${file//./\\.}\$" <<<"$contents" || { echo "missing from the package: $file"; status=1; }
 done
 depends=$(dpkg-deb -f "$deb" Depends)
+# The window's icon needs Qt's SVG icon engine, in whichever package this release ships it.
+icon_engine=$(dpkg-query -S '*/qt6/plugins/iconengines/libqsvgicon.so' 2>/dev/null |
+              sed -n '1s/[:,].*//p')
+[ -n "$icon_engine" ] || { echo "no package here holds Qt's SVG icon engine"; status=1; }
 for package in libqt6widgets6 libqt6gui6 libqt6core6 libqt6svg6 qt6-qpa-plugins \
-               fonts-freefont-ttf; do
+               fonts-freefont-ttf $icon_engine; do
   grep -q "$package" <<<"$depends" || { echo "missing dependency: $package ($depends)"; status=1; }
 done
 # The console writes EDF+ itself: EDFlib is only the tests' reader.

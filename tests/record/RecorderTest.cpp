@@ -17,11 +17,13 @@
 #include "EdflibReader.h"
 #include "FileSizeLimit.h"
 #include "SessionReader.h"
+#include "Succeeded.h"
 #include "TimeZone.h"
 #include "record/LocalTime.h"
 #include "record/NewFile.h"
 #include "record/PathText.h"
 #include "record/Recorder.h"
+#include "result/Result.h"
 
 namespace tamrin::test {
 namespace {
@@ -34,10 +36,9 @@ class Recording : public ::testing::Test {
  protected:
   fs::path Base() const { return fs::path(dir_.path().toStdString()) / "recordings"; }
   std::unique_ptr<Recorder> Start() {
-    std::string error;
-    auto recorder = Recorder::Start(Base(), "", &error);
-    EXPECT_NE(recorder, nullptr) << error;
-    return recorder;
+    Result<std::unique_ptr<Recorder>> started = Recorder::Start(Base(), "");
+    EXPECT_TRUE(Succeeded(started));
+    return started ? std::move(started).Value() : nullptr;
   }
   static std::string Samples(std::size_t count) {
     std::string samples;
@@ -94,8 +95,7 @@ TEST_F(Recording, EveryFileReadsBackInItsToolsAsItCame) {
   recorder->Sent("INIT\r");
   recorder->Take(arrivals);
   recorder->Event("Sent INIT");
-  std::string error;
-  ASSERT_TRUE(recorder->Finish(&error)) << error;
+  ASSERT_TRUE(Succeeded(recorder->Finish()));
 
   const ReadSession read = ReadRecording(folder);
   ASSERT_TRUE(read.ok) << read.error;
@@ -197,13 +197,11 @@ TEST_F(Recording, AFloodOfLinesKeepsEveryAnnotationWithinTheSignal) {
     }
     arrivals.samples = Samples(1000 / kChunksPerSecond);
     recorder->Take(arrivals);
-    std::string error;
     if (chunk % kChunksPerSecond == 0) {
-      ASSERT_TRUE(recorder->Flush(&error)) << error;
+      ASSERT_TRUE(Succeeded(recorder->Flush()));
     }
   }
-  std::string error;
-  ASSERT_TRUE(recorder->Finish(&error)) << error;
+  ASSERT_TRUE(Succeeded(recorder->Finish()));
   const ReadSession read = ReadRecording(folder);
   ASSERT_TRUE(read.ok) << read.error;
   ASSERT_EQ(read.annotations.size(), sent.size());
@@ -225,8 +223,7 @@ TEST_F(Recording, LinesBeyondTheRoomOfTheRecordingAreCountedAtItsEnd) {
   for (int n = 0; n < kLines; ++n)
     arrivals.lines.push_back({static_cast<std::uint64_t>(n) * 600, "IHR=" + std::to_string(n)});
   recorder->Take(arrivals);
-  std::string error;
-  ASSERT_TRUE(recorder->Finish(&error)) << error;
+  ASSERT_TRUE(Succeeded(recorder->Finish()));
   const ReadSession read = ReadRecording(folder);
   ASSERT_TRUE(read.ok) << read.error;
   EXPECT_EQ(read.samples.size(), 12u * 250);  // the last line came at 11.9994 s
@@ -260,8 +257,7 @@ TEST_F(Recording, ALongNoisyLineIsCutBetweenCharacters) {
     arrivals.lines.push_back({100'000 * (i + 1), lines[i]});
   arrivals.samples = Samples(1000);  // a record of room for each line
   recorder->Take(arrivals);
-  std::string error;
-  ASSERT_TRUE(recorder->Finish(&error)) << error;
+  ASSERT_TRUE(Succeeded(recorder->Finish()));
   const ReadSession read = ReadRecording(folder);
   ASSERT_TRUE(read.ok) << read.error;
   ASSERT_EQ(read.annotations.size(), lines.size());
@@ -292,11 +288,11 @@ TEST_F(Recording, TheSubjectIsThePatientCode) {
   };
   for (const auto& [subject, code] : cases) {
     SCOPED_TRACE(subject);
-    std::string error;
-    std::unique_ptr<Recorder> recorder = Recorder::Start(Base(), subject, &error);
-    ASSERT_NE(recorder, nullptr) << error;
+    Result<std::unique_ptr<Recorder>> started = Recorder::Start(Base(), subject);
+    ASSERT_TRUE(Succeeded(started));
+    const std::unique_ptr<Recorder> recorder = std::move(started).Value();
     const fs::path folder = recorder->Folder();
-    ASSERT_TRUE(recorder->Finish(&error)) << error;
+    ASSERT_TRUE(Succeeded(recorder->Finish()));
     const EdflibSignal read = ReadWithEdflib(folder / "signal.edf");
     ASSERT_TRUE(read.ok) << read.error;
     EXPECT_EQ(read.patientCode, code);
@@ -318,8 +314,7 @@ TEST_F(Recording, AnAnnotationAfterTheLastSampleKeepsItsPlace) {
     arrivals.samples = Samples(250);  // one whole second
     arrivals.lines.push_back({onset, "Port closed"});
     recorder->Take(arrivals);
-    std::string error;
-    ASSERT_TRUE(recorder->Finish(&error)) << error;
+    ASSERT_TRUE(Succeeded(recorder->Finish()));
     const ReadSession read = ReadRecording(folder);
     ASSERT_TRUE(read.ok) << read.error;
     ASSERT_EQ(read.annotations.size(), 1u);
@@ -342,8 +337,7 @@ TEST_F(Recording, APauseInTheStreamKeepsTheSignalOnTheClock) {
   ReceiveState::Arrivals again;
   again.samples = std::string(100, '\x20');
   recorder->Take(again);
-  std::string error;
-  ASSERT_TRUE(recorder->Finish(&error)) << error;
+  ASSERT_TRUE(Succeeded(recorder->Finish()));
   const ReadSession read = ReadRecording(folder);
   ASSERT_TRUE(read.ok) << read.error;
   const auto resumed = std::find(read.samples.begin(), read.samples.end(), 0x20);
@@ -378,9 +372,9 @@ TEST_F(Recording, NothingThereIsEverUsedOrOverwritten) {
   std::error_code noLinks;
   fs::create_symlink(outside, planted, noLinks);
   if (noLinks) std::ofstream(planted) << "kept";
-  std::string error;
-  EXPECT_FALSE(record::NewFile::Create(planted, &error));
-  EXPECT_FALSE(error.empty());
+  const Result<record::NewFile> made = record::NewFile::Create(planted);
+  ASSERT_FALSE(made.Ok());
+  EXPECT_FALSE(made.Reason().empty());
   for (const fs::path& file : {outside, planted}) {
     std::ifstream kept(file);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept") << file;
@@ -396,16 +390,16 @@ TEST_F(Recording, AFailingWriteIsReportedAndWhatWasWrittenStays) {
   arrivals.lines = {{0, "IHR=075"}};
   arrivals.samples = Samples(250);
   recorder->Take(arrivals);
-  std::string error;
-  ASSERT_TRUE(recorder->Flush(&error)) << error;
+  ASSERT_TRUE(Succeeded(recorder->Flush()));
   {
     const FileSizeLimit full(fs::file_size(folder / "signal.edf") + 16);
     arrivals.lines = {{500'000, "IHR=080"}};
     arrivals.samples = Samples(500);
     recorder->Take(arrivals);
-    EXPECT_FALSE(recorder->Flush(&error));
-    EXPECT_EQ(error, std::strerror(EFBIG));
-    EXPECT_FALSE(recorder->Finish(&error));
+    const Result<> flushed = recorder->Flush();
+    EXPECT_FALSE(flushed.Ok());
+    EXPECT_EQ(flushed.Reason(), std::strerror(EFBIG));
+    EXPECT_FALSE(recorder->Finish().Ok());
   }
   recorder.reset();
   const ReadSession read = ReadRecording(folder);
@@ -423,16 +417,16 @@ TEST_F(Recording, AFailingWriteIsReportedAndWhatWasWrittenStays) {
 // and the recording reads back.
 TEST_F(Recording, ABaseFolderWithANameOutsideTheCodePageWorks) {
   const fs::path base = Base() / record::PathFromText("Aufnahmen \u00c4\u00d6 \u8a18\u9332 \u0416");
-  std::string error;
-  std::unique_ptr<Recorder> recorder = Recorder::Start(base, "", &error);
-  ASSERT_NE(recorder, nullptr) << error;
+  Result<std::unique_ptr<Recorder>> started = Recorder::Start(base, "");
+  ASSERT_TRUE(Succeeded(started));
+  const std::unique_ptr<Recorder> recorder = std::move(started).Value();
   const fs::path folder = recorder->Folder();
   EXPECT_EQ(folder.parent_path(), base);
   ReceiveState::Arrivals arrivals;
   arrivals.lines = {{0, "IHR=075"}};
   arrivals.samples = Samples(250);
   recorder->Take(arrivals);
-  ASSERT_TRUE(recorder->Finish(&error)) << error;
+  ASSERT_TRUE(Succeeded(recorder->Finish()));
   const ReadSession read = ReadRecording(folder);
   ASSERT_TRUE(read.ok) << read.error;
   EXPECT_EQ(read.samples.size(), 250u);
@@ -443,9 +437,9 @@ TEST_F(Recording, ABaseFolderWithANameOutsideTheCodePageWorks) {
 TEST_F(Recording, AnUnusableBaseFolderIsRefused) {
   const fs::path file = fs::path(dir_.path().toStdString()) / "a-file";
   std::ofstream(file) << "x";
-  std::string error;
-  EXPECT_EQ(Recorder::Start(file / "below", "", &error), nullptr);
-  EXPECT_EQ(error, std::strerror(ENOTDIR));
+  const Result<std::unique_ptr<Recorder>> started = Recorder::Start(file / "below", "");
+  ASSERT_FALSE(started.Ok());
+  EXPECT_EQ(started.Reason(), std::strerror(ENOTDIR));
 }
 
 }  // namespace

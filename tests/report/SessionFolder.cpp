@@ -45,11 +45,11 @@ std::uint64_t Micros(double seconds) {
 }  // namespace
 
 fs::path RecordChipSession(const fs::path& base, double seconds, double artefactEverySeconds) {
-  std::string error;
-  std::unique_ptr<record::Recorder> recorder =
-      record::Recorder::Start(base, "P-042 <b>&amp;", &error);
-  EXPECT_NE(recorder, nullptr) << error;
-  if (!recorder) return {};
+  Result<std::unique_ptr<record::Recorder>> started =
+      record::Recorder::Start(base, "P-042 <b>&amp;");
+  EXPECT_TRUE(started.Ok()) << (started.Ok() ? "" : started.Reason());
+  if (!started) return {};
+  std::unique_ptr<record::Recorder>& recorder = *started;
   device::LinkCounters counters;
   device::ReceiveState state(counters);
   state.Follow(true);
@@ -84,7 +84,8 @@ fs::path RecordChipSession(const fs::path& base, double seconds, double artefact
   command("RS\r", "Sent RS");
   recorder->Event("Port closed");
   const fs::path folder = recorder->Folder();
-  EXPECT_TRUE(recorder->Finish(&error)) << error;
+  const Result<> finished = recorder->Finish();
+  EXPECT_TRUE(finished.Ok()) << (finished.Ok() ? "" : finished.Reason());
   return folder;
 }
 
@@ -97,10 +98,10 @@ fs::path RecordBeats(const fs::path& base, std::string_view rates) {
 }
 
 fs::path RecordLines(const fs::path& base, const std::vector<std::string>& lines) {
-  std::string error;
-  std::unique_ptr<record::Recorder> recorder = record::Recorder::Start(base, "", &error);
-  EXPECT_NE(recorder, nullptr) << error;
-  if (!recorder) return {};
+  Result<std::unique_ptr<record::Recorder>> started = record::Recorder::Start(base, "");
+  EXPECT_TRUE(started.Ok()) << (started.Ok() ? "" : started.Reason());
+  if (!started) return {};
+  std::unique_ptr<record::Recorder>& recorder = *started;
   device::ReceiveState::Arrivals arrivals;
   double t = 1;
   for (const std::string& line : lines) {
@@ -110,7 +111,8 @@ fs::path RecordLines(const fs::path& base, const std::vector<std::string>& lines
   arrivals.samples = std::string(250, '\x80');
   recorder->Take(arrivals);
   const fs::path folder = recorder->Folder();
-  EXPECT_TRUE(recorder->Finish(&error)) << error;
+  const Result<> finished = recorder->Finish();
+  EXPECT_TRUE(finished.Ok()) << (finished.Ok() ? "" : finished.Reason());
   return folder;
 }
 

@@ -104,8 +104,7 @@ TEST_F(Connection, PortThatVanishedSinceTheListingFailsAndCanBeRetried) {
 }
 
 TEST_F(Connection, PortHeldElsewhereIsNotListedAndCannotBeOpened) {
-  int error = 0;
-  const posix::UniqueFd other = serial::OpenTerminal(chip_.Path(), error);
+  const posix::UniqueFd other = OpenElsewhere(chip_.Path());
   ASSERT_TRUE(other.Valid());
   ASSERT_EQ(::flock(other.Get(), LOCK_EX | LOCK_NB), 0);
   Form().PortSelEnter(nullptr);
@@ -170,10 +169,9 @@ TEST_F(Connection, StaleLockThatCannotBeRemovedHoldsNothing) {
     if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
     serial::PortLockFile lock;
     const bool held = serial::HeldByLockFile(Host().lockDir, chip_.Path());
-    int error = 0;
-    const posix::UniqueFd device = serial::OpenTerminal(chip_.Path(), error);
-    const int taken = lock.Take(Host().lockDir, chip_.Path(), device.Get());
-    ::_exit(held ? 4 : taken == 0 ? 0 : 5);
+    const posix::UniqueFd device = OpenElsewhere(chip_.Path());
+    const bool taken = lock.Take(Host().lockDir, chip_.Path(), device.Get()).Ok();
+    ::_exit(held ? 4 : taken ? 0 : 5);
   }
   int status = 0;
   ::waitpid(child, &status, 0);
@@ -337,8 +335,7 @@ TEST_F(Listing, VirtualPortsOnlyFromAPrivateDirectory) {
 TEST_F(Listing, AFreedPortReturnsAtTheNextRefill) {
   PublishVirtualPort("chip0", a_.Path());
   MakeForm();
-  int error = 0;
-  posix::UniqueFd other = serial::OpenTerminal(a_.Path(), error);
+  posix::UniqueFd other = OpenElsewhere(a_.Path());
   ASSERT_EQ(::ioctl(other.Get(), TIOCEXCL), 0);
   Form().PortSelEnter(nullptr);
   EXPECT_TRUE(Form().PortSel.Items().empty());

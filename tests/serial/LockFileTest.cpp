@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "SerialFixture.h"
+#include "Succeeded.h"
 #include "serial/PortListing.h"
 #include "serial/PortLock.h"
 #include "serial/Terminal.h"
@@ -75,12 +77,11 @@ class LockFiles : public SerialFixture {
   int Probe() const {
     return InChild([this] {
       int outcome = serial::PortAvailable(ChipPort(), Host()) ? kListed : 0;
-      int error = 0;
-      const posix::UniqueFd device = serial::OpenTerminal(ChipPort(), error);
+      const posix::UniqueFd device = OpenElsewhere(ChipPort());
       serial::PortLockFile lock;
-      const int taken = lock.Take(Host().lockDir, ChipPort(), device.Get());
-      if (taken == 0) outcome |= kTaken;
-      if (taken == EBUSY) outcome |= kBusy;
+      const Result<> taken = lock.Take(Host().lockDir, ChipPort(), device.Get());
+      if (taken.Ok()) outcome |= kTaken;
+      if (!taken.Ok() && taken.Reason() == std::strerror(EBUSY)) outcome |= kBusy;
       return outcome;
     });
   }
@@ -234,12 +235,11 @@ TEST_F(LockFiles, AnotherUsersLockAfterTheChosenPathHoldsOnlyTheirOwnPort) {
 // led elsewhere since.
 TEST_F(LockFiles, LockNamesTheDeviceOpenedNotWhereThePathLeadsNow) {
   PseudoTerminal other;
-  int error = 0;
-  const posix::UniqueFd device = serial::OpenTerminal(ChipPort(), error);
+  const posix::UniqueFd device = OpenElsewhere(ChipPort());
   ASSERT_TRUE(device.Valid());
   PublishVirtualPort("chip0", other.Path());
   serial::PortLockFile lock;
-  ASSERT_EQ(lock.Take(Host().lockDir, ChipPort(), device.Get()), 0);
+  ASSERT_TRUE(Succeeded(lock.Take(Host().lockDir, ChipPort(), device.Get())));
   EXPECT_EQ(lock.Path(), DeviceLock());
 }
 
@@ -248,9 +248,10 @@ TEST_F(LockFiles, TheMultiplexerIsNoPort) {
   PublishVirtualPort("chip1", "/dev/ptmx");
   Form().PortSelEnter(nullptr);
   EXPECT_EQ(Form().PortSel.Items(), std::vector<std::string>{ChipPort()});
-  int error = 0;
-  EXPECT_FALSE(serial::OpenTerminal(Host().virtualPortDir + "/chip1", error).Valid());
-  EXPECT_EQ(error, ENOTTY);
+  const Result<posix::UniqueFd> multiplexer =
+      serial::OpenTerminal(Host().virtualPortDir + "/chip1");
+  ASSERT_FALSE(multiplexer.Ok());
+  EXPECT_EQ(multiplexer.Reason(), std::strerror(ENOTTY));
 }
 
 }  // namespace

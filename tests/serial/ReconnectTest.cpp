@@ -86,8 +86,7 @@ TEST_F(Reconnect, FailedOpensAreRetriedQuietlyUntilThePortOpens) {
   Connect();
   Unplug();
   // Back, but held by another program: the open fails, quietly, and is tried again.
-  int error = 0;
-  posix::UniqueFd other = serial::OpenTerminal(PlugIn().Path(), error);
+  posix::UniqueFd other = OpenElsewhere(PlugIn().Path());
   ASSERT_TRUE(other.Valid());
   ASSERT_EQ(::flock(other.Get(), LOCK_EX | LOCK_NB), 0);
   WaitPastARetry();

@@ -2,12 +2,22 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "EventLoop.h"
 #include "FormFixture.h"
 #include "PseudoTerminal.h"
+#include "posix/UniqueFd.h"
+#include "serial/Terminal.h"
 
 namespace tamrin::test {
+
+// The device at path, opened as the console opens it, by another program; not valid when it
+// cannot be opened.
+inline posix::UniqueFd OpenElsewhere(const std::string& path) {
+  Result<posix::UniqueFd> opened = serial::OpenTerminal(path);
+  return opened ? std::move(opened).Value() : posix::UniqueFd();
+}
 
 // The console with one pseudo-terminal chip published as its only port.
 class SerialFixture : public FormFixture {

@@ -45,7 +45,7 @@ void FormFixture::UnpublishVirtualPort(const std::string& name) const {
 
 bool FormFixture::ShowActive() {
   Form().show();
-  QApplication::setActiveWindow(&Form());
+  Form().activateWindow();
   return PumpUntil([&] { return Form().isActiveWindow(); });
 }
 

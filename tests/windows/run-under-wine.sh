@@ -6,12 +6,10 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 if [ "${TAMRIN_WINE_SANDBOX:-}" != inside ]; then
-  # Wine never runs where it could see this machine's serial devices: without a private mount
-  # namespace there is no Windows tier.
-  owner=()
-  [ "$(id -u)" -eq 0 ] || owner=(--map-root-user)
-  if ! unshare --mount "${owner[@]}" true 2>/dev/null; then
-    echo "Under Wine: SKIPPED, this machine gives no private mount namespace for the sandbox"
+  # Wine never runs where it could see this machine's serial devices: where the sandbox
+  # cannot be made there is no Windows tier, and the sandbox's own words say why.
+  if ! why=$("$here/wine-sandbox.sh" true 2>&1); then
+    echo "Under Wine: SKIPPED, this machine gives no sandbox without its serial devices: $why"
     exit 0
   fi
   exec "$here/wine-sandbox.sh" bash "$0" "$@"

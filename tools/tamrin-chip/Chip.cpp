@@ -29,6 +29,10 @@ Chip::Chip(std::uint32_t seed) : heart_(seed) {
   analysis_.SetWindowSeconds(kWindowSeconds[windowStep_]);
 }
 
+Chip::Chip(std::uint32_t seed, EcgTrack ecg) : Chip(seed) {
+  ecg_.emplace(std::move(ecg));
+}
+
 std::string Chip::Parameters() const {
   char text[32];
   std::snprintf(text, sizeof text, "BU=W%03d S%d G%d\r", kWindowSeconds[windowStep_], sensitivity_,
@@ -68,6 +72,7 @@ void Chip::Command(std::string_view line, Outbox& out) {
   } else if (line == "INIT") {
     analysis_.Restart();
     detector_.Restart();
+    lastEcgBeat_.reset();
     out.Put("INIT\r", false);
   } else if (line == "D+") {
     testInput_ = true;
@@ -93,13 +98,12 @@ void Chip::AdvanceTo(double seconds, Outbox& out) {
       while (testSamples_.size() >= kBlockSamples) {
         std::string samples(testSamples_.begin(), testSamples_.begin() + kBlockSamples);
         testSamples_.erase(testSamples_.begin(), testSamples_.begin() + kBlockSamples);
-        SendBlock(samples, out);
+        SendBlock(samples, nullptr, out);
       }
     } else {
-      std::string samples;
-      for (int i = 0; i < kBlockSamples; ++i)
-        samples.push_back(static_cast<char>(heart_.NextSample(gain_)));
-      SendBlock(samples, out);
+      std::vector<std::size_t> ecgBeats;
+      const std::string samples = HeartBlock(ecgBeats);
+      SendBlock(samples, ecg_ ? &ecgBeats : nullptr, out);
     }
     if (blocks_ % kBlocksPerReport == 0 && streaming_) SendAnalysis(out);
   }
@@ -107,10 +111,8 @@ void Chip::AdvanceTo(double seconds, Outbox& out) {
 
 void Chip::SendNextBlock(Outbox& out) {
   ++blocks_;
-  std::string samples;
-  for (int i = 0; i < kBlockSamples; ++i)
-    samples.push_back(static_cast<char>(heart_.NextSample(gain_)));
-  SendBlock(samples, out);
+  std::vector<std::size_t> ecgBeats;
+  SendBlock(HeartBlock(ecgBeats), nullptr, out);
   char beat[16];
   std::snprintf(beat, sizeof beat, "IHR=%03llu\r",
                 60 + static_cast<unsigned long long>(blocks_ % 30));
@@ -118,19 +120,54 @@ void Chip::SendNextBlock(Outbox& out) {
   if (blocks_ % kFloodBlocksPerReport == 0) SendAnalysis(out);
 }
 
-void Chip::SendBlock(const std::string& samples, Outbox& out) {
+std::string Chip::HeartBlock(std::vector<std::size_t>& ecgBeats) {
+  std::string samples;
+  for (int i = 0; i < kBlockSamples; ++i) {
+    if (!ecg_) {
+      samples.push_back(static_cast<char>(heart_.NextSample(gain_)));
+      continue;
+    }
+    const EcgHeart::Sample sample = ecg_->Next(gain_);
+    samples.push_back(static_cast<char>(sample.value));
+    if (sample.beat) ecgBeats.push_back(static_cast<std::size_t>(i));
+  }
+  return samples;
+}
+
+void Chip::SendBlock(const std::string& samples, const std::vector<std::size_t>* ecgBeats,
+                     Outbox& out) {
   std::string beats;
-  for (const char sample : samples) {
-    if (const auto interval = detector_.Take(static_cast<std::uint8_t>(sample))) {
-      const double seconds = *interval / Heart::kSampleRate;
-      analysis_.AddInterval(seconds);
-      beats += Padded("IHR", 60 / seconds, 3);
+  if (ecgBeats) {
+    for (const std::size_t offset : *ecgBeats)
+      EcgBeat(offset, beats);
+    ecgSamples_ += samples.size();
+  } else {
+    for (const char sample : samples) {
+      if (const auto interval = detector_.Take(static_cast<std::uint8_t>(sample))) {
+        const double seconds = *interval / Heart::kSampleRate;
+        analysis_.AddInterval(seconds);
+        beats += Padded("IHR", 60 / seconds, 3);
+      }
     }
   }
   if (!streaming_) return;
   out.Put("RAW=32\r", false);
   out.Put(samples, true);
   out.Put(beats, false);
+  sentSamples_ += samples.size();
+}
+
+// The ECG's beat lines come with the block that holds the R peak, as a chip that knows its
+// heart: the first one since the start or INIT only marks where the next interval begins.
+void Chip::EcgBeat(std::size_t offset, std::string& lines) {
+  const std::uint64_t at = ecgSamples_ + offset;
+  if (lastEcgBeat_) {
+    const double seconds = static_cast<double>(at - *lastEcgBeat_) / EcgTrack::kSampleRate;
+    analysis_.AddInterval(seconds);
+    lines += Padded("IHR", 60 / seconds, 3);
+  }
+  lastEcgBeat_ = at;
+  if (streaming_ && onEcgBeat_) onEcgBeat_(sentSamples_ + offset);
 }
 
 void Chip::SendAnalysis(Outbox& out) {

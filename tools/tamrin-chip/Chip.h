@@ -2,10 +2,14 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "BeatDetector.h"
+#include "EcgHeart.h"
 #include "Heart.h"
 #include "HrvAnalysis.h"
 
@@ -23,6 +27,13 @@ class Outbox {
 class Chip {
  public:
   explicit Chip(std::uint32_t seed);
+  // Plays a real ECG instead of the synthetic heart: its beat lines and analysis come from
+  // the track's own beats, which S-/S+ leave as they are.
+  Chip(std::uint32_t seed, EcgTrack ecg);
+
+  // Told of each of the ECG's beats as the block that holds it is sent: its R peak's index
+  // among all the samples sent on the line, from 0 (INIT does not reset it).
+  void OnEcgBeat(std::function<void(std::uint64_t)> onBeat) { onEcgBeat_ = std::move(onBeat); }
 
   // Bytes from the console, cut anywhere.
   void Receive(std::string_view bytes, Outbox& out);
@@ -37,10 +48,19 @@ class Chip {
 
  private:
   void Command(std::string_view line, Outbox& out);
-  void SendBlock(const std::string& samples, Outbox& out);
+  // The input's next block; with an ECG, the offsets of its beats in `ecgBeats`.
+  std::string HeartBlock(std::vector<std::size_t>& ecgBeats);
+  // Beat lines from the detector, or from the ECG's own beats when `ecgBeats` is given.
+  void SendBlock(const std::string& samples, const std::vector<std::size_t>* ecgBeats, Outbox& out);
+  void EcgBeat(std::size_t offset, std::string& lines);
   void SendAnalysis(Outbox& out);
 
   Heart heart_;
+  std::optional<EcgHeart> ecg_;
+  std::function<void(std::uint64_t)> onEcgBeat_;
+  std::uint64_t ecgSamples_ = 0;  // of the ECG played, for its beats' intervals
+  std::optional<std::uint64_t> lastEcgBeat_;
+  std::uint64_t sentSamples_ = 0;
   BeatDetector detector_;
   HrvAnalysis analysis_;
   bool streaming_ = false;

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "result/Result.h"
 
 namespace tamrin::chip {
 
@@ -17,16 +18,16 @@ struct Options {
   bool flood = false;      // while streaming: mixed lines and raw blocks at the full line rate
   std::string replay;      // a console's capture to play back instead of a chip
   double speed = 1;        // the replay's pace, as a multiple of the recorded one
+  std::string ecg;         // an ECG file to play instead of the synthetic heart
+  int ecgSignal = 0;       // with an EDF file: its signal to play, from 1; 0: the first ECG
+  double ecgRate = 0;      // with a text file: its samples a second
+  std::string beatsOut;    // where to write the played ECG's beats as they are sent
   bool help = false;
   bool version = false;
 };
 
-struct ParsedOptions {
-  std::optional<Options> options;
-  std::string error;  // why the command line was refused
-};
-
-ParsedOptions ParseOptions(const std::vector<std::string>& arguments);
+// The options, or why the command line was refused.
+Result<Options> ParseOptions(const std::vector<std::string>& arguments);
 std::string HelpText();
 
 }  // namespace tamrin::chip

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <utility>
+
+#include "posix/ErrorText.h"
 
 namespace tamrin::chip {
 
@@ -18,66 +20,73 @@ std::string Parent(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// What failed, and why in the words of the errno the call just made left.
+Failure SystemFailure(const std::string& what) {
+  return Failure{what + ": " + posix::ErrorText(errno)};
+}
+
 // Only a real directory of the user's, closed to everybody else, may hold the port's link:
 // anyone who could write there could point the console at another device.
-bool PrivateDirectory(const std::string& dir, std::string& error) {
+Result<> PrivateDirectory(const std::string& dir) {
   if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-    error = "cannot create " + dir + ": " + std::strerror(errno);
-    return false;
+    return SystemFailure("cannot create " + dir);
   }
   struct stat info {};
   if (::lstat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-    error = dir + " is not a directory (a link is refused)";
-    return false;
+    return Failure{dir + " is not a directory (a link is refused)"};
   }
-  if (info.st_uid != ::getuid()) {
-    error = dir + " belongs to another user";
-    return false;
-  }
+  if (info.st_uid != ::getuid()) return Failure{dir + " belongs to another user"};
   if ((info.st_mode & 077) != 0) {
-    error = dir + " is open to other users (mode must be 0700)";
-    return false;
+    return Failure{dir + " is open to other users (mode must be 0700)"};
   }
-  return true;
+  return {};
+}
+
+// Points link at device, replacing an older link in one rename but never anything else.
+Result<> PublishLink(const std::string& device, const std::string& link) {
+  struct stat existing {};
+  if (::lstat(link.c_str(), &existing) == 0 && !S_ISLNK(existing.st_mode)) {
+    return Failure{link + " exists and is not a link"};
+  }
+  const std::string temporary = link + ".new";
+  ::unlink(temporary.c_str());
+  if (::symlink(device.c_str(), temporary.c_str()) != 0 ||
+      ::rename(temporary.c_str(), link.c_str()) != 0) {
+    Failure failure = SystemFailure("cannot publish " + link);
+    ::unlink(temporary.c_str());
+    return failure;
+  }
+  return {};
 }
 
 }  // namespace
 
-std::unique_ptr<PublishedPort> PublishedPort::Open(std::string link, std::string& error) {
+Result<std::unique_ptr<PublishedPort>> PublishedPort::Open(std::string link) {
   if (link.empty()) link = "/tmp/tamrin-" + std::to_string(::getuid()) + "/chip0";
-  if (!PrivateDirectory(Parent(link), error)) return nullptr;
-
+  if (Result<> usable = PrivateDirectory(Parent(link)); !usable) {
+    return std::move(usable).TakeFailure();
+  }
   std::unique_ptr<PublishedPort> port(new PublishedPort);
-  port->near_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (port->near_ < 0 || ::grantpt(port->near_) != 0 || ::unlockpt(port->near_) != 0) {
-    error = std::string("no pseudo-terminal: ") + std::strerror(errno);
-    return nullptr;
-  }
-  port->device_ = ::ptsname(port->near_);
-  port->far_ = ::open(port->device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  termios settings{};
-  if (port->far_ < 0 || ::tcgetattr(port->far_, &settings) != 0) {
-    error = "cannot open " + port->device_ + ": " + std::strerror(errno);
-    return nullptr;
-  }
-  ::cfmakeraw(&settings);
-  ::tcsetattr(port->far_, TCSANOW, &settings);
-
-  struct stat existing {};
-  if (::lstat(link.c_str(), &existing) == 0 && !S_ISLNK(existing.st_mode)) {
-    error = link + " exists and is not a link";
-    return nullptr;
-  }
-  const std::string temporary = link + ".new";
-  ::unlink(temporary.c_str());
-  if (::symlink(port->device_.c_str(), temporary.c_str()) != 0 ||
-      ::rename(temporary.c_str(), link.c_str()) != 0) {
-    error = "cannot publish " + link + ": " + std::strerror(errno);
-    ::unlink(temporary.c_str());
-    return nullptr;
+  if (Result<> line = port->OpenLine(); !line) return std::move(line).TakeFailure();
+  if (Result<> published = PublishLink(port->device_, link); !published) {
+    return std::move(published).TakeFailure();
   }
   port->link_ = link;
   return port;
+}
+
+Result<> PublishedPort::OpenLine() {
+  near_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (near_ < 0 || ::grantpt(near_) != 0 || ::unlockpt(near_) != 0) {
+    return SystemFailure("no pseudo-terminal");
+  }
+  device_ = ::ptsname(near_);
+  far_ = ::open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  termios settings{};
+  if (far_ < 0 || ::tcgetattr(far_, &settings) != 0) return SystemFailure("cannot open " + device_);
+  ::cfmakeraw(&settings);
+  ::tcsetattr(far_, TCSANOW, &settings);
+  return {};
 }
 
 void PublishedPort::HangUp() {

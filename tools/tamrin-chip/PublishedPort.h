@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "result/Result.h"
+
 namespace tamrin::chip {
 
 // A pseudo-terminal whose far end is published as a link for the console to open. The chip
@@ -12,7 +14,7 @@ class PublishedPort {
  public:
   // Publishes at link (empty: /tmp/tamrin-<uid>/chip0). The link's directory is created with
   // mode 0700 and refused when it is a link, not the user's, or open to others.
-  static std::unique_ptr<PublishedPort> Open(std::string link, std::string& error);
+  static Result<std::unique_ptr<PublishedPort>> Open(std::string link);
   PublishedPort(const PublishedPort&) = delete;
   PublishedPort& operator=(const PublishedPort&) = delete;
   ~PublishedPort();
@@ -25,6 +27,8 @@ class PublishedPort {
 
  private:
   PublishedPort() = default;
+  // The pseudo-terminal, its far end raw.
+  Result<> OpenLine();
   void RemoveLink();
 
   int near_ = -1;

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 
 #include "CaptureFile.h"
 #include "Chip.h"
+#include "ChipInput.h"
 #include "Options.h"
 #include "PacedLine.h"
 #include "PublishedPort.h"
@@ -48,20 +50,20 @@ struct LineReport {
 
 // Publishes a line and plays an idle chip on it until a stop, the end of the input, or the
 // hang-up that the options ask for, after `start` plus hangupAfter seconds.
-LineReport Serve(const tamrin::chip::Options& options, bool hangUp,
+LineReport Serve(const tamrin::chip::Options& options, tamrin::chip::ChipInput& input, bool hangUp,
                  std::chrono::steady_clock::time_point start, bool& published) {
   LineReport report;
-  std::string error;
-  const auto port = tamrin::chip::PublishedPort::Open(options.link, error);
-  published = port != nullptr;
-  if (!port) {
-    std::fprintf(stderr, "tamrin-chip: %s\n", error.c_str());
+  const auto opened = tamrin::chip::PublishedPort::Open(options.link);
+  published = opened.Ok();
+  if (!opened) {
+    std::fprintf(stderr, "tamrin-chip: %s\n", opened.Reason().c_str());
     return report;
   }
+  const std::unique_ptr<tamrin::chip::PublishedPort>& port = *opened;
   std::printf("%s\n", port->Link().c_str());
   std::fflush(stdout);
 
-  tamrin::chip::Chip chip(options.seed);
+  tamrin::chip::Chip chip = tamrin::chip::MakeChip(options, input);
   tamrin::chip::PacedLine line(port->Near(), options.seed, options.dropRate, options.noiseRate);
   const bool watchInput = WatchInput();
   std::array<char, 4096> buffer{};
@@ -107,14 +109,17 @@ bool Pause(double seconds) {
 }
 
 int Run(const tamrin::chip::Options& options) {
+  auto input = tamrin::chip::LoadChipInput(options);
+  if (!input) return 1;
   const auto start = std::chrono::steady_clock::now();
   bool published = false;
-  LineReport report = Serve(options, options.hangupAfter > 0, start, published);
+  LineReport report = Serve(options, *input, options.hangupAfter > 0, start, published);
   if (!published) return 1;
   // The adapter plugged in again: a new line at the same path, with a chip just powered up.
   if (report.hungUp && options.returnAfter > 0 && Pause(options.returnAfter)) {
     // A chip just powered up keeps its own time: its pace starts with its line.
-    const LineReport again = Serve(options, false, std::chrono::steady_clock::now(), published);
+    const LineReport again =
+        Serve(options, *input, false, std::chrono::steady_clock::now(), published);
     if (!published) return 1;
     report.bytes += again.bytes;
     report.samples += again.samples;
@@ -145,21 +150,22 @@ bool WriteAll(int fd, std::string_view bytes) {
 // byte on; what the console sends is read and dropped.
 // The capture checked whole before the port is published; nothing when it cannot be played.
 std::optional<std::vector<tamrin::device::CaptureRecord>> LoadCapture(const std::string& path) {
-  std::string content;
-  std::string error;
-  if (!tamrin::chip::ReadCaptureFile(path, &content, &error)) {
-    std::fprintf(stderr, "tamrin-chip: cannot replay %s: %s\n", path.c_str(), error.c_str());
+  const tamrin::Result<std::string> content = tamrin::chip::ReadCaptureFile(path);
+  if (!content) {
+    std::fprintf(stderr, "tamrin-chip: cannot replay %s: %s\n", path.c_str(),
+                 content.Reason().c_str());
     return std::nullopt;
   }
-  tamrin::device::ParsedCapture parsed = tamrin::device::ParseCapture(content);
-  if (!parsed.error.empty()) {
-    std::fprintf(stderr, "tamrin-chip: cannot replay %s: %s\n", path.c_str(), parsed.error.c_str());
+  tamrin::Result<tamrin::device::PlayableCapture> parsed = tamrin::device::ParseCapture(*content);
+  if (!parsed) {
+    std::fprintf(stderr, "tamrin-chip: cannot replay %s: %s\n", path.c_str(),
+                 parsed.Reason().c_str());
     return std::nullopt;
   }
-  if (!parsed.warning.empty()) {
-    std::fprintf(stderr, "tamrin-chip: %s: %s\n", path.c_str(), parsed.warning.c_str());
+  if (!parsed->warning.empty()) {
+    std::fprintf(stderr, "tamrin-chip: %s: %s\n", path.c_str(), parsed->warning.c_str());
   }
-  return std::move(parsed.records);
+  return std::move(parsed->records);
 }
 
 int Replay(const tamrin::chip::Options& options) {
@@ -169,12 +175,12 @@ int Replay(const tamrin::chip::Options& options) {
   for (const auto& record : *records) {
     if (record.direction == tamrin::device::Direction::kReceived) received.push_back(&record);
   }
-  std::string error;
-  const auto port = tamrin::chip::PublishedPort::Open(options.link, error);
-  if (!port) {
-    std::fprintf(stderr, "tamrin-chip: %s\n", error.c_str());
+  const auto opened = tamrin::chip::PublishedPort::Open(options.link);
+  if (!opened) {
+    std::fprintf(stderr, "tamrin-chip: %s\n", opened.Reason().c_str());
     return 1;
   }
+  const std::unique_ptr<tamrin::chip::PublishedPort>& port = *opened;
   std::printf("%s\n", port->Link().c_str());
   std::fflush(stdout);
   const bool watchInput = WatchInput();
@@ -220,16 +226,16 @@ int Replay(const tamrin::chip::Options& options) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const auto parsed = tamrin::chip::ParseOptions(arguments);
-  if (!parsed.options) {
-    std::fprintf(stderr, "tamrin-chip: %s\nTry 'tamrin-chip --help'.\n", parsed.error.c_str());
+  const tamrin::Result<tamrin::chip::Options> parsed = tamrin::chip::ParseOptions(arguments);
+  if (!parsed) {
+    std::fprintf(stderr, "tamrin-chip: %s\nTry 'tamrin-chip --help'.\n", parsed.Reason().c_str());
     return 2;
   }
-  if (parsed.options->help) {
+  if (parsed->help) {
     std::fputs(tamrin::chip::HelpText().c_str(), stdout);
     return 0;
   }
-  if (parsed.options->version) {
+  if (parsed->version) {
     std::printf("tamrin-chip %s\n", TAMRIN_VERSION);
     return 0;
   }
@@ -238,6 +244,6 @@ int main(int argc, char** argv) {
   ::sigaction(SIGINT, &action, nullptr);
   ::sigaction(SIGTERM, &action, nullptr);
   ::signal(SIGPIPE, SIG_IGN);
-  if (!parsed.options->replay.empty()) return Replay(*parsed.options);
-  return Run(*parsed.options);
+  if (!parsed->replay.empty()) return Replay(*parsed);
+  return Run(*parsed);
 }
