@@ -48,6 +48,10 @@ constexpr int kWindowFontHeight = 11;
 constexpr int kRecordFlushPeriodMs = 1000;
 
 const char* const kWindowCaption = "Heart Rate Variability Processing Chip";
+// Rec's tooltip and error box when no default folder could be had (no home folder).
+const char* const kNoRecordBase =
+    "There is no default folder for recordings without a home folder: name one with "
+    "--record DIR";
 constexpr std::string_view kStartCaption = "Start";
 constexpr std::string_view kStopCaption = "Stop";
 constexpr std::string_view kOpenedStatus = "Open COM port: ";
@@ -515,6 +519,10 @@ void TForm1::ButtonRecClick(QObject*) {
 
 void TForm1::StartRecording() {
   if (Recording) return;
+  if (RecordBase.empty()) {
+    ShowRecording();
+    throw std::runtime_error(kNoRecordBase);
+  }
   tamrin::Result<std::unique_ptr<tamrin::record::Recorder>> started =
       tamrin::record::Recorder::Start(RecordBase, RecordSubject);
   if (started) Recording = std::move(started).Value();
@@ -557,6 +565,8 @@ void TForm1::ShowRecording() {
   ButtonRec.setIcon(Recording ? tamrin::widgets::RecordingDot() : QIcon());
   const std::string tip =
       Recording ? "Recording into " + tamrin::record::PathText(Recording->Folder())
-                : "Record into a new folder below " + tamrin::record::PathText(RecordBase);
+      : RecordBase.empty()
+          ? kNoRecordBase
+          : "Record into a new folder below " + tamrin::record::PathText(RecordBase);
   ButtonRec.setToolTip(QString::fromStdString(tip));
 }

@@ -1,6 +1,4 @@
 #include <QApplication>
-#include <QDir>
-#include <QStandardPaths>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -8,6 +6,7 @@
 
 #include "Tamrin_control.h"
 #include "app/ConsoleOptions.h"
+#include "app/DefaultRecordBase.h"
 #include "app/DisplayFailure.h"
 #include "app/DisplayTransport.h"
 #include "app/ProgramArguments.h"
@@ -18,12 +17,6 @@
 #include "widgets/Fonts.h"
 
 namespace {
-
-// Recordings go below the operator's documents folder unless --record names another.
-std::filesystem::path DefaultRecordBase() {
-  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  return tamrin::record::PathFromText(QDir(documents).filePath("Tamrin").toStdString());
-}
 
 // --report: the report of a recording, written without Qt, so that it needs no display.
 // Nothing it meets ends the program unexplained: an exception (memory, a path the system
@@ -139,7 +132,7 @@ int main(int argc, char** argv) {
       closeWindow();
     }
   });
-  Form1->RecordBase = options.recordBase.empty() ? DefaultRecordBase()
+  Form1->RecordBase = options.recordBase.empty() ? tamrin::app::DefaultRecordBase()
                                                  : tamrin::record::PathFromText(options.recordBase);
   Form1->show();
   // As the operator's press would, so that a failure shows in the error box.

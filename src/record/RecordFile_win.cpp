@@ -6,7 +6,9 @@
 #include <system_error>
 #include <utility>
 
+#include "record/PathText.h"
 #include "record/RecordFile.h"
+#include "record/WindowsNames.h"
 #include "win32/Text.h"
 
 namespace tamrin::record {
@@ -114,6 +116,8 @@ Result<NewFolder> MakeNewFolder(const std::filesystem::path& folder) {
 }
 
 Result<> MakeFolders(const std::filesystem::path& folder) {
+  // Windows fails such names with words that say nothing, or quietly makes another name.
+  if (Result<> named = CheckWindowsNames(PathText(folder)); !named) return named;
   std::error_code unusable;
   std::filesystem::create_directories(folder, unusable);
   // The code is an errno or a Windows error, whichever call of the library's failed; only its

@@ -27,7 +27,8 @@ std::string VirtualPortDirectory();
 // /dev/ttyACM<n>, /dev/ttyAMA<n>, /dev/rfcomm<n>, each family in ascending n; then the
 // terminals in the operator's virtual-port directory, by name. On Windows: "COM1" to "COM9",
 // then "\\.\COM10" to "\\.\COM256". Never clears the list; without a list it does nothing.
-// Probing changes no line setting and writes nothing.
+// Probing changes no line setting and writes nothing; the ports refused by another
+// program's flock alone are tried once more, all together after one short wait.
 void EnumComPorts(std::vector<std::string>* list, const SerialHost& host);
 
 // True when the device could be opened exclusively right now.

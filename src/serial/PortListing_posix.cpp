@@ -58,6 +58,41 @@ bool HasUartHardware(const SerialHost& host, const std::string& name) {
   return !(type >> value) || value != 0;
 }
 
+// What one look at a port found.
+enum class Probe { kFree, kFlocked, kRefused };
+
+Probe ProbePort(const std::string& path, const SerialHost& host) {
+  if (HeldByLockFile(host.lockDir, path)) return Probe::kRefused;
+  const Result<posix::UniqueFd> fd = OpenTerminal(path);
+  if (!fd) return Probe::kRefused;
+  const Result<TerminalLock> locked = LockTerminal(fd->Get());
+  if (!locked) return Probe::kRefused;
+  return *locked == TerminalLock::Taken ? Probe::kFree : Probe::kFlocked;
+}
+
+// The candidates that can be opened exclusively, in their order. Another console listing its
+// ports holds each for an instant: the ports refused by their lock alone are tried once more,
+// all together after one short wait, so that many ports held elsewhere cost one wait only.
+std::vector<std::string> FreePorts(const std::vector<std::string>& candidates,
+                                   const SerialHost& host) {
+  std::vector<Probe> found;
+  found.reserve(candidates.size());
+  for (const std::string& path : candidates)
+    found.push_back(ProbePort(path, host));
+  if (std::find(found.begin(), found.end(), Probe::kFlocked) != found.end()) {
+    std::this_thread::sleep_for(kProbeRetryDelay);
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+      if (found[i] == Probe::kFlocked) found[i] = ProbePort(candidates[i], host);
+    }
+  }
+  std::vector<std::string> free;
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    if (found[i] == Probe::kFree) free.push_back(candidates[i]);
+  }
+  return free;
+}
+
+// The family's ports in ascending number, each to be probed.
 void AppendFamily(std::vector<std::string>& list, const SerialHost& host,
                   const std::vector<std::string>& entries, std::string_view family) {
   std::vector<std::pair<long, const std::string*>> ports;
@@ -68,8 +103,7 @@ void AppendFamily(std::vector<std::string>& list, const SerialHost& host,
   std::sort(ports.begin(), ports.end());
   for (const auto& [number, name] : ports) {
     if (family == "ttyS" && !HasUartHardware(host, *name)) continue;
-    std::string path = host.deviceDir + "/" + *name;
-    if (PortAvailable(path, host)) list.push_back(std::move(path));
+    list.push_back(host.deviceDir + "/" + *name);
   }
 }
 
@@ -80,6 +114,7 @@ bool PrivateDirectory(const std::string& dir) {
          (info.st_mode & 077) == 0;
 }
 
+// The terminals in the operator's virtual-port directory, by name, each to be probed.
 void AppendVirtualPorts(std::vector<std::string>& list, const SerialHost& host) {
   if (host.virtualPortDir.empty() || !PrivateDirectory(host.virtualPortDir)) return;
   std::vector<std::string> names = DirectoryEntries(host.virtualPortDir);
@@ -88,33 +123,25 @@ void AppendVirtualPorts(std::vector<std::string>& list, const SerialHost& host) 
     std::string path = host.virtualPortDir + "/" + name;
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || !S_ISCHR(info.st_mode)) continue;
-    if (PortAvailable(path, host)) list.push_back(std::move(path));
+    list.push_back(std::move(path));
   }
 }
 
 }  // namespace
 
 bool PortAvailable(const std::string& path, const SerialHost& host) {
-  if (HeldByLockFile(host.lockDir, path)) return false;
-  for (int attempt = 0;; ++attempt) {
-    const Result<posix::UniqueFd> fd = OpenTerminal(path);
-    if (!fd) return false;
-    const Result<TerminalLock> locked = LockTerminal(fd->Get());
-    if (!locked) return false;
-    if (*locked == TerminalLock::Taken) return true;
-    if (attempt == 1) return false;
-    // Another console listing its ports holds each for an instant: a port refused by its
-    // lock alone is tried once more, a moment later.
-    std::this_thread::sleep_for(kProbeRetryDelay);
-  }
+  return !FreePorts({path}, host).empty();
 }
 
 void EnumComPorts(std::vector<std::string>* list, const SerialHost& host) {
   if (list == nullptr) return;
   const std::vector<std::string> entries = DirectoryEntries(host.deviceDir);
+  std::vector<std::string> candidates;
   for (const std::string_view family : kPortFamilies)
-    AppendFamily(*list, host, entries, family);
-  AppendVirtualPorts(*list, host);
+    AppendFamily(candidates, host, entries, family);
+  AppendVirtualPorts(candidates, host);
+  const std::vector<std::string> free = FreePorts(candidates, host);
+  list->insert(list->end(), free.begin(), free.end());
 }
 
 std::string VirtualPortDirectory() {

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,9 +26,12 @@ namespace tamrin::serial {
 namespace {
 
 // A program killed between creating its lock and writing its PID leaves a lock that names
-// nobody. It holds the port for this long only, so that a program still writing its lock is
-// not robbed of it.
+// nobody. It holds the port only while its time stamp is this close to now, so that a program
+// still writing its lock is not robbed of it; a stamp far ahead (the clock set back since) is
+// as stale as an old one.
 constexpr std::time_t kUnwrittenLockSeconds = 5;
+// Ours is written under a name no other program looks at, then put in place whole.
+constexpr const char* kTemporaryLockName = "/LTMP.XXXXXX";
 // Room for a PID in any of the usual layouts ("%10d\n", "%d", "%10d name user\n"); what a
 // lock holds beyond it is never read.
 constexpr std::size_t kLockTextLimit = 32;
@@ -99,61 +103,144 @@ std::optional<pid_t> NamedPid(int fd) {
   return static_cast<pid_t>(pid);
 }
 
+enum class Opened { kYes, kNo, kCannotTell };
+
 // Whether the process has the device open; where its descriptors cannot be read (another
-// user's process), whether the lock is the operator's own.
-bool HasDeviceOpen(pid_t pid, const Device& device, uid_t lockOwner) {
+// user's process), nobody can tell.
+Opened HasDeviceOpen(pid_t pid, const Device& device) {
   const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
   const std::unique_ptr<DIR, CloseDirectory> stream(::opendir(fds.c_str()));
-  if (!stream || !device.number) return lockOwner == ::getuid();
+  if (!stream || !device.number) return Opened::kCannotTell;
   while (const dirent* entry = ::readdir(stream.get())) {
     struct stat info {};
     if (::stat((fds + "/" + entry->d_name).c_str(), &info) == 0 && S_ISCHR(info.st_mode) &&
         info.st_rdev == *device.number) {
-      return true;
+      return Opened::kYes;
     }
   }
-  return false;
+  return Opened::kNo;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 // kNone: no lock at that name (nothing, or something that is no regular file, or a lock of
-// another device's); kStale: a lock nobody holds any more, to be removed.
+// another device's); kStale: a lock nobody holds any more, to be replaced.
 enum class LockState { kNone, kStale, kHeld };
 enum class LockName { kAfterDevice, kAfterChosenPath };
 
-LockState StateOf(const std::string& lockPath, const Device& device, LockName name) {
-  // Looked at before it is opened: opening a FIFO or a device could block or act on it.
+// A lock as found: its state, and while it is open, the file itself.
+struct Inspection {
+  LockState state = LockState::kNone;
+  posix::UniqueFd fd;
   struct stat info {};
-  if (::lstat(lockPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return LockState::kNone;
-  const posix::UniqueFd fd(
-      ::open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (fd.Valid() && (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode))) {
-    return LockState::kNone;
+};
+
+bool NamesNobodyForLong(const struct stat& info) {
+  const std::time_t age = std::time(nullptr) - info.st_mtime;
+  return age >= kUnwrittenLockSeconds || age <= -kUnwrittenLockSeconds;
+}
+
+// A live process holds a lock only while it has the device open: a PID reused since its
+// program died, or planted in the world-writable lock folder, holds nothing. Where that
+// cannot be told, a lock after the device counts, and one after the chosen path (shared by
+// every user's chip0) only when it is the operator's own.
+LockState StateOfLive(pid_t pid, const Device& device, LockName name, uid_t lockOwner) {
+  switch (HasDeviceOpen(pid, device)) {
+    case Opened::kYes:
+      return LockState::kHeld;
+    case Opened::kNo:
+      return name == LockName::kAfterDevice ? LockState::kStale : LockState::kNone;
+    case Opened::kCannotTell:
+      break;
   }
-  const std::optional<pid_t> pid = fd.Valid() ? NamedPid(fd.Get()) : std::nullopt;
+  return name == LockName::kAfterDevice || lockOwner == ::getuid() ? LockState::kHeld
+                                                                   : LockState::kNone;
+}
+
+Inspection Inspect(const std::string& lockPath, const Device& device, LockName name) {
+  Inspection found;
+  // Looked at before it is opened: opening a FIFO or a device could block or act on it.
+  if (::lstat(lockPath.c_str(), &found.info) != 0 || !S_ISREG(found.info.st_mode)) return found;
+  found.fd =
+      posix::UniqueFd(::open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (found.fd.Valid() &&
+      (::fstat(found.fd.Get(), &found.info) != 0 || !S_ISREG(found.info.st_mode))) {
+    return found;
+  }
+  const std::optional<pid_t> pid = found.fd.Valid() ? NamedPid(found.fd.Get()) : std::nullopt;
   if (!pid) {
-    const bool young = std::time(nullptr) - info.st_mtime < kUnwrittenLockSeconds;
-    return young ? LockState::kHeld : LockState::kStale;
+    found.state = NamesNobodyForLong(found.info) ? LockState::kStale : LockState::kHeld;
+  } else if (!Alive(*pid)) {
+    found.state = LockState::kStale;
+  } else {
+    found.state = StateOfLive(*pid, device, name, found.info.st_uid);
   }
-  if (!Alive(*pid)) return LockState::kStale;
-  // A name after the path's last part is shared by every user's chip0: such a lock is about
-  // this device only when its process has it open.
-  if (name == LockName::kAfterChosenPath && !HasDeviceOpen(*pid, device, info.st_uid)) {
-    return LockState::kNone;
-  }
-  return LockState::kHeld;
+  return found;
 }
 
 bool HeldByChosenPathLock(const std::string& lockDir, const std::string& chosenPath,
                           const Device& device) {
   const std::string chosen = ChosenPathLock(lockDir, chosenPath);
   return chosen != DeviceLockPath(lockDir, device) &&
-         StateOf(chosen, device, LockName::kAfterChosenPath) == LockState::kHeld;
+         Inspect(chosen, device, LockName::kAfterChosenPath).state == LockState::kHeld;
 }
 
 bool Exists(const std::string& path) {
   struct stat info {};
   return ::lstat(path.c_str(), &info) == 0;
 }
+
+// Whether the file at path is still the one judged: another program may have put its own
+// lock there since.
+bool StillAt(const std::string& path, const struct stat& judged) {
+  struct stat now {};
+  return ::lstat(path.c_str(), &now) == 0 && SameFile(now, judged);
+}
+
+// Our lock, written whole under a temporary name in the lock folder, removed with it unless
+// it was put in place.
+class TemporaryLock {
+ public:
+  explicit TemporaryLock(const std::string& lockDir) : path_(lockDir + kTemporaryLockName) {
+    const posix::UniqueFd fd(::mkostemp(path_.data(), O_CLOEXEC));
+    if (!fd.Valid()) {
+      path_.clear();
+      return;
+    }
+    std::array<char, 16> text{};
+    const int length = std::snprintf(text.data(), text.size(), "%10d\n", ::getpid());
+    if (::fchmod(fd.Get(), 0644) != 0 ||
+        ::write(fd.Get(), text.data(), static_cast<std::size_t>(length)) != length ||
+        ::fstat(fd.Get(), &info_) != 0) {
+      ::unlink(path_.c_str());
+      path_.clear();
+    }
+  }
+  TemporaryLock(const TemporaryLock&) = delete;
+  TemporaryLock& operator=(const TemporaryLock&) = delete;
+  ~TemporaryLock() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+
+  bool Written() const { return !path_.empty(); }
+  const struct stat& Info() const { return info_; }
+  // Puts it at lockPath only where nothing is: false when something is there.
+  bool LinkTo(const std::string& lockPath) const {
+    return ::link(path_.c_str(), lockPath.c_str()) == 0;
+  }
+  // Puts it at lockPath in place of what is there.
+  bool RenameTo(const std::string& lockPath) {
+    if (::rename(path_.c_str(), lockPath.c_str()) != 0) return false;
+    path_.clear();
+    return true;
+  }
+
+ private:
+  std::string path_;
+  struct stat info_ {};
+};
 
 Failure Busy() {
   return Failure{BusyReason()};
@@ -177,17 +264,19 @@ std::string LockFileName(std::string_view realDevicePath) {
 
 bool HeldByLockFile(const std::string& lockDir, const std::string& devicePath) {
   const Device device = DeviceAtPath(devicePath);
-  return StateOf(DeviceLockPath(lockDir, device), device, LockName::kAfterDevice) ==
+  return Inspect(DeviceLockPath(lockDir, device), device, LockName::kAfterDevice).state ==
              LockState::kHeld ||
          HeldByChosenPathLock(lockDir, devicePath, device);
 }
 
-PortLockFile::PortLockFile(PortLockFile&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+PortLockFile::PortLockFile(PortLockFile&& other) noexcept
+    : path_(std::exchange(other.path_, {})), file_(other.file_) {}
 
 PortLockFile& PortLockFile::operator=(PortLockFile&& other) noexcept {
   if (this != &other) {
     Release();
     path_ = std::exchange(other.path_, {});
+    file_ = other.file_;
   }
   return *this;
 }
@@ -198,22 +287,14 @@ Result<> PortLockFile::Take(const std::string& lockDir, const std::string& chose
   const Device device = DeviceOfDescriptor(deviceFd, chosenPath);
   if (HeldByChosenPathLock(lockDir, chosenPath, device)) return Busy();
   const std::string path = DeviceLockPath(lockDir, device);
-  // One retry: a stale lock of a dead process is removed and taken over once.
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    const posix::UniqueFd fd(
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (fd.Valid()) {
-      std::array<char, 16> text{};
-      const int length = std::snprintf(text.data(), text.size(), "%10d\n", ::getpid());
-      if (::write(fd.Get(), text.data(), static_cast<std::size_t>(length)) != length) {
-        ::unlink(path.c_str());
-        return {};
-      }
-      path_ = path;
-      return {};
-    }
-    if (errno != EEXIST) return {};  // no usable lock directory: flock and TIOCEXCL remain
-    switch (StateOf(path, device, LockName::kAfterDevice)) {
+  TemporaryLock ours(lockDir);
+  if (!ours.Written()) return {};  // no usable lock folder: flock and TIOCEXCL remain
+  // A few rounds: each finds the lock gone, stale, or replaced since it was judged.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (ours.LinkTo(path)) return Own(path, ours.Info());
+    if (errno != EEXIST) return {};
+    const Inspection found = Inspect(path, device, LockName::kAfterDevice);
+    switch (found.state) {
       case LockState::kHeld:
         return Busy();
       case LockState::kNone:
@@ -222,18 +303,33 @@ Result<> PortLockFile::Take(const std::string& lockDir, const std::string& chose
         if (Exists(path)) return {};
         continue;
       case LockState::kStale:
-        // A dead owner holds nothing, even when its file cannot be removed (another user's
-        // file in the sticky lock directory): then flock and TIOCEXCL alone guard the port.
-        if (::unlink(path.c_str()) != 0 && errno != ENOENT) return {};
-        continue;
+        // Another console taking the same stale lock over holds its flock meanwhile.
+        if (found.fd.Valid() && ::flock(found.fd.Get(), LOCK_EX | LOCK_NB) != 0) return Busy();
+        if (!StillAt(path, found.info)) continue;  // replaced since: judged again
+        if (ours.RenameTo(path)) return Own(path, ours.Info());
+        // A dead owner holds nothing, even when its file cannot be replaced (another user's
+        // file in the sticky lock folder): then flock and TIOCEXCL alone guard the port.
+        return {};
     }
   }
   return Busy();
 }
 
+Result<> PortLockFile::Own(const std::string& path, const struct stat& file) {
+  path_ = path;
+  file_ = FileId{file.st_dev, file.st_ino};
+  return {};
+}
+
 void PortLockFile::Release() {
   if (path_.empty()) return;
-  ::unlink(path_.c_str());
+  // Removed only while it is still ours: another program that judged it stale may have put
+  // its own in its place.
+  struct stat info {};
+  if (::lstat(path_.c_str(), &info) == 0 && info.st_dev == file_.device &&
+      info.st_ino == file_.inode) {
+    ::unlink(path_.c_str());
+  }
   path_.clear();
 }
 

@@ -8,6 +8,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
 
 #include "posix/ErrorText.h"
 
@@ -15,14 +20,43 @@ namespace tamrin::serial {
 
 namespace {
 
-// The pseudo-terminal multiplexer (/dev/ptmx, /dev/pts/ptmx) makes a new master at every
-// open: it leads to no chip.
-constexpr unsigned kPtmxMajor = 5;
+// Devices that lead to no chip: the pseudo-terminal multiplexer (/dev/ptmx, /dev/pts/ptmx)
+// makes a new master at every open, and /dev/tty is whatever terminal the console was started
+// from, which the console would set raw and leave so.
+constexpr unsigned kTtyMajor = 5;
+constexpr unsigned kControllingTtyMinor = 0;
 constexpr unsigned kPtmxMinor = 2;
+// /proc/<pid>/stat's seventh field: the controlling terminal's device number, its minor in
+// bits 0-7 and 20-31, its major in bits 8-19 (0 for none).
+constexpr int kTtyField = 7;
 
-bool IsPtmx(const struct stat& info) {
-  return S_ISCHR(info.st_mode) && major(info.st_rdev) == kPtmxMajor &&
-         minor(info.st_rdev) == kPtmxMinor;
+// The device number of this process's controlling terminal, where it has one and /proc says.
+std::optional<dev_t> ControllingTerminal() {
+  std::ifstream stat("/proc/self/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return std::nullopt;
+  // The second field, the program's name in parentheses, may hold blanks and parentheses.
+  const auto nameEnd = line.rfind(')');
+  if (nameEnd == std::string::npos) return std::nullopt;
+  std::istringstream fields(line.substr(nameEnd + 1));
+  std::string skipped;
+  for (int index = 3; index < kTtyField; ++index)
+    fields >> skipped;
+  long field = 0;  // printed signed
+  if (!(fields >> field) || field == 0) return std::nullopt;
+  const auto number = static_cast<std::uint32_t>(field);
+  const auto majorPart = static_cast<unsigned>((number >> 8) & 0xfff);
+  const auto minorPart = static_cast<unsigned>((number & 0xff) | ((number >> 12) & 0xfff00));
+  return makedev(majorPart, minorPart);
+}
+
+bool IsNoPort(const struct stat& info) {
+  if (!S_ISCHR(info.st_mode)) return false;
+  if (major(info.st_rdev) == kTtyMajor &&
+      (minor(info.st_rdev) == kControllingTtyMinor || minor(info.st_rdev) == kPtmxMinor)) {
+    return true;
+  }
+  return info.st_rdev == ControllingTerminal();
 }
 
 Failure NoTerminal() {
@@ -33,11 +67,11 @@ Failure NoTerminal() {
 
 Result<posix::UniqueFd> OpenTerminal(const std::string& path) {
   struct stat before {};
-  if (::stat(path.c_str(), &before) == 0 && IsPtmx(before)) return NoTerminal();
+  if (::stat(path.c_str(), &before) == 0 && IsNoPort(before)) return NoTerminal();
   posix::UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!fd.Valid()) return Failure{posix::ErrorText(errno)};
   struct stat info {};
-  if (::fstat(fd.Get(), &info) != 0 || !S_ISCHR(info.st_mode) || IsPtmx(info) ||
+  if (::fstat(fd.Get(), &info) != 0 || !S_ISCHR(info.st_mode) || IsNoPort(info) ||
       ::isatty(fd.Get()) != 1) {
     return NoTerminal();
   }

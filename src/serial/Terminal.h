@@ -9,9 +9,9 @@
 namespace tamrin::serial {
 
 // Opens a serial device without making it the controlling terminal and without blocking.
-// Anything that is not a character device and a terminal, and the pseudo-terminal
-// multiplexer, are refused as no terminal (ENOTTY's reason) before any setting is changed or
-// anything written.
+// Anything that is not a character device and a terminal, the pseudo-terminal multiplexer,
+// /dev/tty and the console's own controlling terminal are refused as no terminal (ENOTTY's
+// reason) before any setting is changed or anything written.
 Result<posix::UniqueFd> OpenTerminal(const std::string& path);
 
 // Whether LockTerminal took the device, or found it held elsewhere.

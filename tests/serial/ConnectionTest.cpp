@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,8 +13,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <array>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -119,8 +122,9 @@ TEST_F(Connection, PortHeldElsewhereIsNotListedAndCannotBeOpened) {
   }
 }
 
+// The live holder is the test itself, which keeps the chip's far end open.
 TEST_F(Connection, LiveLockFileHoldsThePortAndAStaleOneDoesNot) {
-  WriteLockFile(chip_.Path(), ::getppid());
+  WriteLockFile(chip_.Path(), ::getpid());
   Form().PortSelEnter(nullptr);
   EXPECT_TRUE(Form().PortSel.Items().empty());
   Form().ComPort1->Port = ChipPort();
@@ -330,6 +334,34 @@ TEST_F(Listing, VirtualPortsOnlyFromAPrivateDirectory) {
   std::vector<std::string> list;
   serial::EnumComPorts(&list, linked);
   EXPECT_TRUE(list.empty()) << "a link, not a directory";
+}
+
+// Ports refused by another program's flock alone are tried once more all together, after
+// one wait, rather than each after a wait of its own: every first probe comes before any
+// second one. The probes are the opens of each device, in the order inotify tells them.
+TEST_F(Listing, PortsRefusedByTheirFlockAreTriedAgainTogether) {
+  const std::vector<const PseudoTerminal*> held = {&a_, &b_, &c_};
+  const posix::UniqueFd watch(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
+  ASSERT_TRUE(watch.Valid());
+  std::vector<posix::UniqueFd> holders;
+  std::map<int, std::string> nameOfWatch;
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    const std::string name = "chip" + std::to_string(i);
+    PublishVirtualPort(name, held[i]->Path());
+    holders.push_back(OpenElsewhere(held[i]->Path()));
+    ASSERT_EQ(::flock(holders.back().Get(), LOCK_EX | LOCK_NB), 0);
+    nameOfWatch[::inotify_add_watch(watch.Get(), held[i]->Path().c_str(), IN_OPEN)] = name;
+  }
+  EXPECT_TRUE(Listed().empty());
+  std::vector<std::string> probes;
+  alignas(inotify_event) std::array<char, 4096> events{};
+  const ssize_t length = ::read(watch.Get(), events.data(), events.size());
+  for (ssize_t at = 0; at < length;) {
+    const auto* event = reinterpret_cast<const inotify_event*>(events.data() + at);
+    probes.push_back(nameOfWatch[event->wd]);
+    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+  }
+  EXPECT_EQ(probes, (Lines{"chip0", "chip1", "chip2", "chip0", "chip1", "chip2"}));
 }
 
 TEST_F(Listing, AFreedPortReturnsAtTheNextRefill) {

@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/fanotify.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -61,9 +64,24 @@ std::string Pid(pid_t pid) {
   return std::string(6, ' ') + std::to_string(pid) + "\n";
 }
 
+// The PID the lock at path names, or 0.
+pid_t NamedPid(const std::string& path) {
+  std::ifstream lock(path);
+  pid_t pid = 0;
+  lock >> pid;
+  return pid;
+}
+
 // A process that is alive and has nothing open of the chip's.
 pid_t LiveStranger() {
   return ::getppid();
+}
+
+pid_t DeadPid() {
+  const pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  ::waitpid(dead, nullptr, 0);
+  return dead;
 }
 
 class LockFiles : public SerialFixture {
@@ -95,8 +113,10 @@ struct LockCase {
   bool holds;
 };
 
-// Anything at a lock's name that is no regular file, or names no live process, or (named
-// after the chosen path) names a process that has another device open, leaves the port free.
+// Anything at a lock's name that is no regular file, or names no live process, or names a
+// process that has another device open, leaves the port free; so does a lock naming nobody
+// whose time stamp is far from now, either way. The live holder is the test itself, which
+// keeps the chip's far end open.
 TEST_F(LockFiles, OnlyALockOfALiveHolderHoldsThePort) {
   constexpr std::time_t kOld = 60;
   const std::vector<LockCase> cases = {
@@ -110,20 +130,31 @@ TEST_F(LockFiles, OnlyALockOfALiveHolderHoldsThePort) {
          EXPECT_EQ(::symlink((Host().lockDir + "/elsewhere").c_str(), p.c_str()), 0);
        },
        false, false},
-      {"live holder", [](const std::string& p) { WriteText(p, Pid(LiveStranger())); }, false, true},
-      {"live holder, bare PID", [](const std::string& p) { WriteText(p, "1"); }, false, true},
+      {"live holder", [](const std::string& p) { WriteText(p, Pid(::getpid())); }, false, true},
+      {"live holder, bare PID",
+       [](const std::string& p) { WriteText(p, std::to_string(::getpid())); }, false, true},
       {"live holder, name and user after the PID",
-       [](const std::string& p) { WriteText(p, "       1 minicom root\n"); }, false, true},
-      {"dead holder",
        [](const std::string& p) {
-         const pid_t dead = ::fork();
-         if (dead == 0) ::_exit(0);
-         ::waitpid(dead, nullptr, 0);
-         WriteText(p, Pid(dead));
+         WriteText(p, "   " + std::to_string(::getpid()) + " minicom root\n");
        },
-       false, false},
+       false, true},
+      {"live process that has another device open",
+       [](const std::string& p) { WriteText(p, Pid(LiveStranger())); }, false, false},
+      {"dead holder", [](const std::string& p) { WriteText(p, Pid(DeadPid())); }, false, false},
       {"empty, just made", [](const std::string& p) { WriteText(p, ""); }, false, true},
       {"garbage, just made", [](const std::string& p) { WriteText(p, "pid?"); }, false, true},
+      {"empty, stamped a minute ahead (the clock set back)",
+       [](const std::string& p) {
+         WriteText(p, "");
+         Age(p, -kOld);
+       },
+       false, false},
+      {"garbage, stamped a day ahead",
+       [](const std::string& p) {
+         WriteText(p, "pid?");
+         Age(p, -24 * 3600);
+       },
+       false, false},
       {"empty, old",
        [](const std::string& p) {
          WriteText(p, "");
@@ -205,10 +236,82 @@ TEST_F(LockFiles, AnOldLockNamingNobodyIsTakenOver) {
   EXPECT_EQ(owner, ::getpid());
 }
 
-// Another user's lock after the chosen path, where that user's process cannot be looked
-// into: it counts only when it is the operator's own. The operator is played by a child
-// without root's rights; the lock names a live process of root's.
-TEST_F(LockFiles, AnotherUsersLockAfterTheChosenPathHoldsOnlyTheirOwnPort) {
+// What is at the lock's name when the console lets go is removed only while it is still the
+// console's own: a lock another program put in its place (judging ours stale) stays.
+TEST_F(LockFiles, ReleaseRemovesOnlyTheConsolesOwnLock) {
+  const posix::UniqueFd device = OpenElsewhere(ChipPort());
+  for (const bool replaced : {false, true}) {
+    SCOPED_TRACE(replaced ? "replaced by another program's" : "still the console's");
+    serial::PortLockFile lock;
+    ASSERT_TRUE(Succeeded(lock.Take(Host().lockDir, ChipPort(), device.Get())));
+    ASSERT_EQ(NamedPid(DeviceLock()), ::getpid());
+    if (replaced) {
+      const std::string theirs = Host().lockDir + "/theirs";
+      WriteText(theirs, Pid(LiveStranger()));
+      ASSERT_EQ(::rename(theirs.c_str(), DeviceLock().c_str()), 0);
+    }
+    lock.Release();
+    if (replaced) {
+      EXPECT_EQ(NamedPid(DeviceLock()), LiveStranger());
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(DeviceLock()));
+    }
+    ::unlink(DeviceLock().c_str());
+  }
+}
+
+// Another program that puts its lock in place of a stale one while the console is judging
+// that stale one keeps its lock: the console looks again before it puts its own in place.
+// The other program is held up in the console's open of the stale lock by fanotify, and
+// moves its own lock into place then; it has the chip open, inherited from the test.
+TEST_F(LockFiles, ALockPutInPlaceWhileTheStaleOneIsJudgedIsKept) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, for fanotify";
+  WriteText(DeviceLock(), Pid(DeadPid()));
+  std::array<int, 2> ready{};
+  ASSERT_EQ(::pipe(ready.data()), 0);
+  const pid_t other = ::fork();
+  if (other == 0) {
+    const int watch = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY);
+    const bool marked = watch >= 0 && ::fanotify_mark(watch, FAN_MARK_ADD, FAN_OPEN_PERM, AT_FDCWD,
+                                                      DeviceLock().c_str()) == 0;
+    const char answer = marked ? 'y' : 'n';
+    if (::write(ready[1], &answer, 1) != 1 || !marked) ::_exit(0);
+    for (bool moved = false;; moved = true) {
+      fanotify_event_metadata event{};
+      if (::read(watch, &event, sizeof event) < static_cast<ssize_t>(sizeof event)) ::_exit(0);
+      if (!moved) {
+        const std::string theirs = Host().lockDir + "/theirs";
+        WriteText(theirs, Pid(::getpid()));
+        ::rename(theirs.c_str(), DeviceLock().c_str());
+      }
+      const fanotify_response allow{event.fd, FAN_ALLOW};
+      if (::write(watch, &allow, sizeof allow) != sizeof allow) ::_exit(0);
+      ::close(event.fd);
+    }
+  }
+  char answer = 0;
+  const bool watching = ::read(ready[0], &answer, 1) == 1 && answer == 'y';
+  Result<> taken;
+  if (watching) {
+    const posix::UniqueFd device = OpenElsewhere(ChipPort());
+    serial::PortLockFile lock;
+    taken = lock.Take(Host().lockDir, ChipPort(), device.Get());
+    EXPECT_EQ(NamedPid(DeviceLock()), other) << "the other program's lock was lost";
+  }
+  ::kill(other, SIGKILL);
+  ::waitpid(other, nullptr, 0);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  if (!watching) GTEST_SKIP() << "no fanotify here";
+  ASSERT_FALSE(taken.Ok());
+  EXPECT_EQ(taken.Reason(), std::strerror(EBUSY));
+}
+
+// A lock naming another user's live process, whose descriptors cannot be looked into: one
+// after the device counts, one after the chosen path (every user's chip0 shares that name)
+// only when it is the operator's own. The operator is played by a child without root's
+// rights; the lock names a live process of root's.
+TEST_F(LockFiles, LocksOfAnotherUsersProcessCountByTheirName) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, to play another user";
   constexpr uid_t kOperator = 65534;
   ::chmod(root_.path().toStdString().c_str(), 0755);
@@ -216,18 +319,27 @@ TEST_F(LockFiles, AnotherUsersLockAfterTheChosenPathHoldsOnlyTheirOwnPort) {
   ::chmod(chip_.Path().c_str(), 0666);
   ASSERT_EQ(::chown(Host().virtualPortDir.c_str(), kOperator, kOperator), 0);
   ASSERT_EQ(::chown(ChipPort().c_str(), kOperator, kOperator), 0);
-  for (const bool operatorsOwn : {false, true}) {
-    SCOPED_TRACE(operatorsOwn ? "the operator's lock" : "another user's lock");
-    WriteText(ChosenPathLock(), Pid(::getpid()));
-    if (operatorsOwn) {
-      ASSERT_EQ(::lchown(ChosenPathLock().c_str(), kOperator, kOperator), 0);
+  struct Case {
+    const char* what;
+    bool afterChosenPath;
+    bool operatorsOwn;
+    bool holds;
+  };
+  for (const Case& lock : {Case{"after the chosen path, another user's", true, false, false},
+                           Case{"after the chosen path, the operator's", true, true, true},
+                           Case{"after the device, another user's", false, false, true}}) {
+    SCOPED_TRACE(lock.what);
+    const std::string path = lock.afterChosenPath ? ChosenPathLock() : DeviceLock();
+    WriteText(path, Pid(::getpid()));
+    if (lock.operatorsOwn) {
+      ASSERT_EQ(::lchown(path.c_str(), kOperator, kOperator), 0);
     }
     const int held = InChild([this] {
       if (::setgid(kOperator) != 0 || ::setuid(kOperator) != 0) return 3;
       return serial::HeldByLockFile(Host().lockDir, ChipPort()) ? 1 : 0;
     });
-    EXPECT_EQ(held, operatorsOwn ? 1 : 0) << "3: no unprivileged user";
-    ::unlink(ChosenPathLock().c_str());
+    EXPECT_EQ(held, lock.holds ? 1 : 0) << "3: no unprivileged user";
+    ::unlink(path.c_str());
   }
 }
 
@@ -252,6 +364,29 @@ TEST_F(LockFiles, TheMultiplexerIsNoPort) {
       serial::OpenTerminal(Host().virtualPortDir + "/chip1");
   ASSERT_FALSE(multiplexer.Ok());
   EXPECT_EQ(multiplexer.Reason(), std::strerror(ENOTTY));
+}
+
+// The console's own controlling terminal, by /dev/tty or by its own path, is no port: the
+// console would set its own terminal raw. Played by a child in a session of its own, whose
+// controlling terminal is a pseudo-terminal.
+TEST_F(LockFiles, TheControllingTerminalIsNoPort) {
+  const int outcome = InChild([this] {
+    ::signal(SIGHUP, SIG_IGN);  // its terminal hangs up when the child ends
+    const PseudoTerminal own;
+    if (::setsid() < 0 || ::ioctl(own.Far(), TIOCSCTTY, 0) != 0) return 8;
+    PublishVirtualPort("ctty", "/dev/tty");
+    PublishVirtualPort("own", own.Path());
+    std::vector<std::string> listed;
+    serial::EnumComPorts(&listed, Host());
+    int found = listed == std::vector<std::string>{ChipPort()} ? 0 : 1;
+    for (const char* name : {"ctty", "own"}) {
+      const Result<posix::UniqueFd> opened =
+          serial::OpenTerminal(Host().virtualPortDir + "/" + name);
+      if (opened.Ok() || opened.Reason() != std::strerror(ENOTTY)) found |= 2;
+    }
+    return found;
+  });
+  EXPECT_EQ(outcome, 0) << "1: listed, 2: opened, 8: no controlling terminal to play with";
 }
 
 }  // namespace

@@ -34,6 +34,26 @@ TEST_F(RecordingFromTheWindow, TheButtonNamesWhereRecordingsGoOnceTheWindowShows
   EXPECT_FALSE(fs::exists(Scratch() / "recordings")) << "nothing is made before Rec";
 }
 
+// Without a home folder no default folder for recordings can be had: Rec says so, and how
+// to name one, on its tooltip and, pressed, in an error box; nothing is made anywhere.
+TEST_F(RecordingFromTheWindow, WithoutADefaultFolderRecSaysHowToNameOne) {
+  const std::string noFolder =
+      "There is no default folder for recordings without a home folder: name one with "
+      "--record DIR";
+  const fs::path workingFolder = fs::current_path();
+  fs::create_directory(Scratch() / "working");
+  fs::current_path(Scratch() / "working");
+  Form().RecordBase.clear();
+  Form().show();
+  EXPECT_EQ(Form().ButtonRec.toolTip().toStdString(), noFolder);
+  Form().ButtonRec.click();
+  fs::current_path(workingFolder);
+  EXPECT_EQ(errors_.messages, std::vector<std::string>{noFolder});
+  EXPECT_FALSE(Form().ButtonRec.isChecked());
+  EXPECT_EQ(Form().Recording, nullptr);
+  EXPECT_TRUE(fs::is_empty(Scratch() / "working")) << "recorded into the working folder";
+}
+
 TEST_F(RecordingFromTheWindow, AFailingWriteEndsTheRecordingAndReceivingGoesOn) {
   Form().RecordBase = Scratch() / "recordings";
   Connect();

@@ -32,7 +32,7 @@ add_executable(form_tests ${TAMRIN_FORM_TESTS}
 target_include_directories(form_tests PRIVATE support)
 target_link_libraries(form_tests PRIVATE tamrin_window tamrin_app gtest Qt6::Test)
 
-add_executable(record_tests ${TAMRIN_RECORD_TESTS}
+add_executable(record_tests ${TAMRIN_RECORD_TESTS} windows/RecordFolderNamesTest.cpp
   support/RemoteReader_win.cpp support/SessionJson.cpp support/SessionJson.h)
 target_include_directories(record_tests PRIVATE support)
 target_link_libraries(record_tests PRIVATE tamrin_record Qt6::Core gtest_main)
