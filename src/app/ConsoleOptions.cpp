@@ -36,6 +36,9 @@ options:
   --subject CODE   the patient code written into the recordings' signal.edf
                    (EDF+ rules: spaces and other bytes outside printable ASCII
                    become underscores, at most 72 bytes); without it the code is X
+  --report FOLDER  write the HRV report of the recording in FOLDER (report.html,
+                   one page for any browser, and measures.csv, both in FOLDER),
+                   print the report's path and exit; opens no window
   --help           show this text
   --version        print the version
 
@@ -71,9 +74,17 @@ Result<ConsoleOptions> ParseConsoleOptions(const std::vector<std::string>& argum
         return Failure{"--subject needs a code"};
       }
       options.subject = words[++i];
+    } else if (name == "--report") {
+      if (i + 1 >= words.size() || words[i + 1].empty()) {
+        return Failure{"--report needs a recording's folder"};
+      }
+      options.reportFolder = words[++i];
     } else {
       return Failure{"unknown option: " + name};
     }
+  }
+  if (!options.reportFolder.empty() && !options.recordBase.empty()) {
+    return Failure{"--report writes a report and exits: it cannot record too"};
   }
   return options;
 }

@@ -8,8 +8,9 @@
 namespace tamrin::app {
 
 struct ConsoleOptions {
-  std::string recordBase;  // --record DIR: record from the start, below DIR; empty: not
-  std::string subject;     // --subject CODE: the patient code of the recordings' EDF+
+  std::string recordBase;    // --record DIR: record from the start, below DIR; empty: not
+  std::string subject;       // --subject CODE: the patient code of the recordings' EDF+
+  std::string reportFolder;  // --report FOLDER: write that recording's report, no window
   bool help = false;
   bool version = false;
   // Qt's own options (-platform NAME, -display NAME, ...), handed to Qt as they came.

@@ -12,10 +12,31 @@
 #include "app/ProgramArguments.h"
 #include "app/QuitSignals.h"
 #include "record/PathText.h"
+#include "report/Report.h"
 #include "widgets/ErrorBox.h"
 #include "widgets/Fonts.h"
 
 namespace {
+
+// --report: the report of a recording, written without Qt, so that it needs no display.
+// Nothing it meets ends the program unexplained: an exception (memory, a path the system
+// refuses) is one more reason.
+int WriteReport(const std::string& folder) noexcept {
+  std::string reason;
+  try {
+    const tamrin::Result<std::filesystem::path> report =
+        tamrin::report::WriteReport(tamrin::record::PathFromText(folder));
+    if (report) {
+      std::printf("%s\n", tamrin::record::PathText(*report).c_str());
+      return 0;
+    }
+    reason = report.Reason();
+  } catch (const std::exception& error) {
+    reason = error.what();
+  }
+  std::fprintf(stderr, "tamrin: cannot report on %s: %s\n", folder.c_str(), reason.c_str());
+  return 1;
+}
 
 // Qt aborts when it finds no display to open; the console says so instead. Only the
 // platforms that need one are asked: offscreen, vnc and the like need none.
@@ -63,6 +84,7 @@ int main(int argc, char** argv) {
     std::printf("tamrin %s\n", TAMRIN_VERSION);
     return 0;
   }
+  if (!options.reportFolder.empty()) return WriteReport(options.reportFolder);
   if (LacksDisplay(options)) {
     std::fputs(
         "tamrin: cannot open the display (DISPLAY is not set); it needs a graphical session\n",

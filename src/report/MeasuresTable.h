@@ -1,0 +1,37 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "analysis/Beat.h"
+#include "analysis/SessionAnalysis.h"
+#include "report/ChipFigures.h"
+#include "report/ReportsCsv.h"
+
+namespace tamrin::report {
+
+// One line of the table of measures: the session or one of its five-minute segments.
+struct MeasuresRow {
+  std::string label;  // "Session", "0:00-5:00"
+  bool session = false;
+  double startSeconds = 0;
+  double endSeconds = 0;
+  analysis::Measures measures;
+  ChipFigures chip;
+  // What could not be computed and why: "LF, HF ... not computed: too few beats".
+  std::vector<std::string> notComputed;
+};
+
+// The session's row first, then one per segment. lengthSeconds: the session's.
+std::vector<MeasuresRow> MeasuresRows(std::span<const analysis::Beat> beats,
+                                      const analysis::SessionAnalysis& analysis,
+                                      std::span<const ReportRow> rows, double lengthSeconds);
+
+// measures.csv: a header naming each column and its unit, then the rows.
+std::string MeasuresCsv(std::span<const MeasuresRow> rows);
+
+// "12:05" (minutes and seconds) or "1:02:05".
+std::string ClockText(double seconds);
+
+}  // namespace tamrin::report

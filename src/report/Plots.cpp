@@ -1,0 +1,260 @@
+#include "report/Plots.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "analysis/BandPower.h"
+#include "record/EdfAnnotations.h"
+#include "report/Html.h"
+#include "report/MeasuresTable.h"
+#include "report/Svg.h"
+
+namespace tamrin::report {
+
+namespace {
+
+using analysis::BeatVerdict;
+
+constexpr double kWidth = 1000;
+constexpr double kLeft = 64;
+constexpr double kLargestValue = 1e9;
+constexpr double kRight = 34;  // room for the last time label, centred on the edge
+
+std::string SvgOpen(double width, double height, std::string_view title) {
+  return "<svg viewBox=\"0 0 " + Coordinate(width) + " " + Coordinate(height) +
+         "\" role=\"img\"><title>" + EscapeHtml(title) + "</title>";
+}
+
+std::string TimeLabel(double seconds) {
+  return ClockText(seconds);
+}
+
+std::string NumberLabel(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+std::optional<double> ValueOf(std::string_view text) {
+  double value = 0;
+  const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), value);
+  // The chip's fields have a few digits; a larger value is a damaged line, not a trend.
+  if (failure != std::errc() || end != text.data() + text.size() ||
+      !(std::abs(value) <= kLargestValue)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+struct Trend {
+  std::string_view key;
+  std::string_view colour;
+};
+
+struct Strip {
+  std::vector<Trend> trends;
+};
+
+const std::array<Strip, 7> kStrips = {{
+    {{{"IHR", "#000000"}, {"HR", "#1a9641"}}},
+    {{{"SD", "#d7191c"}}},
+    {{{"HF", "#2b5fd9"}}},
+    {{{"LF", "#c26a00"}}},
+    {{{"TP", "#7b3294"}}},
+    {{{"VL", "#8c510a"}}},
+    {{{"WL", "#4d4d4d"}}},
+}};
+
+std::vector<Point> TrendPoints(const Recording& recording, std::string_view key) {
+  std::vector<Point> points;
+  for (const ReportRow& row : recording.reports.rows) {
+    if (row.key != key) continue;
+    if (const std::optional<double> value = ValueOf(row.value))
+      points.push_back({row.seconds, *value});
+  }
+  return points;
+}
+
+constexpr double kCommandBand = 64;
+constexpr std::size_t kMarkNameBytes = 18;  // above the strips, for the commands' names
+constexpr double kStripHeight = 78;
+constexpr double kStripGap = 14;
+
+std::string StripSvg(const Recording& recording, const Strip& strip, double top, bool last,
+                     Range time) {
+  std::vector<std::vector<Point>> series;
+  std::vector<double> values;
+  for (const Trend& trend : strip.trends) {
+    series.push_back(TrendPoints(recording, trend.key));
+    for (const Point& p : series.back())
+      values.push_back(p.y);
+  }
+  const PlotFrame frame(kLeft, top, kWidth - kLeft - kRight, kStripHeight, time,
+                        PaddedRange(values, 2));
+  // A strip with nothing sent shows no scale: there is nothing to read on it.
+  const std::vector<double> yTicks =
+      values.empty() ? std::vector<double>() : NiceTicks(frame.YRange(), 3);
+  std::string svg =
+      FrameSvg(frame, TimeTicks(time, 10), yTicks,
+               last ? std::function<std::string(double)>(TimeLabel) : nullptr, NumberLabel);
+  double legend = frame.Left() + 6;
+  for (std::size_t t = 0; t < strip.trends.size(); ++t) {
+    const Trend& trend = strip.trends[t];
+    svg += PolylineSvg(frame, series[t], trend.colour, 1.2);
+    svg += "<text x=\"" + Coordinate(legend) + "\" y=\"" + Coordinate(top + 12) +
+           "\" class=\"legend\" fill=\"" + std::string(trend.colour) + "\">" +
+           EscapeHtml(trend.key) + (series[t].empty() ? " (none sent)" : "") + "</text>";
+    legend += series[t].empty() ? 90 : 36;
+  }
+  return svg;
+}
+
+// What fits above a command's mark; the table of events has the whole text.
+std::string MarkName(std::string_view event) {
+  constexpr std::string_view kPortOpened = "Port opened";
+  if (event.starts_with(kPortOpened)) return std::string(kPortOpened);
+  return record::CutUtf8(event, kMarkNameBytes);
+}
+
+}  // namespace
+
+std::string TrendsSvg(const Recording& recording) {
+  const double height =
+      kCommandBand + static_cast<double>(kStrips.size()) * (kStripHeight + kStripGap) + 14;
+  const Range time{0, std::max(recording.lengthSeconds, 1.0)};
+  std::string svg = SvgOpen(kWidth, height, "The chip's lines over the session");
+  for (std::size_t s = 0; s < kStrips.size(); ++s) {
+    svg += StripSvg(recording, kStrips[s],
+                    kCommandBand + static_cast<double>(s) * (kStripHeight + kStripGap),
+                    s + 1 == kStrips.size(), time);
+  }
+  const PlotFrame frame(kLeft, 0, kWidth - kLeft - kRight, 1, time, {0, 1});
+  const double bottom =
+      kCommandBand + static_cast<double>(kStrips.size()) * (kStripHeight + kStripGap) - kStripGap;
+  double lastLabel = -1e9;
+  svg += "<g class=\"commands\">";
+  for (const EdfAnnotation& event : recording.events) {
+    const double x = frame.X(event.onsetSeconds);
+    svg += "<line x1=\"" + Coordinate(x) + "\" y1=\"" + Coordinate(kCommandBand - 4) + "\" x2=\"" +
+           Coordinate(x) + "\" y2=\"" + Coordinate(bottom) + "\"/>";
+    // Names closer than a line of text would overlap: the mark alone says there was one.
+    if (x - lastLabel < 11) continue;
+    lastLabel = x;
+    svg += "<text class=\"command\" transform=\"translate(" + Coordinate(x + 3) + " " +
+           Coordinate(kCommandBand - 6) + ") rotate(-60)\">" + EscapeHtml(MarkName(event.text)) +
+           "</text>";
+  }
+  return svg + "</g></svg>";
+}
+
+std::string TachogramSvg(std::span<const analysis::Beat> beats,
+                         std::span<const BeatVerdict> verdicts, double lengthSeconds) {
+  std::vector<Point> kept;
+  std::vector<double> values;
+  for (std::size_t i = 0; i < beats.size(); ++i) {
+    if (verdicts[i] != BeatVerdict::Kept) continue;
+    kept.push_back({beats[i].timeSeconds, beats[i].rrMs});
+    values.push_back(beats[i].rrMs);
+  }
+  const double height = 240;
+  const Range time{0, std::max(lengthSeconds, 1.0)};
+  const PlotFrame frame(kLeft, 10, kWidth - kLeft - kRight, height - 40, time,
+                        PaddedRange(values, 50));
+  std::string svg = SvgOpen(kWidth, height, "Tachogram: the RR intervals over time");
+  svg += FrameSvg(frame, TimeTicks(time, 10), NiceTicks(frame.YRange(), 5), TimeLabel, NumberLabel);
+  svg += PolylineSvg(frame, kept, "#000000", 1);
+  // One mark per spot of the drawing: a burst of artefacts draws as its outline.
+  std::set<std::pair<long, long>> marked;
+  std::string marks;
+  for (std::size_t i = 0; i < beats.size(); ++i) {
+    if (verdicts[i] == BeatVerdict::Kept || !std::isfinite(beats[i].timeSeconds)) continue;
+    const double x = frame.X(std::clamp(beats[i].timeSeconds, time.low, time.high));
+    const double y = frame.Y(beats[i].rrMs);
+    if (!marked.insert({std::lround(x / 2), std::lround(y / 2)}).second) continue;
+    marks += "<path d=\"M" + Coordinate(x - 3) + "," + Coordinate(y - 3) + "l6,6m0,-6l-6,6\"/>";
+  }
+  svg += "<g class=\"left-out\">" + marks + "</g>";
+  svg += TextSvg(frame.Left() - 4, frame.Top() - 1, "ms", "end", "tick");
+  return svg + "</svg>";
+}
+
+std::string PoincareSvg(std::span<const analysis::Beat> beats,
+                        std::span<const BeatVerdict> verdicts) {
+  std::vector<Point> pairs;
+  std::vector<double> values;
+  for (std::size_t i = 0; i + 1 < beats.size(); ++i) {
+    if (verdicts[i] != BeatVerdict::Kept || verdicts[i + 1] != BeatVerdict::Kept) continue;
+    pairs.push_back({beats[i].rrMs, beats[i + 1].rrMs});
+    values.push_back(beats[i].rrMs);
+    values.push_back(beats[i + 1].rrMs);
+  }
+  const double size = 460;
+  const Range range = PaddedRange(values, 100);
+  const PlotFrame frame(60, 10, size - 75, size - 75, range, range);
+  std::string svg = SvgOpen(size, size, "Poincar\u00e9 plot: each RR interval against the next");
+  const std::vector<double> ticks = NiceTicks(range, 5);
+  svg += FrameSvg(frame, ticks, ticks, NumberLabel, NumberLabel);
+  svg += "<line class=\"identity\" x1=\"" + Coordinate(frame.X(range.low)) + "\" y1=\"" +
+         Coordinate(frame.Y(range.low)) + "\" x2=\"" + Coordinate(frame.X(range.high)) +
+         "\" y2=\"" + Coordinate(frame.Y(range.high)) + "\"/>";
+  std::set<std::pair<long, long>> drawn;
+  svg += "<g class=\"dots\">";
+  for (const Point& p : pairs) {
+    const double x = frame.X(p.x), y = frame.Y(p.y);
+    if (!drawn.insert({std::lround(x), std::lround(y)}).second) continue;
+    svg += "<circle cx=\"" + Coordinate(x) + "\" cy=\"" + Coordinate(y) + "\" r=\"2\"/>";
+  }
+  svg += "</g>";
+  svg += TextSvg(frame.Left() + frame.Width() / 2, size - 22, "RRn (ms)", "middle", "axis");
+  svg += "<text class=\"axis\" text-anchor=\"middle\" transform=\"translate(14 " +
+         Coordinate(frame.Top() + frame.Width() / 2) + ") rotate(-90)\">RRn+1 (ms)</text>";
+  return svg + "</svg>";
+}
+
+std::string SpectrumSvg(const analysis::Spectrum& spectrum) {
+  constexpr double kShownHz = 0.5;
+  std::vector<Point> points;
+  std::vector<double> values = {0};
+  for (std::size_t bin = 0; bin < spectrum.density.size(); ++bin) {
+    const double hz = spectrum.FrequencyHz(bin);
+    if (hz > kShownHz) break;
+    points.push_back({hz, spectrum.density[bin]});
+    values.push_back(spectrum.density[bin]);
+  }
+  const double width = 520, height = 460;
+  const double top = *std::max_element(values.begin(), values.end());
+  const PlotFrame frame(70, 10, width - 85, height - 75, {0, kShownHz},
+                        {0, top > 0 ? top * 1.08 : 1});
+  std::string svg = SvgOpen(width, height, "RR spectrum: Welch's density, bands shaded");
+  struct Shade {
+    analysis::Band band;
+    std::string_view name;
+    std::string_view cssClass;
+  };
+  for (const Shade& shade :
+       {Shade{analysis::kVeryLowBand, "VLF", "vlf"}, Shade{analysis::kLowBand, "LF", "lf"},
+        Shade{analysis::kHighBand, "HF", "hf"}}) {
+    const double x = frame.X(shade.band.lowHz);
+    svg += "<rect class=\"" + std::string(shade.cssClass) + "\" x=\"" + Coordinate(x) + "\" y=\"" +
+           Coordinate(frame.Top()) + "\" width=\"" + Coordinate(frame.X(shade.band.highHz) - x) +
+           "\" height=\"" + Coordinate(frame.Bottom() - frame.Top()) + "\"/>";
+    svg += TextSvg((x + frame.X(shade.band.highHz)) / 2, frame.Top() + 14, shade.name, "middle",
+                   "band");
+  }
+  svg += FrameSvg(frame, NiceTicks(frame.XRange(), 5), NiceTicks(frame.YRange(), 5), NumberLabel,
+                  NumberLabel);
+  svg += PolylineSvg(frame, points, "#000000", 1.3);
+  svg += TextSvg(frame.Left() + frame.Width() / 2, height - 22, "frequency (Hz)", "middle", "axis");
+  svg += "<text class=\"axis\" text-anchor=\"middle\" transform=\"translate(14 " +
+         Coordinate(frame.Top() + (frame.Bottom() - frame.Top()) / 2) +
+         ") rotate(-90)\">density (ms\u00b2/Hz)</text>";
+  return svg + "</svg>";
+}
+
+}  // namespace tamrin::report

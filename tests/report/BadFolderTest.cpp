@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "SessionFolder.h"
+#include "ShellCommand.h"
+#include "report/Report.h"
+
+namespace tamrin::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Twenty beats at about 75 bpm: a small recording to damage.
+constexpr std::string_view kBeats = "75 76 74 75 77 78 76 75 74 73 75 76 77 75 74 76 75 74 75 76";
+
+void CutFile(const fs::path& path, std::size_t bytes) {
+  fs::resize_file(path, bytes);
+}
+
+// A folder planted for the report: made below base, its path returned.
+using Planting = std::function<fs::path(const fs::path& base)>;
+
+struct PlantedCase {
+  const char* name;
+  Planting plant;
+  bool reported;      // a report that says what it could not do, else a failure
+  std::string said;   // in the failure's reason, or in the page
+  std::string inCsv;  // in measures.csv, when reported
+};
+
+void PrintTo(const PlantedCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+fs::path Recorded(const fs::path& base) {
+  return RecordBeats(base, kBeats);
+}
+
+const std::vector<PlantedCase> kCases = {
+    {"EmptyFolder", [](const fs::path& base) { return base; }, false,
+     "it is no recording of the console: it holds neither reports.csv nor signal.edf", ""},
+    {"NoSuchFolder", [](const fs::path& base) { return base / "gone"; }, false,
+     "there is no such folder", ""},
+    {"AnotherProgramsFolder",
+     [](const fs::path& base) {
+       WriteText(base / "reports.csv", "date,amount,note\r\n2026-12-24,3,\"a, b\"\r\n");
+       WriteText(base / "signal.edf", "0       not ours");
+       return base;
+     },
+     false, "reports.csv is not the console's: its header has no \"seconds\" column", ""},
+    {"GarbageLinesInRrText",
+     [](const fs::path& base) {
+       const fs::path folder = Recorded(base);
+       WriteText(folder / "rr.txt", ReadText(folder / "rr.txt") + "abc\n-5\n812.5\n\n");
+       return folder;
+     },
+     true, "3 lines of rr.txt are no interval and left out.", ""},
+    {"ReportsCutInsideARow",
+     [](const fs::path& base) {
+       const fs::path folder = Recorded(base);
+       CutFile(folder / "reports.csv", fs::file_size(folder / "reports.csv") - 5);
+       return folder;
+     },
+     true, "reports.csv ends inside a row", "session,0,"},
+    {"ThreeBeats", [](const fs::path& base) { return RecordBeats(base, "75 76 74"); }, true,
+     "Session: total power, VLF, LF, HF, LF/HF not computed: too few beats",
+     "not computed: too few beats"},
+    {"SignalCutInsideItsHeader",
+     [](const fs::path& base) {
+       const fs::path folder = Recorded(base);
+       CutFile(folder / "signal.edf", 300);
+       return folder;
+     },
+     false, "signal.edf is cut short inside its header", ""},
+    {"SignalCutInsideItsRecords",
+     [](const fs::path& base) {
+       const fs::path folder = Recorded(base);
+       CutFile(folder / "signal.edf", 768 + 5 * 756 + 300);
+       return folder;
+     },
+     true, "signal.edf holds 5 whole seconds of the 21 its header counts", ""},
+    {"SignalOfAnotherKind",
+     [](const fs::path& base) {
+       const fs::path folder = Recorded(base);
+       std::string edf = ReadText(folder / "signal.edf");
+       edf.replace(256, 3, "EEG");
+       WriteText(folder / "signal.edf", edf);
+       return folder;
+     },
+     false, "signal.edf is not the console's: it has a signal \"EEG\"", ""},
+    {"NewColumnsAndTheSignalLabelledEcgChip",
+     [](const fs::path& base) {
+       const fs::path folder = Recorded(base);
+       std::string reports = "time,seconds,signal_seconds,key,value,line\r\n";
+       std::istringstream rates{std::string(kBeats)};
+       int second = 1;
+       for (std::string rate; rates >> rate; ++second) {
+         reports += "t," + std::to_string(second) + ".000,0,IHR," + rate + ",IHR=" + rate + "\r\n";
+       }
+       WriteText(folder / "reports.csv", reports + "t,21.000,0,HR,075,HR=075\r\n");
+       std::string edf = ReadText(folder / "signal.edf");
+       edf.replace(256, 16, "ECG chip        ");
+       WriteText(folder / "signal.edf", edf);
+       return folder;
+     },
+     true, "20 IHR lines with a rate", ",075,"},
+    {"BytesThatAreNoUtf8",
+     [](const fs::path& base) {
+       const fs::path folder = Recorded(base);
+       WriteText(folder / "reports.csv",
+                 ReadText(folder / "reports.csv") + "21.000,t,HR,\xff\xfe<i>,HR=\xff\xfe<i>\r\n");
+       return folder;
+     },
+     true, "\uFFFD\uFFFD&lt;i&gt;", ""},
+    {"ValuesNoChipSends",
+     [](const fs::path& base) {
+       return RecordLines(base, {"IHR=75", "HR=100000000000000000", "HR=100000000000000001",
+                                 "SD=1e308", "SD=-1e308", "TP=nan", "LF=0x1F", "IHR=76"});
+     },
+     true, "HR (none sent)", ""},
+    {"HostileChipText",
+     [](const fs::path& base) {
+       return RecordLines(
+           base, {"IHR=75", "HR=<script>alert(1)</script>", "SD==1+2", "TP=\"a\",b", "IHR=76"});
+     },
+     true, "&lt;script&gt;alert(1)&lt;/script&gt;", ",'=1+2,\"\"\"a\"\",b\","},
+};
+
+class PlantedFolder : public ::testing::TestWithParam<PlantedCase> {};
+
+TEST_P(PlantedFolder, SaysWhatItCouldNotDoAndNeverLeavesAPartialReport) {
+  const PlantedCase& c = GetParam();
+  TemporaryFolder base;
+  ASSERT_FALSE(base.Path().empty());
+  const fs::path folder = c.plant(base.Path());
+  const Result<fs::path> report = report::WriteReport(folder);
+  ASSERT_EQ(report.Ok(), c.reported) << (report.Ok() ? report->string() : report.Reason());
+  if (!c.reported) {
+    EXPECT_EQ(report.Reason(), c.said);
+    EXPECT_FALSE(fs::exists(folder / "report.html"));
+    EXPECT_FALSE(fs::exists(folder / "measures.csv"));
+    return;
+  }
+  const std::string page = ReadText(*report);
+  EXPECT_NE(page.find(c.said), std::string::npos) << c.said;
+  EXPECT_EQ(page.find("<script"), std::string::npos);
+  EXPECT_NE(ReadText(folder / "measures.csv").find(c.inCsv), std::string::npos) << c.inCsv;
+  const auto [status, said] =
+      RunShellCommand(std::string(TAMRIN_TEST_PYTHON) + " " + TAMRIN_REPORT_CHECKS +
+                      "/check_html.py '" + report->string() + "'");
+  EXPECT_EQ(status, 0) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlantedFolder, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tamrin::test
+
+namespace tamrin::test {
+namespace {
+
+// Files cut anywhere, as a crash or a full disk leaves them: a report or a reason each time,
+// and never a report.html beside a reason.
+TEST(CutFiles, GiveAReportOrAReasonWhereverTheyEnd) {
+  TemporaryFolder base;
+  const fs::path folder = Recorded(base.Path());
+  ASSERT_FALSE(folder.empty());
+  for (const char* name : {"reports.csv", "signal.edf", "rr.txt"}) {
+    const std::string whole = ReadText(folder / name);
+    // Prime steps, so that the cuts fall at every place in a row or record over the file.
+    const std::size_t step = std::string_view(name) == "signal.edf" ? 53 : 7;
+    for (std::size_t size = 0; size < whole.size(); size += step) {
+      WriteText(folder / name, std::string_view(whole).substr(0, size));
+      fs::remove(folder / "report.html");
+      const Result<fs::path> report = report::WriteReport(folder);
+      EXPECT_EQ(fs::exists(folder / "report.html"), report.Ok()) << name << " cut at " << size;
+      if (!report.Ok()) {
+        EXPECT_FALSE(report.Reason().empty());
+      }
+    }
+    WriteText(folder / name, whole);
+  }
+}
+
+}  // namespace
+}  // namespace tamrin::test
+
+namespace tamrin::test {
+namespace {
+
+// Links left where the report goes, as another program or a cut-off report may leave them:
+// the report replaces them and writes nothing through them.
+TEST(ReportFiles, AreWrittenNewAndNeverThroughALink) {
+  TemporaryFolder base;
+  const fs::path folder = Recorded(base.Path());
+  ASSERT_FALSE(folder.empty());
+  const fs::path outside = base.Path() / "outside.txt";
+  WriteText(outside, "kept");
+  fs::create_symlink(outside, folder / "measures.csv.partial");
+  fs::create_symlink(outside, folder / "report.html");
+  ASSERT_TRUE(report::WriteReport(folder).Ok());
+  EXPECT_EQ(ReadText(outside), "kept");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / "report.html")));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / "measures.csv")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "measures.csv.partial")));
+}
+
+}  // namespace
+}  // namespace tamrin::test

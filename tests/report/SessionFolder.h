@@ -1,0 +1,40 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tamrin::test {
+
+// A folder of its own below the system's temporary folder, removed with all it holds.
+class TemporaryFolder {
+ public:
+  TemporaryFolder();
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+  ~TemporaryFolder();
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A recording made by the console's recorder from the virtual chip's stream, run on a
+// simulated clock so that minutes take a moment: the port opened, Start, W+ halfway, Stop,
+// the port closed; every artefactEverySeconds a premature beat's line among the chip's.
+// Returns the recording's folder below base.
+std::filesystem::path RecordChipSession(const std::filesystem::path& base, double seconds,
+                                        double artefactEverySeconds);
+
+// A recording fed by hand: these lines, one a second from the first, and a second of
+// samples.
+std::filesystem::path RecordLines(const std::filesystem::path& base,
+                                  const std::vector<std::string>& lines);
+// The same with a line "IHR=rate" for each of the rates.
+std::filesystem::path RecordBeats(const std::filesystem::path& base, std::string_view rates);
+
+std::string ReadText(const std::filesystem::path& path);
+void WriteText(const std::filesystem::path& path, std::string_view text);
+
+}  // namespace tamrin::test

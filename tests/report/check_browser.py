@@ -1,0 +1,108 @@
+#!/usr/bin/python3
+"""Opens a report.html in a real browser, Debian's chromium, headless and offline.
+
+usage: check_browser.py FILE OUTDIR
+
+1. --dump-dom: the page as the browser built it holds the four drawings (trends, tachogram,
+   Poincare plot, spectrum), each with its marks.
+2. --screenshot (OUTDIR/report.png, 1200 x 3000): each drawing's colours are on the screen:
+   the IHR trace black, HR green, SD and the left-out marks red, HF blue, the LF and HF
+   bands' shades.
+3. --print-to-pdf (OUTDIR/report.pdf): A4 pages (pdfinfo), each drawn (pdftoppm).
+Exits 77 when chromium is missing, 1 on a failed check; prints what it found as JSON.
+"""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+from PIL import Image
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from check_html import StrictParser  # noqa: E402
+
+COLOURS = {
+    "IHR black": (0x00, 0x00, 0x00),
+    "HR green": (0x1A, 0x96, 0x41),
+    "SD red": (0xD7, 0x19, 0x1C),
+    "HF blue": (0x2B, 0x5F, 0xD9),
+    "LF band": (0xFD, 0xE0, 0xBD),
+    "HF band": (0xCF, 0xE0, 0xF7),
+}
+A4_POINTS = (595.0, 842.0)
+
+
+def chromium(*arguments, profile):
+    command = ["chromium", "--headless", "--no-sandbox", "--disable-gpu",
+               "--no-first-run", "--disable-extensions", "--disable-background-networking",
+               f"--user-data-dir={profile}", *arguments]
+    return subprocess.run(command, capture_output=True, timeout=240, check=False)
+
+
+def colour_counts(png_path):
+    with Image.open(png_path) as image:
+        colours = image.convert("RGB").getcolors(maxcolors=1 << 24)
+    counts = {name: 0 for name in COLOURS}
+    for n, pixel in colours:
+        for name, target in COLOURS.items():
+            if all(abs(a - b) < 24 for a, b in zip(pixel, target)):
+                counts[name] += n
+    return counts
+
+
+def pdf_pages(pdf, outdir):
+    info = subprocess.run(["pdfinfo", pdf], capture_output=True, text=True, check=True).stdout
+    pages = int(next(l.split()[-1] for l in info.splitlines() if l.startswith("Pages:")))
+    size = next(l for l in info.splitlines() if l.startswith("Page size:")).split()
+    points = (float(size[2]), float(size[4]))
+    subprocess.run(["pdftoppm", "-r", "40", "-png", pdf, os.path.join(outdir, "page")],
+                   check=True)
+    blank = []
+    for name in sorted(os.listdir(outdir)):
+        if name.startswith("page") and name.endswith(".png"):
+            with Image.open(os.path.join(outdir, name)) as image:
+                if len(image.convert("L").getcolors(maxcolors=1 << 16) or [0, 0]) < 2:
+                    blank.append(name)
+    return pages, points, blank
+
+
+def main():
+    if shutil.which("chromium") is None:
+        print("chromium is not installed")
+        sys.exit(77)
+    page, outdir = os.path.abspath(sys.argv[1]), sys.argv[2]
+    url = "file://" + page
+    problems, found = [], {}
+    with tempfile.TemporaryDirectory() as profile:
+        dom = chromium("--dump-dom", url, profile=profile)
+        parser = StrictParser()
+        parser.feed(dom.stdout.decode("utf-8", "replace"))
+        found["drawings"] = parser.drawings
+        if len(parser.drawings) != 4:
+            problems.append(f"{len(parser.drawings)} drawings in the browser's page")
+        for drawing in parser.drawings:
+            if drawing["polyline_points"] + drawing["circles"] == 0:
+                problems.append(f"nothing drawn in {drawing['title']!r}")
+        screenshot = os.path.join(outdir, "report.png")
+        chromium(f"--screenshot={screenshot}", "--window-size=1200,3000",
+                 "--hide-scrollbars", url, profile=profile)
+        found["colours"] = colour_counts(screenshot)
+        problems += [f"no {name} on the screen" for name, n in found["colours"].items() if n < 20]
+        pdf = os.path.join(outdir, "report.pdf")
+        chromium(f"--print-to-pdf={pdf}", "--no-pdf-header-footer", url, profile=profile)
+        pages, points, blank = pdf_pages(pdf, outdir)
+        found["pdf_pages"], found["page_points"] = pages, points
+        problems += [f"{name} is blank" for name in blank]
+        if any(abs(a - b) > 2 for a, b in zip(points, A4_POINTS)):
+            problems.append(f"pages of {points} points, not A4")
+    found["problems"] = problems
+    json.dump(found, sys.stdout)
+    print()
+    sys.exit(1 if problems else 0)
+
+
+if __name__ == "__main__":
+    main()
