@@ -123,9 +123,14 @@ std::string MeasuresCsv(std::span<const MeasuresRow> rows) {
            band(&analysis::BandPowers::totalMs2) + "," + band(&analysis::BandPowers::veryLowMs2) +
            "," + band(&analysis::BandPowers::lowMs2) + "," + band(&analysis::BandPowers::highMs2) +
            "," + (bands ? Number(bands->lowToHighRatio) : std::string());
-    for (const std::optional<std::string>& value : row.chip)
-      csv += "," + Chip(value);
-    csv += "," + record::CsvField(notes) + "\r\n";
+    // Appended in steps: mingw's GCC 12 takes "," + a temporary for an overlapping copy.
+    for (const std::optional<std::string>& value : row.chip) {
+      csv += ',';
+      csv += Chip(value);
+    }
+    csv += ',';
+    csv += record::CsvField(notes);
+    csv += "\r\n";
   }
   return csv;
 }
