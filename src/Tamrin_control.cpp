@@ -525,12 +525,13 @@ void TForm1::StartRecording() {
   }
   tamrin::Result<std::unique_ptr<tamrin::record::Recorder>> started =
       tamrin::record::Recorder::Start(RecordBase, RecordSubject);
-  if (started) Recording = std::move(started).Value();
-  ShowRecording();
   if (!started) {
+    ShowRecording();
     throw std::runtime_error("Cannot record below " + tamrin::record::PathText(RecordBase) + "\r" +
                              started.Reason());
   }
+  Recording = std::move(started).Value();
+  ShowRecording();
   State.Follow(true);
   recordFlush_.start();
 }

@@ -49,17 +49,17 @@ template <>
 class [[nodiscard]] Result<void> {
  public:
   Result() = default;
-  Result(Failure failure) : failed_(true), reason_(std::move(failure.reason)) {}
+  Result(Failure failure) : failed_(true), failure_(std::move(failure)) {}
 
   bool Ok() const { return !failed_; }
   explicit operator bool() const { return Ok(); }
   // Only when !Ok().
-  const std::string& Reason() const { return reason_; }
-  Failure TakeFailure() && { return Failure{std::move(reason_)}; }
+  const std::string& Reason() const { return failure_.reason; }
+  Failure TakeFailure() && { return std::move(failure_); }
 
  private:
   bool failed_ = false;
-  std::string reason_;
+  Failure failure_;
 };
 
 }  // namespace tamrin
