@@ -140,6 +140,9 @@ TForm1::TForm1(tamrin::widgets::ErrorBox& errorBox, tamrin::serial::SerialHost h
       [this] { return QString::fromStdString(tamrin::record::PathText(RecordBase)); });
   ButtonRec.setCheckable(true);
   recordFlush_.setInterval(kRecordFlushPeriodMs);
+  // A coarse timer may fire early, before an idle second's record is whole: it would then
+  // wait a second more.
+  recordFlush_.setTimerType(Qt::PreciseTimer);
   ShowRecording();
 
   BindHandlers();
@@ -314,7 +317,10 @@ void TForm1::Send(std::string_view line, bool command) {
 }
 
 void TForm1::RecordEvent(std::string_view text) {
-  if (Recording) Recording->Event(text);
+  if (!Recording) return;
+  // The event goes after what was decoded before it, in its place in the signal.
+  Recording->Take(State.TakeArrivals());
+  Recording->Event(text);
 }
 
 void TForm1::ResetCounters() {

@@ -36,15 +36,17 @@ class ReceiveState {
   };
 
   // What arrived since it was last taken, in order, for a follower that keeps it all (the
-  // recorder): every completed line but RAW, with the time of the chunk that completed it,
-  // and every raw sample.
+  // recorder): every completed line but RAW, with the time of the chunk that completed it
+  // and its place among the samples, and every raw sample.
   struct ArrivedLine {
     std::uint64_t micros = 0;
     std::string line;
+    std::size_t samplesBefore = 0;  // of this Arrivals' samples, those that came before it
   };
   struct Arrivals {
     std::vector<ArrivedLine> lines;
     std::string samples;
+    std::uint64_t samplesMicros = 0;  // the time of the chunk that brought the last sample
   };
 
   explicit ReceiveState(LinkCounters& counters) : counters(counters) {}
@@ -71,7 +73,10 @@ class ReceiveState {
     ring_[point] = sample;
     ringChanges_.Add(point);
     ++counters.SampleIndex;
-    if (following_) arrivals_.samples.push_back(static_cast<char>(sample));
+    if (following_) {
+      arrivals_.samples.push_back(static_cast<char>(sample));
+      arrivals_.samplesMicros = arrivalMicros_;
+    }
   }
 
   // Arrivals are kept only while followed.
@@ -83,7 +88,9 @@ class ReceiveState {
   // The time given to the lines that the next chunk completes.
   void SetArrivalTime(std::uint64_t micros) { arrivalMicros_ = micros; }
   void NoteLine(std::string_view line) {
-    if (following_) arrivals_.lines.push_back({arrivalMicros_, std::string(line)});
+    if (following_) {
+      arrivals_.lines.push_back({arrivalMicros_, std::string(line), arrivals_.samples.size()});
+    }
   }
   Arrivals TakeArrivals() { return std::exchange(arrivals_, {}); }
 

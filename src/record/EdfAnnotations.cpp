@@ -1,6 +1,7 @@
 #include "record/EdfAnnotations.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace tamrin::record {
 
@@ -11,8 +12,11 @@ constexpr std::uint64_t kUnitsPerSecond = 10'000;
 constexpr char kSeparator = '\x14';  // ends an onset, and every text after it
 constexpr char kEnd = '\0';          // ends one time-stamped annotation list
 constexpr std::string_view kEllipsis = "\u2026";
+constexpr char kDurationMark = '\x15';  // between an onset and its duration
 // Room kept in the last record for the count of lines left out.
 constexpr std::size_t kDroppedNoteBytes = 64;
+// The most a record's time-keeping annotation takes: "+" and 11 digits, "\x14\x14\0".
+constexpr std::size_t kTimeKeepingBytes = 16;
 
 bool IsContinuationByte(char byte) {
   return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
@@ -46,17 +50,31 @@ std::string CutUtf8(std::string_view text, std::size_t limit) {
   return std::string(text.substr(0, end)) + std::string(kEllipsis);
 }
 
-void EdfAnnotations::Add(std::uint64_t micros, std::string_view utf8) {
+void EdfAnnotations::Add(std::uint64_t micros, std::string_view utf8, AnnotationKind kind,
+                         std::uint64_t durationMicros) {
   // An empty text would read as a record's time-keeping annotation.
   if (utf8.empty()) return;
   latestMicros_ = std::max(latestMicros_, micros);
-  std::string text = CutUtf8(utf8, kMostTextBytes);
-  if (waitingBytes_ + text.size() > kMostWaitingBytes) {
+  const std::uint64_t units = startUnits_ + micros / kMicrosPerUnit;
+  std::string list = EdfOnset(units);
+  if (durationMicros > 0)
+    list += kDurationMark + EdfOnset(durationMicros / kMicrosPerUnit).substr(1);
+  list += kSeparator + CutUtf8(utf8, kMostTextBytes) + kSeparator + kEnd;
+  if (kind == AnnotationKind::kEvent) {
+    eventBytes_ += list.size();
+    events_.push_back({units, std::move(list), added_++});
+    return;
+  }
+  if (lineBytes_ + list.size() > kMostWaitingBytes) {
     ++dropped_;
     return;
   }
-  waitingBytes_ += text.size();
-  waiting_.push_back({startUnits_ + micros / kMicrosPerUnit, std::move(text)});
+  lineBytes_ += list.size();
+  lines_.push_back({units, std::move(list), added_++});
+}
+
+bool EdfAnnotations::EventsNeedMoreThanOneSlot() const {
+  return eventBytes_ > kSlotBytes - kTimeKeepingBytes - kDroppedNoteBytes;
 }
 
 std::string EdfAnnotations::Slot(std::int64_t record, bool last) {
@@ -70,17 +88,21 @@ std::string EdfAnnotations::Slot(std::int64_t record, bool last) {
     Fill(slot, kSlotBytes, ends);
   } else {
     // The last record takes all that waits if it can; otherwise it keeps room for the count.
-    const std::deque<Annotation> waiting = waiting_;
-    const std::size_t waitingBytes = waitingBytes_;
+    const std::deque<Annotation> lines = lines_;
+    const std::deque<Annotation> events = events_;
+    const std::size_t lineBytes = lineBytes_;
+    const std::size_t eventBytes = eventBytes_;
     Fill(slot, kSlotBytes, ends);
-    if (!waiting_.empty() || dropped_ > 0) {
-      waiting_ = waiting;
-      waitingBytes_ = waitingBytes;
+    if (!lines_.empty() || dropped_ > 0) {
+      lines_ = lines;
+      events_ = events;
+      lineBytes_ = lineBytes;
+      eventBytes_ = eventBytes;
       slot = timeKeeping;
       Fill(slot, kSlotBytes - kDroppedNoteBytes, ends);
-      dropped_ += waiting_.size();
-      waiting_.clear();
-      waitingBytes_ = 0;
+      dropped_ += lines_.size();
+      lines_.clear();
+      lineBytes_ = 0;
       slot += onset + kSeparator + DroppedNote(dropped_) + kSeparator + kEnd;
     }
   }
@@ -90,24 +112,24 @@ std::string EdfAnnotations::Slot(std::int64_t record, bool last) {
 
 void EdfAnnotations::Fill(std::string& slot, std::size_t limit, std::uint64_t ends) {
   // An annotation waits for the data to reach it: readers drop one after the file's end.
-  while (!waiting_.empty() && waiting_.front().units < ends) {
-    // Annotations with one onset share one list: "+onset\x14text\x14text\x14\0".
-    const std::uint64_t units = waiting_.front().units;
-    const std::string onset = EdfOnset(units);
-    std::string list = onset + kSeparator;
-    std::size_t taken = 0;
-    while (taken < waiting_.size() && waiting_[taken].units == units &&
-           slot.size() + list.size() + waiting_[taken].text.size() + 2 <= limit) {
-      list += waiting_[taken].text + kSeparator;
-      ++taken;
+  std::vector<Annotation> taken;
+  std::size_t size = slot.size();
+  const auto take = [&](std::deque<Annotation>& waiting, std::size_t& bytes) {
+    while (!waiting.empty() && waiting.front().units < ends &&
+           size + waiting.front().list.size() <= limit) {
+      size += waiting.front().list.size();
+      bytes -= waiting.front().list.size();
+      taken.push_back(std::move(waiting.front()));
+      waiting.pop_front();
     }
-    if (taken == 0) return;
-    slot += list + kEnd;
-    for (; taken > 0; --taken) {
-      waitingBytes_ -= waiting_.front().text.size();
-      waiting_.pop_front();
-    }
-  }
+    return waiting.empty() || waiting.front().units >= ends;
+  };
+  // The chip's lines get what room the operator's events leave.
+  if (take(events_, eventBytes_)) take(lines_, lineBytes_);
+  std::sort(taken.begin(), taken.end(),
+            [](const Annotation& a, const Annotation& b) { return a.order < b.order; });
+  for (const Annotation& annotation : taken)
+    slot += annotation.list;
 }
 
 }  // namespace tamrin::record

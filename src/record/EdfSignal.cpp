@@ -32,13 +32,48 @@ Result<EdfSignal> EdfSignal::Create(const std::filesystem::path& path, const Loc
 }
 
 void EdfSignal::AddSamples(std::string_view samples) {
+  if (samples.empty()) return;
+  if (!sampled_) {
+    sampled_ = true;
+    FillLeading(static_cast<unsigned char>(samples.front()));
+  }
   for (const char sample : samples)
     Append(static_cast<unsigned char>(sample));
 }
 
 void EdfSignal::PadTo(std::int64_t count) {
-  while (Samples() < count)
+  while (Samples() < count) {
+    if (!sampled_) ++leading_;
     Append(last_);
+  }
+}
+
+void EdfSignal::FillLeading(unsigned char sample) {
+  // Records on disk, those made but not written, and the second in hand, in that order.
+  const std::int64_t onDisk = placeholder_ ? 0 : written_;
+  for (std::int64_t at = 0; at < leading_;) {
+    const std::int64_t record = at / kSamplesPerRecord;
+    const std::int64_t first = at % kSamplesPerRecord;
+    const std::int64_t count = std::min<std::int64_t>(leading_ - at, kSamplesPerRecord - first);
+    std::string values;
+    for (std::int64_t n = 0; n < count; ++n)
+      values += {static_cast<char>(sample), '\0'};
+    const auto offset = static_cast<std::size_t>(2 * first);
+    if (record < onDisk) {
+      Result<> filled = file_->WriteAt(
+          EdfLayout::kHeaderBytes + static_cast<std::uint64_t>(record) * kRecordBytes + offset,
+          values);
+      if (!filled && !failure_) failure_ = Failure{filled.Reason()};
+    } else if (record < records_) {
+      made_.replace(static_cast<std::size_t>(record - onDisk) * kRecordBytes + offset,
+                    values.size(), values);
+    } else {
+      partial_.replace(offset, values.size(), values);
+    }
+    at += count;
+  }
+  leading_ = 0;
+  last_ = sample;
 }
 
 void EdfSignal::Append(unsigned char sample) {
@@ -115,6 +150,9 @@ Result<> EdfSignal::Close() {
         static_cast<std::int64_t>(annotations_.LatestMicros() / kMicrosPerRecord) + 1;
     const std::int64_t wanted = std::max(records_ + (partial_.empty() ? 0 : 1), reached);
     while (records_ < wanted - 1)
+      EndRecord(false);
+    // The operator's events are never left out: the signal goes on while they need room.
+    while (annotations_.EventsNeedMoreThanOneSlot())
       EndRecord(false);
     // What still waits, and the count of lines left out, go into the last record; one more
     // when the signal ended exactly with a record already made.

@@ -32,10 +32,14 @@ class EdfSignal {
     return records_ * kSamplesPerRecord + static_cast<std::int64_t>(partial_.size() / 2);
   }
   // Repeats the last sample until the signal holds count samples: the chip sent nothing
-  // for a while, and the signal's time keeps up with the clock.
+  // for a while, and the signal's time keeps up with the clock. Before the first sample the
+  // signal holds the first sample's value, once it comes.
   void PadTo(std::int64_t count);
-  // onset in microseconds since the recording began; text in UTF-8.
-  void Annotate(std::uint64_t micros, std::string_view text) { annotations_.Add(micros, text); }
+  // onset and duration in samples from the signal's start; text in UTF-8.
+  void Annotate(std::int64_t onset, std::string_view text, AnnotationKind kind,
+                std::int64_t duration = 0) {
+    annotations_.Add(MicrosOf(onset), text, kind, MicrosOf(duration));
+  }
 
   // Writes the whole records made since the last call and counts them in the header. When
   // the disk took less it fails, the file then ends at its last whole record, and every later
@@ -50,8 +54,13 @@ class EdfSignal {
  private:
   EdfSignal(RecordFile file, std::uint32_t startUnits)
       : file_(std::move(file)), annotations_(startUnits) {}
+  static std::uint64_t MicrosOf(std::int64_t samples) {
+    return static_cast<std::uint64_t>(samples) * (1'000'000 / kSamplesPerRecord);
+  }
   // One sample more, the last one from now on; a full record ends.
   void Append(unsigned char sample);
+  // Gives the samples padded before the first one its value, wherever they are by now.
+  void FillLeading(unsigned char sample);
   // One sample into the second in hand, as the file stores it.
   void PutSample(unsigned char sample);
   // The record of the samples in hand goes into what Flush writes.
@@ -67,6 +76,8 @@ class EdfSignal {
   std::int64_t records_ = 0;  // made, written or not
   std::int64_t written_ = 0;  // on disk, and counted in the header
   unsigned char last_ = 0;
+  bool sampled_ = false;            // whether the chip sent a sample yet
+  std::int64_t leading_ = 0;        // samples padded before the first one
   bool placeholder_ = false;        // the file's one record stands in for the first second
   std::optional<Failure> failure_;  // why the file stopped taking records
 };

@@ -1,5 +1,6 @@
 #include "record/Recorder.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "device/Capture.h"
@@ -13,10 +14,19 @@ namespace {
 
 // Another recording begun in the same second gets the next free suffix.
 constexpr int kMostFoldersPerSecond = 100;
-// Longer than this without a sample is a pause (the chip stopped, the port closed), after
-// which the signal catches up with the clock; within a stream, blocks come every 128 ms.
-constexpr std::uint64_t kPauseMicros = 1'000'000;
-constexpr std::uint64_t kMicrosPerSecond = 1'000'000;
+// Longer than this without a sample is a gap (the chip stopped, the port closed), which the
+// signal fills up to the clock: a block's 128 ms and a margin for a late one.
+constexpr std::uint64_t kGapMicros = 300'000;
+constexpr std::uint64_t kMicrosPerSample = 1'000'000 / EdfSignal::kSamplesPerRecord;
+constexpr std::string_view kNoSignal = "No signal";
+
+std::uint64_t MicrosOfSamples(std::int64_t samples) {
+  return static_cast<std::uint64_t>(samples) * kMicrosPerSample;
+}
+
+std::int64_t SamplesOfMicros(std::uint64_t micros) {
+  return static_cast<std::int64_t>(micros / kMicrosPerSample);
+}
 
 Result<std::filesystem::path> MakeFolder(const std::filesystem::path& base,
                                          const std::string& name) {
@@ -80,33 +90,76 @@ void Recorder::Capture(device::Direction direction, std::string_view bytes) {
 }
 
 void Recorder::Event(std::string_view text) {
-  if (files_) files_->signal.Annotate(Now(), device::ShownUtf8(text));
+  if (!files_) return;
+  const std::uint64_t now = Now();
+  Reach(now);
+  Annotate(now, text, AnnotationKind::kEvent);
 }
 
 void Recorder::Take(const device::ReceiveState::Arrivals& arrivals) {
   if (!files_) return;
+  const std::string_view samples = arrivals.samples;
+  std::size_t added = 0;
   for (const device::ReceiveState::ArrivedLine& arrived : arrivals.lines) {
-    const std::string shown = device::ShownUtf8(arrived.line);
-    if (!shown.empty()) files_->signal.Annotate(arrived.micros, shown);
-    const WallClock::time_point wall = wallStart_ + std::chrono::duration_cast<WallClock::duration>(
-                                                        std::chrono::microseconds(arrived.micros));
-    files_->reports.Write(CsvRow(Seconds(arrived.micros), rowTimes_.Of(wall), arrived.line));
+    // A line sits where it came between the samples, whatever the chip's clock does.
+    const std::size_t before = std::min(arrived.samplesBefore, samples.size());
+    if (before > added) {
+      AddSamples(samples.substr(added, before - added),
+                 std::min(arrived.micros, arrivals.samplesMicros));
+      added = before;
+    }
+    Reach(arrived.micros);
+    Annotate(arrived.micros, arrived.line, AnnotationKind::kLine);
     if (const std::optional<int> rr = RrMilliseconds(arrived.line)) {
       files_->rr.Write(std::to_string(*rr) + "\n");
     }
   }
-  if (arrivals.samples.empty()) return;
-  const std::uint64_t now = Now();
-  if (now - lastSamplesMicros_ > kPauseMicros) CatchUp(now, arrivals.samples.size());
-  lastSamplesMicros_ = now;
-  files_->signal.AddSamples(arrivals.samples);
+  AddSamples(samples.substr(added), arrivals.samplesMicros);
 }
 
-void Recorder::CatchUp(std::uint64_t micros, std::size_t arriving) {
-  const auto due =
-      static_cast<std::int64_t>(micros * EdfSignal::kSamplesPerRecord / kMicrosPerSecond) -
-      static_cast<std::int64_t>(arriving);
+void Recorder::Annotate(std::uint64_t micros, std::string_view line, AnnotationKind kind) {
+  const std::int64_t onset = files_->signal.Samples();
+  const std::string shown = device::ShownUtf8(line);
+  files_->signal.Annotate(onset, shown, kind);
+  const WallClock::time_point wall = wallStart_ + std::chrono::duration_cast<WallClock::duration>(
+                                                      std::chrono::microseconds(micros));
+  const std::string signalSeconds = Seconds(MicrosOfSamples(onset));
+  files_->reports.Write(
+      kind == AnnotationKind::kLine
+          ? CsvRow(Seconds(micros), signalSeconds, rowTimes_.Of(wall), line)
+          : CsvEventRow(Seconds(micros), signalSeconds, rowTimes_.Of(wall), line));
+}
+
+void Recorder::AddSamples(std::string_view samples, std::uint64_t micros) {
+  if (samples.empty()) return;
+  // The samples were taken over the time they stand for, before they came.
+  const std::uint64_t lasted = MicrosOfSamples(static_cast<std::int64_t>(samples.size()));
+  Reach(micros - std::min(micros, lasted));
+  EndGap();
+  files_->signal.AddSamples(samples);
+  streamMicros_ = std::max(streamMicros_, micros);
+  streamEnd_ = files_->signal.Samples();
+}
+
+void Recorder::Reach(std::uint64_t micros) {
+  if (micros <= streamMicros_ + kGapMicros) return;
+  // The gap's own length, and no less than the clock: the signal never runs behind.
+  const std::int64_t due =
+      std::max(streamEnd_ + SamplesOfMicros(micros - streamMicros_), SamplesOfMicros(micros));
   files_->signal.PadTo(due);
+}
+
+void Recorder::EndGap() {
+  const std::int64_t missing = files_->signal.Samples() - streamEnd_;
+  if (missing <= 0) return;
+  const std::string length = Seconds(MicrosOfSamples(missing));
+  files_->signal.Annotate(streamEnd_, kNoSignal, AnnotationKind::kEvent, missing);
+  const WallClock::time_point wall = wallStart_ + std::chrono::duration_cast<WallClock::duration>(
+                                                      std::chrono::microseconds(streamMicros_));
+  files_->reports.Write(CsvEventRow(Seconds(streamMicros_), Seconds(MicrosOfSamples(streamEnd_)),
+                                    rowTimes_.Of(wall),
+                                    std::string(kNoSignal) + " for " + length + " s"));
+  streamEnd_ = files_->signal.Samples();
 }
 
 void Recorder::Fail(Failure failure) {
@@ -120,11 +173,9 @@ Result<> Recorder::Outcome() const {
 
 Result<> Recorder::Flush() {
   if (!files_) return Outcome();
-  // Through a pause the signal keeps up with the clock, a pause's length behind, so that
-  // its records and their annotations reach the disk; samples that come again go where the
-  // clock says, after these.
-  const std::uint64_t now = Now();
-  if (now - lastSamplesMicros_ > 2 * kPauseMicros) CatchUp(now - kPauseMicros, 0);
+  // Through a gap the signal keeps up with the clock, so that its records and their
+  // annotations reach the disk; samples that come again go after these.
+  Reach(Now());
   if (Result<> flushed = files_->signal.Flush(); !flushed) Fail(std::move(flushed).TakeFailure());
   FlushReports();
   if (!failure_ && !files_->signal.IsAt(folder_ / "signal.edf")) {
@@ -142,8 +193,9 @@ void Recorder::FlushReports() {
 
 Result<> Recorder::Finish() {
   if (!files_) return Outcome();
-  // The signal lasts as long as the recording, the chip's last pause included.
-  CatchUp(Now(), 0);
+  // The signal lasts as long as the recording, the chip's last gap included.
+  Reach(Now());
+  EndGap();
   FlushReports();
   if (Result<> closed = files_->signal.Close(); !closed) Fail(std::move(closed).TakeFailure());
   files_.reset();

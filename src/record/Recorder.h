@@ -61,14 +61,23 @@ class Recorder {
     NewFile rr;
     NewFile capture;
   };
+  static Result<Files> CreateFiles(const std::filesystem::path& folder, WallClock::time_point start,
+                                   std::string_view subject);
   Recorder(std::filesystem::path folder, Files files);
   // Keeps the first failure, the one the recording is told to have stopped for.
   void Fail(Failure failure);
   Result<> Outcome() const;
   void FlushReports();
   void Capture(device::Direction direction, std::string_view bytes);
-  // Brings the signal up to the clock with its last sample.
-  void CatchUp(std::uint64_t micros, std::size_t arriving);
+  // Samples that came at micros, the end of the stream from now on.
+  void AddSamples(std::string_view samples, std::uint64_t micros);
+  // When the samples stopped for longer than a block takes, fills the signal up to the clock
+  // at micros with its last sample.
+  void Reach(std::uint64_t micros);
+  // Annotates the signal filled since the stream stopped as having none.
+  void EndGap();
+  // A line or event at the signal's end, in signal.edf and reports.csv.
+  void Annotate(std::uint64_t micros, std::string_view line, AnnotationKind kind);
 
   using SteadyClock = std::chrono::steady_clock;
   const std::filesystem::path folder_;
@@ -77,7 +86,9 @@ class Recorder {
   std::optional<Files> files_;
   std::optional<Failure> failure_;
   IsoLocalTimes rowTimes_;
-  std::uint64_t lastSamplesMicros_ = 0;
+  // The end of the stream: when its last samples came, and the signal's length then.
+  std::uint64_t streamMicros_ = 0;
+  std::int64_t streamEnd_ = 0;
   bool folderRemoved_ = false;
 };
 

@@ -39,15 +39,24 @@ std::string CsvField(std::string_view text) {
 }
 
 std::string_view CsvHeader() {
-  return "seconds,time,key,value,line\r\n";
+  return "seconds,signal_seconds,time,key,value,line\r\n";
 }
 
-std::string CsvRow(std::string_view seconds, std::string_view time, std::string_view line) {
+std::string CsvRow(std::string_view seconds, std::string_view signalSeconds, std::string_view time,
+                   std::string_view line) {
   std::string row;
-  row.append(seconds).append(",").append(time).append(",");
+  row.append(seconds).append(",").append(signalSeconds).append(",").append(time).append(",");
   row.append(CsvField(device::ShownUtf8(device::LineKey(line)))).append(",");
   row.append(CsvField(device::ShownUtf8(ValueOf(line)))).append(",");
   row.append(CsvField(device::ShownUtf8(line))).append("\r\n");
+  return row;
+}
+
+std::string CsvEventRow(std::string_view seconds, std::string_view signalSeconds,
+                        std::string_view time, std::string_view text) {
+  std::string row;
+  row.append(seconds).append(",").append(signalSeconds).append(",").append(time).append(",,,");
+  row.append(CsvField(device::ShownUtf8(text))).append("\r\n");
   return row;
 }
 

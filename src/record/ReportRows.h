@@ -11,9 +11,14 @@ namespace tamrin::record {
 // break, and with a leading "'" when a spreadsheet would take it for a formula.
 std::string CsvField(std::string_view text);
 
-// The header of reports.csv and one row of it for a completed report line, its times given.
+// The header of reports.csv and one row of it for a completed report line, or for one of
+// the operator's events (no key, no value), its times given: seconds on the PC's clock,
+// signalSeconds its place in the signal.
 std::string_view CsvHeader();
-std::string CsvRow(std::string_view seconds, std::string_view time, std::string_view line);
+std::string CsvRow(std::string_view seconds, std::string_view signalSeconds, std::string_view time,
+                   std::string_view line);
+std::string CsvEventRow(std::string_view seconds, std::string_view signalSeconds,
+                        std::string_view time, std::string_view text);
 
 // Microseconds as seconds with three decimals, "." whatever the locale.
 std::string Seconds(std::uint64_t micros);

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,8 @@
 #include "EventLoop.h"
 #include "FormFixture.h"
 #include "SessionReader.h"
+#include "device/Capture.h"
+#include "device/Protocol.h"
 #include "device/ReportLine.h"
 #include "device/ShownText.h"
 #include "device/Waveform.h"
@@ -85,7 +89,7 @@ class RecordingTheChip : public FormFixture {
 };
 
 bool IsEvent(const std::string& text) {
-  return text.starts_with("Port ") || text.starts_with("Sent ");
+  return text.starts_with("Port ") || text.starts_with("Sent ") || text.starts_with("No signal");
 }
 
 TEST_F(RecordingTheChip, SessionReadsBackInMneAndCsvAsTheWindowShowedIt) {
@@ -141,17 +145,21 @@ TEST_F(RecordingTheChip, SessionReadsBackInMneAndCsvAsTheWindowShowedIt) {
   EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<std::ptrdiff_t>(newest.size()),
                                      lines.end()),
             newest);
+  // The gap before the stream (Start after the port opened) and after it (Stop), filled.
+  std::erase_if(events, [](const std::string& e) { return e == "No signal"; });
   EXPECT_EQ(events, (std::vector<std::string>{"Port opened " + Link("chip0"), "Sent \u240d",
                                               "Sent W+", "Sent RS", "Port closed"}));
 
-  // A row for every line, in time order.
-  ASSERT_EQ(read.reports.size(), lines.size() + 1);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    EXPECT_EQ(read.reports[i + 1].back(), lines[i]);
-    if (i > 0) {
-      EXPECT_LE(std::stod(read.reports[i][0]), std::stod(read.reports[i + 1][0]));
+  // A row for every line and event, the lines in time order.
+  std::vector<std::string> rowLines;
+  for (std::size_t i = 1; i < read.reports.size(); ++i) {
+    if (read.reports[i][3].empty() && IsEvent(read.reports[i].back())) continue;
+    rowLines.push_back(read.reports[i].back());
+    if (rowLines.size() > 1) {
+      EXPECT_LE(std::stod(read.reports[i - 1][0]), std::stod(read.reports[i][0]));
     }
   }
+  EXPECT_EQ(rowLines, lines);
 
   // The capture holds the line both ways: what was received is what the log shows.
   std::string received;
@@ -203,6 +211,122 @@ TEST_F(RecordingTheChip, ClosingTheWindowEndsTheRecordingWithThePortClosed) {
     if (IsEvent(annotation.text)) events.push_back(annotation.text);
   EXPECT_EQ(events, (std::vector<std::string>{"Port opened " + Link("chip0"), "Sent \u240d",
                                               "Sent RS", "Port closed"}));
+}
+
+// A capture of a chip whose samples count up, one raw block every 128 ms with a line after
+// each, and three short gaps: every repeat of a value in the recorded signal is fill.
+struct CountingCapture {
+  std::string file;
+  std::uint32_t samples = 0;
+  std::vector<std::uint64_t> gapsAfterBlock;  // the blocks that a gap follows
+};
+
+CountingCapture MakeCountingCapture() {
+  CountingCapture capture;
+  capture.file = std::string(device::kCaptureHeader);
+  const auto add = [&](std::uint64_t micros, const std::string& bytes) {
+    capture.file += device::CaptureRecordHead(micros, device::Direction::kReceived, bytes.size());
+    capture.file += bytes;
+  };
+  constexpr int kBlocks = 48;
+  const std::uint64_t gaps[] = {12, 25, 36};  // 0.5, 0.7 and 0.9 s without a block
+  std::uint64_t micros = 0;
+  for (int block = 0; block < kBlocks; ++block) {
+    std::string bytes(device::kRawBlockHeader);
+    for (std::uint16_t n = 0; n < device::kRawBlockLength; ++n)
+      bytes.push_back(static_cast<char>(++capture.samples % 256));
+    add(micros, bytes);
+    add(micros + 20'000, "HR=" + std::to_string(block) + "\r");
+    micros += 128'000;
+    for (std::size_t g = 0; g < std::size(gaps); ++g) {
+      if (static_cast<std::uint64_t>(block) != gaps[g]) continue;
+      micros += 500'000 + 200'000 * g;
+      capture.gapsAfterBlock.push_back(gaps[g]);
+    }
+  }
+  return capture;
+}
+
+// Where each of a counting signal's samples stands in the recorded signal: a run of one value
+// is one sample and its fill, before the first sample or after any other.
+std::vector<std::size_t> PlacesOfCountedSamples(const std::vector<int>& signal) {
+  std::vector<std::size_t> places;
+  for (std::size_t i = 0; i < signal.size(); ++i)
+    if (i == 0 || signal[i] != signal[i - 1]) places.push_back(i);
+  // The first sample ends the fill before it.
+  if (!places.empty()) places[0] = (places.size() > 1 ? places[1] : signal.size()) - 1;
+  return places;
+}
+
+// A chip 2 % slow, Start pressed at once after Rec, three short gaps: every line is
+// annotated right after the raw block that came before it, and every gap is filled and
+// annotated there, within 10 ms, as the chip's own blocks in the capture say.
+TEST_F(RecordingTheChip, LinesAndGapsSitOnTheirSamplesWhateverTheChipsClock) {
+  const CountingCapture capture = MakeCountingCapture();
+  const fs::path fixture = fs::path(root_.path().toStdString()) / "counting.capture";
+  {
+    std::ofstream out(fixture, std::ios::binary);
+    out << capture.file;
+  }
+  ChipProcess replay(Link("chip0"), {"--replay", fixture.string(), "--speed", "0.98"}, true);
+  ASSERT_TRUE(replay.Published());
+  MakeForm();
+  Form().RecordBase = Base();
+  Form().CheckBox_Port.click();
+  ASSERT_TRUE(Form().ComPort1->Connected());
+  Form().ButtonRec.click();
+  Form().Button1.click();
+  ASSERT_TRUE(PumpUntil([&] { return SampleIndex >= capture.samples; }, seconds(60)));
+  PumpFor(std::chrono::milliseconds(600));
+  Form().ButtonRec.click();
+  ASSERT_TRUE(errors_.messages.empty());
+  const fs::path folder = OnlyFolderBelow(Base());
+  const ReadSession read = ReadRecording(folder);
+  ASSERT_TRUE(read.ok) << read.error;
+
+  // The console's own capture: how many samples came before each line.
+  std::string received;
+  for (const auto& chunk : read.capture)
+    if (chunk.direction == '<') received += chunk.bytes;
+  std::vector<std::pair<std::string, std::uint32_t>> linesAfter;
+  std::uint32_t counted = 0;
+  for (std::size_t at = 0; at < received.size();) {
+    const std::size_t end = received.find('\r', at);
+    ASSERT_NE(end, std::string::npos);
+    const std::string line = received.substr(at, end - at);
+    at = end + 1;
+    if (line.starts_with("RAW")) {
+      at += device::kRawBlockLength;
+      counted += device::kRawBlockLength;
+    } else {
+      linesAfter.emplace_back(line, counted);
+    }
+  }
+  ASSERT_EQ(counted, capture.samples);
+  const std::vector<std::size_t> places = PlacesOfCountedSamples(read.samples);
+  ASSERT_EQ(places.size(), capture.samples);
+
+  std::map<std::string, double> onsets;
+  std::vector<ReadSession::Annotation> gaps;
+  for (const auto& annotation : read.annotations) {
+    onsets[annotation.text] = annotation.onset;
+    if (annotation.text == "No signal") gaps.push_back(annotation);
+  }
+  for (const auto& [line, before] : linesAfter) {
+    SCOPED_TRACE(line);
+    ASSERT_TRUE(onsets.contains(line));
+    EXPECT_NEAR(onsets[line], static_cast<double>(places[before - 1] + 1) / 250, 0.010);
+  }
+  for (const std::uint64_t block : capture.gapsAfterBlock) {
+    const std::size_t last = places[(block + 1) * device::kRawBlockLength - 1];
+    const std::size_t next = places[(block + 1) * device::kRawBlockLength];
+    SCOPED_TRACE(block);
+    const auto gap = std::find_if(gaps.begin(), gaps.end(), [&](const auto& g) {
+      return std::abs(g.onset - static_cast<double>(last + 1) / 250) < 0.010;
+    });
+    ASSERT_NE(gap, gaps.end());
+    EXPECT_NEAR(gap->duration, static_cast<double>(next - last - 1) / 250, 0.010);
+  }
 }
 
 // Run by the test below as a process of its own: records the chip until it is killed,
@@ -276,7 +400,7 @@ TEST_F(RecordingTheChip, KilledConsoleLeavesFilesThatOpenWithTheirData) {
     EXPECT_GE(read.samples.size(), idle ? 4 * 250 : samples / 250 * 250);
     ASSERT_GE(read.reports.size(), 2u);
     for (const auto& row : read.reports)
-      EXPECT_EQ(row.size(), 5u);
+      EXPECT_EQ(row.size(), 6u);
     std::size_t received = 0;
     for (const auto& chunk : read.capture)
       if (chunk.direction == '<') received += chunk.bytes.size();
@@ -285,16 +409,17 @@ TEST_F(RecordingTheChip, KilledConsoleLeavesFilesThatOpenWithTheirData) {
     std::vector<std::string> texts;
     for (const auto& annotation : read.annotations) {
       EXPECT_LE(annotation.onset, length);
-      texts.push_back(annotation.text);
+      if (annotation.text != "No signal") texts.push_back(annotation.text);
     }
     ASSERT_GE(texts.size(), 2u);
     EXPECT_TRUE(texts[0].starts_with("Port opened ")) << texts[0];
     EXPECT_EQ(texts[1], idle ? "Sent INIT" : "Sent \u240d");
     std::size_t due = 0;
     for (std::size_t i = 1; i < read.reports.size(); ++i) {
-      if (std::stod(read.reports[i][0]) > length - 1) break;
-      EXPECT_NE(std::find(texts.begin(), texts.end(), read.reports[i][4]), texts.end())
-          << read.reports[i][4] << " at " << read.reports[i][0];
+      if (std::stod(read.reports[i][1]) > length - 1) break;
+      if (read.reports[i].back().starts_with("No signal for ")) continue;
+      EXPECT_NE(std::find(texts.begin(), texts.end(), read.reports[i].back()), texts.end())
+          << read.reports[i].back() << " at " << read.reports[i][0];
       ++due;
     }
     EXPECT_GE(due, 1u);

@@ -87,10 +87,13 @@ TEST_F(Recording, EveryFileReadsBackInItsToolsAsItCame) {
   ASSERT_NE(recorder, nullptr);
   const fs::path folder = recorder->Folder();
   recorder->Event("Port opened /dev/ttyUSB0");
+  // Line i came at (i + 1) / 10 s on the PC's clock, after 25 samples more than the one
+  // before it: at (i + 1) / 10 s of the signal too; the rest of the samples came last.
   ReceiveState::Arrivals arrivals;
   for (std::size_t i = 0; i < kReports.size(); ++i)
-    arrivals.lines.push_back({100'000 * (i + 1), kReports[i].line});
+    arrivals.lines.push_back({100'000 * (i + 1), kReports[i].line, 25 * (i + 1)});
   arrivals.samples = Samples(600);
+  arrivals.samplesMicros = 100'000 * (kReports.size() + 1);
   recorder->Received("IHR=075\r\n");
   recorder->Sent("INIT\r");
   recorder->Take(arrivals);
@@ -109,14 +112,21 @@ TEST_F(Recording, EveryFileReadsBackInItsToolsAsItCame) {
     ASSERT_EQ(read.samples[i], expected) << "sample " << i;
   }
 
-  // The two events happened now, the lines at the times given; each in its place.
+  // The events where they came in the signal, before and after all samples; the lines
+  // where they came between the samples.
   std::vector<std::string> lines;
   std::vector<std::string> events;
   for (const auto& annotation : read.annotations) {
-    const bool event = annotation.onset < 0.05;
+    const bool event = annotation.text.starts_with("Port ") || annotation.text.starts_with("Sent ");
     (event ? events : lines).push_back(annotation.text);
     if (annotation.text == "IHR=075") {
       EXPECT_NEAR(annotation.onset, 0.1, 1e-4);
+    }
+    if (annotation.text == "Port opened /dev/ttyUSB0") {
+      EXPECT_NEAR(annotation.onset, 0, 1e-4);
+    }
+    if (annotation.text == "Sent INIT") {
+      EXPECT_NEAR(annotation.onset, 600.0 / 250, 1e-4);
     }
   }
   EXPECT_EQ(events, (std::vector<std::string>{"Port opened /dev/ttyUSB0", "Sent INIT"}));
@@ -128,16 +138,24 @@ TEST_F(Recording, EveryFileReadsBackInItsToolsAsItCame) {
   }
   EXPECT_EQ(lines, expected);
 
-  ASSERT_EQ(read.reports.size(), kReports.size() + 1);
-  EXPECT_EQ(read.reports[0], (std::vector<std::string>{"seconds", "time", "key", "value", "line"}));
+  // A row for each event and line, with both clocks' times.
+  ASSERT_EQ(read.reports.size(), kReports.size() + 3);
+  EXPECT_EQ(read.reports[0], (std::vector<std::string>{"seconds", "signal_seconds", "time", "key",
+                                                       "value", "line"}));
+  EXPECT_EQ(read.reports[1], (std::vector<std::string>{"0.000", "0.000", read.reports[1][2], "", "",
+                                                       "Port opened /dev/ttyUSB0"}));
+  EXPECT_EQ(std::vector<std::string>(read.reports.back().begin() + 1, read.reports.back().end()),
+            (std::vector<std::string>{"2.400", read.reports.back()[2], "", "", "Sent INIT"}));
   for (std::size_t i = 0; i < kReports.size(); ++i) {
-    const std::vector<std::string>& row = read.reports[i + 1];
-    ASSERT_EQ(row.size(), 5u) << kReports[i].line;
-    EXPECT_EQ(row[0], (std::ostringstream()
-                       << std::fixed << std::setprecision(3) << 0.1 * static_cast<double>(i + 1))
-                          .str());
-    EXPECT_EQ(row[1].size(), std::string("2026-12-24T11:38:52.123+00:00").size()) << row[1];
-    EXPECT_EQ(std::vector<std::string>(row.begin() + 2, row.end()), kReports[i].row)
+    const std::vector<std::string>& row = read.reports[i + 2];
+    ASSERT_EQ(row.size(), 6u) << kReports[i].line;
+    const std::string seconds = (std::ostringstream() << std::fixed << std::setprecision(3)
+                                                      << 0.1 * static_cast<double>(i + 1))
+                                    .str();
+    EXPECT_EQ(row[0], seconds);
+    EXPECT_EQ(row[1], seconds);
+    EXPECT_EQ(row[2].size(), std::string("2026-12-24T11:38:52.123+00:00").size()) << row[2];
+    EXPECT_EQ(std::vector<std::string>(row.begin() + 3, row.end()), kReports[i].row)
         << kReports[i].line;
   }
   EXPECT_EQ(read.rr, rr);
@@ -196,6 +214,7 @@ TEST_F(Recording, AFloodOfLinesKeepsEveryAnnotationWithinTheSignal) {
       arrivals.lines.push_back({micros, sent.back()});
     }
     arrivals.samples = Samples(1000 / kChunksPerSecond);
+    arrivals.samplesMicros = micros;
     recorder->Take(arrivals);
     if (chunk % kChunksPerSecond == 0) {
       ASSERT_TRUE(Succeeded(recorder->Flush()));
@@ -212,8 +231,8 @@ TEST_F(Recording, AFloodOfLinesKeepsEveryAnnotationWithinTheSignal) {
 }
 
 // Lines far beyond what a recording's length has room for, here 20,000 within 12 s and no
-// sample: the signal stays as long as the recording, and its last annotation says how many
-// lines only reports.csv holds.
+// sample: the signal stays as long as the recording, a gap without signal, and its last
+// annotation says how many lines only reports.csv holds.
 TEST_F(Recording, LinesBeyondTheRoomOfTheRecordingAreCountedAtItsEnd) {
   std::unique_ptr<Recorder> recorder = Start();
   ASSERT_NE(recorder, nullptr);
@@ -227,14 +246,93 @@ TEST_F(Recording, LinesBeyondTheRoomOfTheRecordingAreCountedAtItsEnd) {
   const ReadSession read = ReadRecording(folder);
   ASSERT_TRUE(read.ok) << read.error;
   EXPECT_EQ(read.samples.size(), 12u * 250);  // the last line came at 11.9994 s
-  ASSERT_GE(read.annotations.size(), 2u);
-  EXPECT_EQ(read.reports.size(), static_cast<std::size_t>(kLines + 1));
-  const std::size_t kept = read.annotations.size() - 1;
+  ASSERT_GE(read.annotations.size(), 3u);
+  EXPECT_EQ(read.reports.size(), static_cast<std::size_t>(kLines + 2));
+  EXPECT_EQ(read.reports.back().back().substr(0, 14), "No signal for ");
+  std::vector<ReadSession::Annotation> annotations = read.annotations;
+  const auto gap = std::find_if(annotations.begin(), annotations.end(),
+                                [](const auto& a) { return a.text == "No signal"; });
+  ASSERT_NE(gap, annotations.end());
+  EXPECT_EQ(gap->onset, 0);
+  EXPECT_GE(gap->duration, 11.99);
+  annotations.erase(gap);
+  const std::size_t kept = annotations.size() - 1;
   for (std::size_t i = 0; i < kept; ++i)
-    ASSERT_EQ(read.annotations[i].text, "IHR=" + std::to_string(i));
-  EXPECT_EQ(read.annotations.back().text,
+    ASSERT_EQ(annotations[i].text, "IHR=" + std::to_string(i));
+  EXPECT_EQ(annotations.back().text,
             std::to_string(kLines - kept) + " lines are in reports.csv only");
-  EXPECT_LT(read.annotations.back().onset, 12.0);
+  EXPECT_LT(annotations.back().onset, 12.0);
+}
+
+// A burst of long lines without a raw block fills all the room the lines may wait for; the
+// operator's events, before it, within it and after it, still all reach signal.edf, and
+// each is a row of reports.csv as well.
+TEST_F(Recording, TheOperatorsEventsAreNeverLeftOutForLines) {
+  std::unique_ptr<Recorder> recorder = Start();
+  ASSERT_NE(recorder, nullptr);
+  const fs::path folder = recorder->Folder();
+  const std::vector<std::string> events = {"Port opened /dev/ttyUSB0", "Sent \u240d", "Sent RS",
+                                           "Port closed"};
+  recorder->Event(events[0]);
+  recorder->Event("Sent \r");  // the start command, shown as the panes show it
+  ReceiveState::Arrivals burst;
+  for (int n = 0; n < 2000; ++n)
+    burst.lines.push_back({static_cast<std::uint64_t>(n) * 100, "HR=" + std::string(170, 'x')});
+  recorder->Take(burst);
+  recorder->Event(events[2]);
+  recorder->Event(events[3]);
+  ASSERT_TRUE(Succeeded(recorder->Finish()));
+  const ReadSession read = ReadRecording(folder);
+  ASSERT_TRUE(read.ok) << read.error;
+  std::vector<std::string> annotated;
+  for (const auto& annotation : read.annotations)
+    if (annotation.text.starts_with("Port ") || annotation.text.starts_with("Sent "))
+      annotated.push_back(annotation.text);
+  EXPECT_EQ(annotated, events);
+  ASSERT_FALSE(read.annotations.empty());
+  EXPECT_TRUE(read.annotations.back().text.ends_with(" lines are in reports.csv only"))
+      << read.annotations.back().text;
+  std::vector<std::string> rows;
+  for (const auto& row : read.reports)
+    if (row.back().starts_with("Port ") || row.back().starts_with("Sent "))
+      rows.push_back(row.back());
+  EXPECT_EQ(rows, events);
+}
+
+// Lines that came together between two raw blocks share an onset: biosig, which reads only
+// the first annotation of a time-stamped list, still reads every one of them, where MNE does.
+TEST_F(Recording, BiosigReadsEveryLineOfAnOnset) {
+  std::unique_ptr<Recorder> recorder = Start();
+  ASSERT_NE(recorder, nullptr);
+  const fs::path folder = recorder->Folder();
+  ReceiveState::Arrivals arrivals;
+  std::vector<std::string> sent;
+  for (std::size_t block = 1; block <= 8; ++block) {
+    for (int n = 0; n < 5; ++n) {
+      sent.push_back("HR=" + std::to_string(sent.size()));
+      arrivals.lines.push_back({0, sent.back(), 32 * block});
+    }
+  }
+  arrivals.samples = Samples(8 * 32);
+  recorder->Take(arrivals);
+  ASSERT_TRUE(Succeeded(recorder->Finish()));
+  const ReadSession read = ReadRecording(folder);
+  ASSERT_TRUE(read.ok) << read.error;
+  ASSERT_TRUE(read.biosigRead) << read.biosigError;
+  std::vector<std::string> mne;
+  std::vector<std::string> biosig;
+  for (const auto& annotation : read.annotations)
+    mne.push_back(annotation.text);
+  for (const auto& annotation : read.biosig)
+    biosig.push_back(annotation.text);
+  EXPECT_EQ(mne, sent);
+  EXPECT_EQ(biosig, sent);
+  // biosig counts onsets from the header's whole second, MNE from the recording's start.
+  for (std::size_t i = 1; i < std::min(read.biosig.size(), read.annotations.size()); ++i) {
+    EXPECT_NEAR(read.biosig[i].onset - read.biosig[0].onset,
+                read.annotations[i].onset - read.annotations[0].onset, 1e-3)
+        << sent[i];
+  }
 }
 
 // A noisy line: control and Latin-1 bytes, each shown as a character of two or three bytes,
@@ -254,8 +352,9 @@ TEST_F(Recording, ALongNoisyLineIsCutBetweenCharacters) {
   const fs::path folder = recorder->Folder();
   ReceiveState::Arrivals arrivals;
   for (std::size_t i = 0; i < lines.size(); ++i)
-    arrivals.lines.push_back({100'000 * (i + 1), lines[i]});
-  arrivals.samples = Samples(1000);  // a record of room for each line
+    arrivals.lines.push_back({100'000 * (i + 1), lines[i], 25 * i});
+  arrivals.samples = Samples(1000);
+  arrivals.samplesMicros = 1'000'000;
   recorder->Take(arrivals);
   ASSERT_TRUE(Succeeded(recorder->Finish()));
   const ReadSession read = ReadRecording(folder);
@@ -264,7 +363,7 @@ TEST_F(Recording, ALongNoisyLineIsCutBetweenCharacters) {
   const std::string ellipsis = "\u2026";
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string& text = read.annotations[i].text;
-    const std::string& whole = read.reports[i + 1][4];  // reports.csv keeps the whole line
+    const std::string& whole = read.reports[i + 1].back();  // reports.csv keeps the whole line
     SCOPED_TRACE(whole);
     EXPECT_LE(text.size(), 200u);
     EXPECT_GE(text.size(), 197u);
@@ -301,26 +400,44 @@ TEST_F(Recording, TheSubjectIsThePatientCode) {
   }
 }
 
-// A line or event just after the signal's last whole second (the port closed a second after
-// the stream stopped) still reads back, in a signal that reaches it.
+// A line just before and just after the signal's last whole second, and one that came after
+// a gap (the port closed a second after the stream stopped): each reads back at its place
+// in a signal that reaches it, the gap filled and annotated.
 TEST_F(Recording, AnAnnotationAfterTheLastSampleKeepsItsPlace) {
-  const std::uint64_t onsets[] = {999'900, 1'000'000, 1'000'100, 1'003'999, 1'999'900};
-  for (const std::uint64_t onset : onsets) {
-    SCOPED_TRACE(onset);
+  const struct {
+    std::size_t samplesBefore;
+    std::uint64_t micros;
+    double onset;
+    double gap;  // the "No signal" fill before it, in seconds
+  } cases[] = {
+      {249, 996'000, 0.996, 0},   {250, 1'000'000, 1.0, 0},       {250, 1'200'000, 1.0, 0},
+      {250, 1'400'000, 1.4, 0.4}, {250, 1'999'900, 1.996, 0.996},
+  };
+  for (const auto& [samplesBefore, micros, onset, gap] : cases) {
+    SCOPED_TRACE(micros);
     std::unique_ptr<Recorder> recorder = Start();
     ASSERT_NE(recorder, nullptr);
     const fs::path folder = recorder->Folder();
     ReceiveState::Arrivals arrivals;
-    arrivals.samples = Samples(250);  // one whole second
-    arrivals.lines.push_back({onset, "Port closed"});
+    arrivals.samples = Samples(250);  // one whole second, the last block at 1 s
+    arrivals.samplesMicros = 1'000'000;
+    arrivals.lines.push_back({micros, "Port closed", samplesBefore});
     recorder->Take(arrivals);
     ASSERT_TRUE(Succeeded(recorder->Finish()));
     const ReadSession read = ReadRecording(folder);
     ASSERT_TRUE(read.ok) << read.error;
-    ASSERT_EQ(read.annotations.size(), 1u);
-    EXPECT_EQ(read.annotations[0].text, "Port closed");
-    EXPECT_NEAR(read.annotations[0].onset, static_cast<double>(onset) / 1e6, 1e-4);
-    EXPECT_GE(static_cast<double>(read.samples.size()) / 250, read.annotations[0].onset);
+    ASSERT_EQ(read.annotations.size(), gap > 0 ? 2u : 1u);
+    EXPECT_EQ(read.annotations.back().text, "Port closed");
+    EXPECT_NEAR(read.annotations.back().onset, onset, 1e-4);
+    EXPECT_GE(static_cast<double>(read.samples.size()) / 250, read.annotations.back().onset);
+    if (gap > 0) {
+      EXPECT_EQ(read.annotations[0].text, "No signal");
+      EXPECT_NEAR(read.annotations[0].onset, 1.0, 1e-4);
+      EXPECT_NEAR(read.annotations[0].duration, gap, 1e-4);
+      // The fill repeats the last sample.
+      EXPECT_TRUE(std::all_of(read.samples.begin() + 250, read.samples.end(),
+                              [&](int s) { return s == read.samples[249]; }));
+    }
     fs::remove_all(Base());
   }
 }
@@ -331,11 +448,13 @@ TEST_F(Recording, APauseInTheStreamKeepsTheSignalOnTheClock) {
   const fs::path folder = recorder->Folder();
   ReceiveState::Arrivals first;
   first.samples = std::string(100, '\x10');
+  first.samplesMicros = recorder->Now();
   recorder->Take(first);
   // The chip stops for a while; then it streams again.
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   ReceiveState::Arrivals again;
   again.samples = std::string(100, '\x20');
+  again.samplesMicros = recorder->Now();
   recorder->Take(again);
   ASSERT_TRUE(Succeeded(recorder->Finish()));
   const ReadSession read = ReadRecording(folder);
@@ -345,6 +464,12 @@ TEST_F(Recording, APauseInTheStreamKeepsTheSignalOnTheClock) {
   // The second stream sits where the clock says, not right after the first.
   EXPECT_GE(resumed - read.samples.begin(), 1500 * 250 / 1000 - 100);
   EXPECT_TRUE(std::all_of(read.samples.begin(), resumed, [](int s) { return s == 0x10; }));
+  // The fill is annotated as a gap of that length.
+  ASSERT_EQ(read.annotations.size(), 1u);
+  EXPECT_EQ(read.annotations[0].text, "No signal");
+  EXPECT_NEAR(read.annotations[0].onset, 100.0 / 250, 1e-4);
+  EXPECT_NEAR(read.annotations[0].duration,
+              static_cast<double>(resumed - read.samples.begin() - 100) / 250, 1e-4);
 }
 
 TEST_F(Recording, NothingThereIsEverUsedOrOverwritten) {
@@ -409,7 +534,7 @@ TEST_F(Recording, AFailingWriteIsReportedAndWhatWasWrittenStays) {
   for (std::size_t i = 0; i < 250; ++i)
     ASSERT_EQ(read.samples[i], static_cast<unsigned char>(sent[i])) << "sample " << i;
   ASSERT_GE(read.reports.size(), 2u);
-  EXPECT_EQ(read.reports[1][4], "IHR=075");
+  EXPECT_EQ(read.reports[1].back(), "IHR=075");
   EXPECT_EQ(read.rr.front(), "800");
 }
 

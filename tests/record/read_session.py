@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Reads a console recording with the field's own tools and prints it as JSON.
 
-signal.edf goes through MNE's EDF reader, reports.csv through Python's csv module, and the
+signal.edf goes through MNE's EDF reader (and biosig's, for its annotations), reports.csv through Python's csv module, and the
 capture through a reading of its documented layout, so that no file is checked only by the
 code that wrote it.
 """
@@ -19,7 +19,9 @@ def read_signal(path):
     channel = raw.ch_names.index("ECG")
     # MNE gives physical values; the signal's physical and digital ranges are both 0..255.
     samples = [round(value) for value in raw.get_data(picks=[channel])[0]]
-    annotations = [[float(a["onset"]), a["description"]] for a in raw.annotations]
+    annotations = [
+        [float(a["onset"]), a["description"], float(a["duration"])] for a in raw.annotations
+    ]
     return {
         "channels": raw.ch_names,
         "sfreq": raw.info["sfreq"],
@@ -27,6 +29,22 @@ def read_signal(path):
         "annotations": annotations,
         "start": raw.info["meas_date"].isoformat() if raw.info["meas_date"] else None,
     }
+
+
+def read_with_biosig(path):
+    """The annotations as biosig reads them, or why it could not: Debian's python3-biosig is
+    missing, or biosig refused the file: it takes at most 256 different texts, and its JSON
+    does not escape a quote in one."""
+    try:
+        import biosig
+    except ImportError:
+        return "python3-biosig is not installed"
+    try:
+        header = json.loads(biosig.header(str(path)))
+    except Exception as error:  # biosig raises its own kinds
+        return "biosig: " + str(error)
+    return [[float(e["POS"]), e.get("Description", ""), float(e.get("DUR", 0))]
+            for e in header.get("EVENT", [])]
 
 
 def read_capture(path):
@@ -53,6 +71,7 @@ def main():
     json.dump(
         {
             "signal": read_signal(folder / "signal.edf"),
+            "biosig": read_with_biosig(folder / "signal.edf"),
             "reports": reports,
             "rr": rr,
             "capture": read_capture(folder / "line.capture"),

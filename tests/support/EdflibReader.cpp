@@ -42,7 +42,9 @@ EdflibSignal ReadWithEdflib(const std::filesystem::path& file) {
     edf_annotation_struct annotation{};
     edf_get_annotation(handle, static_cast<int>(n), &annotation);
     signal.annotations.push_back(
-        {static_cast<double>(annotation.onset) / kUnitsPerSecond, annotation.annotation});
+        {static_cast<double>(annotation.onset) / kUnitsPerSecond, annotation.annotation,
+         annotation.duration_l < 0 ? 0.0
+                                   : static_cast<double>(annotation.duration_l) / kUnitsPerSecond});
   }
   edfclose_file(handle);
   signal.ok = true;

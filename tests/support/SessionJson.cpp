@@ -37,14 +37,16 @@ std::vector<int> Numbers(const QJsonValue& value) {
 QJsonArray Array(const std::vector<ReadSession::Annotation>& annotations) {
   QJsonArray array;
   for (const auto& annotation : annotations)
-    array.append(QJsonArray{annotation.onset, QString::fromStdString(annotation.text)});
+    array.append(
+        QJsonArray{annotation.onset, QString::fromStdString(annotation.text), annotation.duration});
   return array;
 }
 
 std::vector<ReadSession::Annotation> Annotations(const QJsonValue& value) {
   std::vector<ReadSession::Annotation> annotations;
   for (const auto& pair : value.toArray())
-    annotations.push_back({pair[0].toDouble(), pair[1].toString().toStdString()});
+    annotations.push_back(
+        {pair[0].toDouble(), pair[1].toString().toStdString(), pair[2].toDouble()});
   return annotations;
 }
 
@@ -65,9 +67,14 @@ QJsonObject ToJson(const ReadSession& session) {
                            {"sfreq", session.sampleRate},
                            {"samples", Array(session.samples)},
                            {"annotations", Array(session.annotations)}};
-  return {{"ok", session.ok},        {"error", QString::fromStdString(session.error)},
-          {"signal", signal},        {"reports", reports},
-          {"rr", Array(session.rr)}, {"capture", capture}};
+  return {{"ok", session.ok},
+          {"error", QString::fromStdString(session.error)},
+          {"signal", signal},
+          {"biosig", session.biosigRead ? QJsonValue(Array(session.biosig))
+                                        : QJsonValue(QString::fromStdString(session.biosigError))},
+          {"reports", reports},
+          {"rr", Array(session.rr)},
+          {"capture", capture}};
 }
 
 ReadSession SessionFromJson(const QJsonObject& json) {
@@ -79,6 +86,9 @@ ReadSession SessionFromJson(const QJsonObject& json) {
   session.sampleRate = signal["sfreq"].toDouble();
   session.samples = Numbers(signal["samples"]);
   session.annotations = Annotations(signal["annotations"]);
+  session.biosigRead = json["biosig"].isArray();
+  session.biosigError = json["biosig"].toString().toStdString();
+  session.biosig = Annotations(json["biosig"]);
   for (const auto& row : json["reports"].toArray())
     session.reports.push_back(Strings(row));
   session.rr = Strings(json["rr"]);

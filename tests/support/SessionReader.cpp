@@ -31,7 +31,8 @@ std::string EdflibDisagreement(const std::filesystem::path& file, const ReadSess
            std::to_string(theirs.size());
   }
   for (std::size_t i = 0; i < ours.size(); ++i) {
-    if (ours[i].text != theirs[i].text || std::abs(ours[i].onset - theirs[i].onset) > 1e-4) {
+    if (ours[i].text != theirs[i].text || std::abs(ours[i].onset - theirs[i].onset) > 1e-4 ||
+        std::abs(ours[i].duration - theirs[i].duration) > 1e-4) {
       return "EDFlib reads annotation " + std::to_string(i) + " as " + ours[i].text + " at " +
              std::to_string(ours[i].onset) + ", MNE as " + theirs[i].text + " at " +
              std::to_string(theirs[i].onset);

@@ -19,8 +19,14 @@ struct ReadSession {
   struct Annotation {
     double onset = 0;
     std::string text;
+    double duration = 0;  // seconds; 0 when it has none
   };
   std::vector<Annotation> annotations;
+  // The annotations as biosig reads them, or why it did not (not installed, or a file it
+  // refuses: more than 256 different texts).
+  bool biosigRead = false;
+  std::string biosigError;
+  std::vector<Annotation> biosig;
   std::vector<std::vector<std::string>> reports;  // the header row first
   std::vector<std::string> rr;
   struct Chunk {
