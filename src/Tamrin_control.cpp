@@ -2,6 +2,7 @@
 
 #include <QIcon>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -549,12 +550,13 @@ void TForm1::StopRecording() {
   recordFlush_.stop();
   const std::filesystem::path folder = Recording->Folder();
   const tamrin::Result<> finished = Recording->Finish();
-  const bool removed = Recording->FolderRemoved();
+  const std::optional<std::filesystem::path> removed = Recording->Removed();
   Recording.reset();
   ShowRecording();
-  if (removed)
-    throw std::runtime_error("Recording stopped: " + tamrin::record::PathText(folder) +
+  if (removed) {
+    throw std::runtime_error("Recording stopped: " + tamrin::record::PathText(*removed) +
                              " was removed");
+  }
   if (!finished) {
     throw std::runtime_error("Recording stopped: cannot write into " +
                              tamrin::record::PathText(folder) + "\r" + finished.Reason());

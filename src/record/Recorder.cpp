@@ -1,6 +1,7 @@
 #include "record/Recorder.h"
 
 #include <algorithm>
+#include <system_error>
 #include <utility>
 
 #include "device/Capture.h"
@@ -42,24 +43,40 @@ Result<std::filesystem::path> MakeFolder(const std::filesystem::path& base,
 
 }  // namespace
 
+Result<Recorder::Files> Recorder::CreateFiles(const std::filesystem::path& folder,
+                                              WallClock::time_point start,
+                                              std::string_view subject) {
+  Result<EdfSignal> signal = EdfSignal::Create(folder / "signal.edf", ToLocal(start), subject);
+  if (!signal) return std::move(signal).TakeFailure();
+  Result<NewFile> reports = NewFile::Create(folder / "reports.csv");
+  if (!reports) return std::move(reports).TakeFailure();
+  Result<NewFile> rr = NewFile::Create(folder / "rr.txt");
+  if (!rr) return std::move(rr).TakeFailure();
+  Result<NewFile> capture = NewFile::Create(folder / "line.capture");
+  if (!capture) return std::move(capture).TakeFailure();
+  // The headers go at once: a file killed in its first second is valid, not empty.
+  reports->Write(CsvHeader());
+  capture->Write(device::kCaptureHeader);
+  for (NewFile* file : {&*reports, &*capture}) {
+    if (Result<> flushed = file->Flush(); !flushed) return std::move(flushed).TakeFailure();
+  }
+  return Files{std::move(signal).Value(), std::move(reports).Value(), std::move(rr).Value(),
+               std::move(capture).Value()};
+}
+
 Result<std::unique_ptr<Recorder>> Recorder::Start(const std::filesystem::path& base,
                                                   std::string_view subject) {
   const WallClock::time_point now = WallClock::now();
   Result<std::filesystem::path> folder = MakeFolder(base, FolderName(now));
   if (!folder) return std::move(folder).TakeFailure();
-  Result<EdfSignal> signal = EdfSignal::Create(*folder / "signal.edf", ToLocal(now), subject);
-  if (!signal) return std::move(signal).TakeFailure();
-  Result<NewFile> reports = NewFile::Create(*folder / "reports.csv");
-  if (!reports) return std::move(reports).TakeFailure();
-  Result<NewFile> rr = NewFile::Create(*folder / "rr.txt");
-  if (!rr) return std::move(rr).TakeFailure();
-  Result<NewFile> capture = NewFile::Create(*folder / "line.capture");
-  if (!capture) return std::move(capture).TakeFailure();
-  reports->Write(CsvHeader());
-  capture->Write(device::kCaptureHeader);
-  return std::unique_ptr<Recorder>(
-      new Recorder(*folder, Files{std::move(signal).Value(), std::move(reports).Value(),
-                                  std::move(rr).Value(), std::move(capture).Value()}));
+  Result<Files> files = CreateFiles(*folder, now, subject);
+  if (!files) {
+    // The folder is new and holds only what this start made: nothing is left of it.
+    std::error_code ignored;
+    std::filesystem::remove_all(*folder, ignored);
+    return std::move(files).TakeFailure();
+  }
+  return std::unique_ptr<Recorder>(new Recorder(*folder, std::move(files).Value()));
 }
 
 Recorder::Recorder(std::filesystem::path folder, Files files)
@@ -85,8 +102,9 @@ void Recorder::Sent(std::string_view bytes) {
 
 void Recorder::Capture(device::Direction direction, std::string_view bytes) {
   if (!files_) return;
-  files_->capture.Write(device::CaptureRecordHead(Now(), direction, bytes.size()));
-  files_->capture.Write(bytes);
+  std::string record = device::CaptureRecordHead(Now(), direction, bytes.size());
+  record.append(bytes);
+  files_->capture.Write(record);
 }
 
 void Recorder::Event(std::string_view text) {
@@ -178,11 +196,27 @@ Result<> Recorder::Flush() {
   Reach(Now());
   if (Result<> flushed = files_->signal.Flush(); !flushed) Fail(std::move(flushed).TakeFailure());
   FlushReports();
-  if (!failure_ && !files_->signal.IsAt(folder_ / "signal.edf")) {
-    folderRemoved_ = true;
-    Fail(Failure{"the folder was removed"});
+  if (!failure_) {
+    if (std::optional<std::filesystem::path> missing = Missing()) {
+      removed_ = std::move(missing);
+      Fail(Failure{"it was removed"});
+    }
   }
   return Outcome();
+}
+
+std::optional<std::filesystem::path> Recorder::Missing() const {
+  const bool signal = files_->signal.IsAt(folder_ / "signal.edf");
+  const bool reports = files_->reports.IsAt(folder_ / "reports.csv");
+  const bool rr = files_->rr.IsAt(folder_ / "rr.txt");
+  const bool capture = files_->capture.IsAt(folder_ / "line.capture");
+  if (signal && reports && rr && capture) return std::nullopt;
+  std::error_code unknown;
+  if (!std::filesystem::is_directory(folder_, unknown)) return folder_;
+  if (!signal) return folder_ / "signal.edf";
+  if (!reports) return folder_ / "reports.csv";
+  if (!rr) return folder_ / "rr.txt";
+  return folder_ / "line.capture";
 }
 
 void Recorder::FlushReports() {

@@ -51,8 +51,9 @@ class Recorder {
   Result<> Flush();
   // Flushes and finishes every file; the recording is over.
   Result<> Finish();
-  // Whether the recording failed because its folder was removed or moved away.
-  bool FolderRemoved() const { return folderRemoved_; }
+  // What was removed or moved away, the folder or one of its files, when the recording
+  // failed for that; nothing otherwise.
+  const std::optional<std::filesystem::path>& Removed() const { return removed_; }
 
  private:
   struct Files {
@@ -68,6 +69,8 @@ class Recorder {
   void Fail(Failure failure);
   Result<> Outcome() const;
   void FlushReports();
+  // The folder, or else the first of its files, that is no longer where it was made.
+  std::optional<std::filesystem::path> Missing() const;
   void Capture(device::Direction direction, std::string_view bytes);
   // Samples that came at micros, the end of the stream from now on.
   void AddSamples(std::string_view samples, std::uint64_t micros);
@@ -89,7 +92,7 @@ class Recorder {
   // The end of the stream: when its last samples came, and the signal's length then.
   std::uint64_t streamMicros_ = 0;
   std::int64_t streamEnd_ = 0;
-  bool folderRemoved_ = false;
+  std::optional<std::filesystem::path> removed_;
 };
 
 }  // namespace tamrin::record

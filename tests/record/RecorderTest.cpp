@@ -19,6 +19,7 @@
 #include "SessionReader.h"
 #include "Succeeded.h"
 #include "TimeZone.h"
+#include "device/Capture.h"
 #include "record/LocalTime.h"
 #include "record/NewFile.h"
 #include "record/PathText.h"
@@ -536,6 +537,140 @@ TEST_F(Recording, AFailingWriteIsReportedAndWhatWasWrittenStays) {
   ASSERT_GE(read.reports.size(), 2u);
   EXPECT_EQ(read.reports[1].back(), "IHR=075");
   EXPECT_EQ(read.rr.front(), "800");
+}
+
+// A disk that fills inside a row: every file is cut back to its last whole row or record,
+// so that each still reads to its end in its own tools.
+TEST_F(Recording, AFullDiskLeavesNoTornRow) {
+  if (!FileSizeLimit::kAvailable) GTEST_SKIP() << "no stand-in for a full disk here";
+  std::unique_ptr<Recorder> recorder = Start();
+  ASSERT_NE(recorder, nullptr);
+  const fs::path folder = recorder->Folder();
+  const auto take = [&](int from, int count) {
+    ReceiveState::Arrivals arrivals;
+    for (int n = from; n < from + count; ++n) {
+      const std::string line = "IHR=" + std::to_string(40 + n % 90) + std::string(n % 7, ' ');
+      recorder->Received(line + "\r");
+      arrivals.lines.push_back({0, line});
+    }
+    recorder->Take(arrivals);
+  };
+  take(0, 3);
+  ASSERT_TRUE(Succeeded(recorder->Flush()));
+  std::uintmax_t largest = 0;
+  for (const char* name : {"reports.csv", "rr.txt", "line.capture"})
+    largest = std::max(largest, fs::file_size(folder / name));
+  {
+    const FileSizeLimit full(largest + 101);
+    take(3, 200);
+    EXPECT_FALSE(recorder->Flush().Ok());
+    EXPECT_FALSE(recorder->Finish().Ok());
+  }
+  recorder.reset();
+  const ReadSession read = ReadRecording(folder);
+  ASSERT_TRUE(read.ok) << read.error;
+  const auto content = [&](const char* name) {
+    std::ifstream file(folder / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  };
+  const std::string reports = content("reports.csv");
+  EXPECT_TRUE(reports.ends_with("\r\n"));
+  ASSERT_GT(read.reports.size(), 4u);
+  for (const auto& row : read.reports)
+    EXPECT_EQ(row.size(), 6u) << row.back();
+  for (std::size_t i = 1; i < read.reports.size(); ++i)
+    EXPECT_EQ(read.reports[i].back().substr(0, 4), "IHR=");
+  const std::string rr = content("rr.txt");
+  EXPECT_TRUE(rr.ends_with("\n"));
+  EXPECT_GT(read.rr.size(), 3u);
+  for (const std::string& interval : read.rr)
+    EXPECT_GE(interval.size(), 3u) << interval;
+  // The capture holds whole records only: its size is theirs.
+  std::size_t records = device::kCaptureHeader.size();
+  for (const auto& chunk : read.capture)
+    records += 13 + chunk.bytes.size();
+  EXPECT_GT(read.capture.size(), 3u);
+  EXPECT_EQ(content("line.capture").size(), records);
+}
+
+// A console killed before its first flush: every file is valid already, the CSV with its
+// header and the capture with its first line.
+TEST_F(Recording, FilesAreValidFromTheirCreation) {
+  std::unique_ptr<Recorder> recorder = Start();
+  ASSERT_NE(recorder, nullptr);
+  const ReadSession read = ReadRecording(recorder->Folder());
+  ASSERT_TRUE(read.ok) << read.error;
+  ASSERT_EQ(read.reports.size(), 1u);
+  EXPECT_EQ(read.reports[0].front(), "seconds");
+  EXPECT_TRUE(read.capture.empty());
+  std::ifstream capture(recorder->Folder() / "line.capture", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(capture), {}), device::kCaptureHeader);
+}
+
+// An event while no sample comes reaches the disk with the first flush after its second
+// has passed, not a second later.
+TEST_F(Recording, AnIdleEventIsOnDiskAtTheNextFlush) {
+  std::unique_ptr<Recorder> recorder = Start();
+  ASSERT_NE(recorder, nullptr);
+  recorder->Event("Sent INIT");
+  while (recorder->Now() < 1'050'000)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(Succeeded(recorder->Flush()));
+  const EdflibSignal read = ReadWithEdflib(recorder->Folder() / "signal.edf");
+  ASSERT_TRUE(read.ok) << read.error;
+  std::vector<std::string> texts;
+  for (const auto& annotation : read.annotations)
+    texts.push_back(annotation.text);
+  EXPECT_EQ(texts, std::vector<std::string>{"Sent INIT"});
+}
+
+// A file, or the whole folder, removed or moved away while recording: the next flush fails
+// and names what went.
+TEST_F(Recording, WhatWasRemovedIsNamed) {
+  const std::string names[] = {"signal.edf", "reports.csv", "rr.txt", "line.capture", "", ">"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    std::unique_ptr<Recorder> recorder = Start();
+    ASSERT_NE(recorder, nullptr);
+    const fs::path folder = recorder->Folder();
+    if (name.empty()) {
+      fs::remove_all(folder);
+    } else if (name == ">") {
+      fs::rename(folder, Base() / "elsewhere");
+    } else {
+      fs::remove(folder / name);
+    }
+    EXPECT_FALSE(recorder->Flush().Ok());
+    ASSERT_TRUE(recorder->Removed().has_value());
+    EXPECT_EQ(*recorder->Removed(), name.empty() || name == ">" ? folder : folder / name);
+    recorder.reset();
+    fs::remove_all(Base());
+  }
+}
+
+// A start that fails on the way, here on a path too long for the files but not for the
+// folder and signal.edf, leaves nothing behind.
+TEST_F(Recording, AFailedStartLeavesNoFolder) {
+  // The longest path the system takes; a folder name is 19 bytes.
+  constexpr std::size_t kMostPathBytes = 4095;
+  const std::size_t folderBytes = kMostPathBytes - std::string("/signal.edf").size();
+  fs::path base = Base();
+  while (base.string().size() + 1 + 19 < folderBytes) {
+    const std::size_t left = folderBytes - (base.string().size() + 1 + 19) - 1;
+    base /= std::string(std::min<std::size_t>(left, 200), 'b');
+  }
+  std::error_code unmade;
+  fs::create_directories(base, unmade);
+  const fs::path probe = base / std::string(19, 'p');
+  if (unmade || base.string().size() + 1 + 19 != folderBytes || !fs::create_directory(probe) ||
+      !std::ofstream(probe / "signal.edf") || std::ofstream(probe / "reports.csv")) {
+    GTEST_SKIP() << "this system's longest path is not " << kMostPathBytes << " bytes";
+  }
+  fs::remove_all(probe);
+  const Result<std::unique_ptr<Recorder>> started = Recorder::Start(base, "");
+  ASSERT_FALSE(started.Ok());
+  EXPECT_EQ(started.Reason(), std::strerror(ENAMETOOLONG));
+  EXPECT_TRUE(fs::is_empty(base));
 }
 
 // Windows keeps paths in UTF-16: a base folder named outside any code page works there too,
