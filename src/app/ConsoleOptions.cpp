@@ -39,6 +39,8 @@ options:
   --report FOLDER  write the HRV report of the recording in FOLDER (report.html,
                    one page for any browser, and measures.csv, both in FOLDER),
                    print the report's path and exit; opens no window
+  --repair FOLDER  mend the recording in FOLDER that a crash left with a signal.edf
+                   EDF readers refuse, say what was done, and exit
   --help           show this text
   --version        print the version
 
@@ -69,6 +71,11 @@ Result<ConsoleOptions> ParseConsoleOptions(const std::vector<std::string>& argum
         return Failure{"--record needs a folder"};
       }
       options.recordBase = words[++i];
+    } else if (name == "--repair") {
+      if (i + 1 >= words.size() || words[i + 1].empty()) {
+        return Failure{"--repair needs a recording's folder"};
+      }
+      options.repair = words[++i];
     } else if (name == "--subject") {
       if (i + 1 >= words.size() || words[i + 1].empty()) {
         return Failure{"--subject needs a code"};

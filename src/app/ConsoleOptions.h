@@ -11,6 +11,7 @@ struct ConsoleOptions {
   std::string recordBase;    // --record DIR: record from the start, below DIR; empty: not
   std::string subject;       // --subject CODE: the patient code of the recordings' EDF+
   std::string reportFolder;  // --report FOLDER: write that recording's report, no window
+  std::string repair;        // --repair FOLDER: mend that recording and exit; empty: not
   bool help = false;
   bool version = false;
   // Qt's own options (-platform NAME, -display NAME, ...), handed to Qt as they came.

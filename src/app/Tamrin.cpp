@@ -11,6 +11,7 @@
 #include "app/DisplayTransport.h"
 #include "app/ProgramArguments.h"
 #include "app/QuitSignals.h"
+#include "record/EdfRepair.h"
 #include "record/PathText.h"
 #include "report/Report.h"
 #include "widgets/ErrorBox.h"
@@ -66,6 +67,18 @@ std::string DisplayName(const tamrin::app::ConsoleOptions& options) {
   return name;
 }
 
+// --repair FOLDER: what was mended, or why it could not be, and the exit status.
+int Repair(const std::string& folder) {
+  const auto mended = tamrin::record::MendRecording(tamrin::record::PathFromText(folder));
+  if (!mended) {
+    std::fprintf(stderr, "tamrin: %s\n", mended.Reason().c_str());
+    return 1;
+  }
+  std::printf("%s\n", mended.Value() ? mended.Value()->c_str()
+                                     : (folder + ": signal.edf is whole, nothing to mend").c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -85,6 +98,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!options.reportFolder.empty()) return WriteReport(options.reportFolder);
+  if (!options.repair.empty()) return Repair(options.repair);
   if (LacksDisplay(options)) {
     std::fputs(
         "tamrin: cannot open the display (DISPLAY is not set); it needs a graphical session\n",
@@ -134,6 +148,9 @@ int main(int argc, char** argv) {
   });
   Form1->RecordBase = options.recordBase.empty() ? tamrin::app::DefaultRecordBase()
                                                  : tamrin::record::PathFromText(options.recordBase);
+  // What a crash left for EDF readers to refuse is mended before anything records.
+  for (const std::string& mended : tamrin::record::MendRecordingsBelow(Form1->RecordBase))
+    Form1->LogStatus(mended);
   Form1->show();
   // As the operator's press would, so that a failure shows in the error box.
   Form1->RecordSubject = options.subject;
