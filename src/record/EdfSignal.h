@@ -48,6 +48,8 @@ class EdfSignal {
   // Pads the last, partial second with its last sample, adds seconds while annotations wait
   // for room and the recording lasted that long, and writes the rest.
   Result<> Close();
+  // Puts what was written on the disk itself.
+  Result<> Sync() { return file_ ? file_->Sync() : Result<>(); }
   // Whether the file is still at path: not removed, nor moved away with its folder.
   bool IsAt(const std::filesystem::path& path) const;
 

@@ -26,6 +26,8 @@ class NewFile {
   // Writes what is pending. When the disk took less it fails, the file is cut back to its
   // last whole row, and what was not taken is dropped.
   Result<> Flush();
+  // Puts what was written on the disk itself.
+  Result<> Sync() { return file_.Sync(); }
   // Whether the file is still at path: not removed, nor moved away with its folder.
   bool IsAt(const std::filesystem::path& path) const { return file_.IsAt(path); }
 

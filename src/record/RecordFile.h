@@ -34,6 +34,8 @@ class RecordFile {
   Result<> WriteAt(std::uint64_t offset, std::string_view bytes);
   // Ends the file after size bytes.
   Result<> CutTo(std::uint64_t size);
+  // Has the system put what was written on the disk itself, so that a power cut keeps it.
+  Result<> Sync();
   // Whether the file is still at path: not removed, nor moved away with its folder.
   bool IsAt(const std::filesystem::path& path) const;
   void Close();

@@ -75,6 +75,12 @@ Result<> RecordFile::CutTo(std::uint64_t size) {
   return {};
 }
 
+Result<> RecordFile::Sync() {
+  // The data and the size, not the times: what a reader needs after a power cut.
+  if (::fdatasync(Fd(handle_)) != 0) return LastFailure();
+  return {};
+}
+
 bool RecordFile::IsAt(const std::filesystem::path& path) const {
   struct stat open {};
   struct stat named {};

@@ -87,6 +87,11 @@ Result<> RecordFile::CutTo(std::uint64_t size) {
   return {};
 }
 
+Result<> RecordFile::Sync() {
+  if (::FlushFileBuffers(Handle(handle_)) == 0) return LastFailure();
+  return {};
+}
+
 bool RecordFile::IsAt(const std::filesystem::path& path) const {
   FILE_STANDARD_INFO standard{};
   if (!::GetFileInformationByHandleEx(Handle(handle_), FileStandardInfo, &standard,

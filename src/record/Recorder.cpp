@@ -196,6 +196,7 @@ Result<> Recorder::Flush() {
   Reach(Now());
   if (Result<> flushed = files_->signal.Flush(); !flushed) Fail(std::move(flushed).TakeFailure());
   FlushReports();
+  Sync();
   if (!failure_) {
     if (std::optional<std::filesystem::path> missing = Missing()) {
       removed_ = std::move(missing);
@@ -217,6 +218,15 @@ std::optional<std::filesystem::path> Recorder::Missing() const {
   if (!reports) return folder_ / "reports.csv";
   if (!rr) return folder_ / "rr.txt";
   return folder_ / "line.capture";
+}
+
+void Recorder::Sync() {
+  // A power cut then loses at most what came since this flush and the one before.
+  if (failure_) return;
+  if (Result<> synced = files_->signal.Sync(); !synced) Fail(std::move(synced).TakeFailure());
+  for (NewFile* file : {&files_->reports, &files_->rr, &files_->capture}) {
+    if (Result<> synced = file->Sync(); !synced) Fail(std::move(synced).TakeFailure());
+  }
 }
 
 void Recorder::FlushReports() {

@@ -69,6 +69,8 @@ class Recorder {
   void Fail(Failure failure);
   Result<> Outcome() const;
   void FlushReports();
+  // Has the system put every file's data on the disk itself.
+  void Sync();
   // The folder, or else the first of its files, that is no longer where it was made.
   std::optional<std::filesystem::path> Missing() const;
   void Capture(device::Direction direction, std::string_view bytes);
