@@ -10,6 +10,9 @@ namespace {
 constexpr std::array<const char*, 12> kMonths = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                                  "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 constexpr std::size_t kPatientBytes = 80;
+constexpr int kFirstYearBeyondTwoDigits = 2085;
+// EDF+ standard texts: the signal's type, a space, what it is; MNE types it ECG by that.
+constexpr const char* kSignalLabel = "ECG chip";
 // The code's room in the patient field, before " X X X" for sex, birth date and name: EDFlib,
 // and with it EDFbrowser, refuses a field whose last subfield ends less than two bytes
 // before the field does.
@@ -80,16 +83,20 @@ std::string EdfHeader(const LocalTime& start, std::string_view subject, std::siz
   header += Field("0", 8);
   header += Field(EdfPatientCode(subject) + " X X X", 80);
   header += Field("Startdate " + date + " X X Tamrin_HRV_chip", 80);
-  header += Dotted(start.day, start.month, start.year);
+  // Two digits stand for 1985 to 2084; from 2085 on EDF+ writes "yy" there, and the year is
+  // the recording field's startdate alone.
+  header += start.year >= kFirstYearBeyondTwoDigits
+                ? TwoDigits(start.day) + "." + TwoDigits(start.month) + ".yy"
+                : Dotted(start.day, start.month, start.year);
   header += Dotted(start.hour, start.minute, start.second);
   header += Field(std::to_string(EdfLayout::kHeaderBytes), 8);
   header += Field("EDF+C", 44);
   header += EdfRecordCount(records);
   header += Field("1", 8);  // seconds per data record
   header += Field("2", 4);  // signals
-  header +=
-      SignalHeaders({"ECG", "Tamrin chip", "0", "255", "0", "255", EdfLayout::kSamplesPerRecord},
-                    {"EDF Annotations", "", "-1", "1", "-32768", "32767", annotationBytes / 2});
+  header += SignalHeaders(
+      {kSignalLabel, "Tamrin chip", "0", "255", "0", "255", EdfLayout::kSamplesPerRecord},
+      {"EDF Annotations", "", "-1", "1", "-32768", "32767", annotationBytes / 2});
   return header;
 }
 

@@ -10,7 +10,7 @@
 namespace tamrin::record {
 
 // The 768-byte header of signal.edf: EDF+C with one-second data records, the chip's 8-bit
-// samples as the signal "ECG" and one "EDF Annotations" signal.
+// samples as the signal "ECG chip" and one "EDF Annotations" signal.
 struct EdfLayout {
   static constexpr int kSamplesPerRecord = 250;
   static constexpr std::size_t kHeaderBytes = 768;

@@ -15,7 +15,7 @@
 namespace tamrin::record {
 
 // signal.edf of a recording: EDF+C with the chip's 8-bit samples at 250 a second as the
-// signal "ECG", in one-second data records that carry the annotations too. The file is a
+// signal "ECG chip", in one-second data records that carry the annotations too. The file is a
 // valid EDF+ file from its creation on: whole records only, and a header that counts them,
 // so that a reader sees every second up to the last Flush, even after a crash.
 class EdfSignal {

@@ -39,14 +39,18 @@ std::string IsoLocalTimes::Of(WallClock::time_point time) {
   if (const std::time_t second = WallClock::to_time_t(time); second != second_) {
     long offsetSeconds = 0;
     const std::tm tm = LocalTm(time, &offsetSeconds);
-    const long offset = offsetSeconds / 60;
-    const long offsetAbs = offset < 0 ? -offset : offset;
+    const long offsetAbs = offsetSeconds < 0 ? -offsetSeconds : offsetSeconds;
     char text[64];
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.", tm.tm_year + 1900,
                   tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
     date_ = text;
-    std::snprintf(text, sizeof text, "%c%02ld:%02ld", offset < 0 ? '-' : '+', offsetAbs / 60,
-                  offsetAbs % 60);
+    // Historic zones (Monrovia before 1972) are seconds off a minute: they are kept, so that
+    // the time less its offset is UTC to the second.
+    std::snprintf(text, sizeof text, "%c%02ld:%02ld", offsetSeconds < 0 ? '-' : '+',
+                  offsetAbs / 3600, offsetAbs / 60 % 60);
+    if (offsetAbs % 60 != 0) {
+      std::snprintf(text + 6, sizeof text - 6, ":%02ld", offsetAbs % 60);
+    }
     offset_ = text;
     second_ = second;
   }

@@ -8,7 +8,8 @@ namespace tamrin::record {
 
 using WallClock = std::chrono::system_clock;
 
-// "2026-12-24T11:02:03.456+01:00": ISO 8601 local time with milliseconds and its offset.
+// "2026-12-24T11:02:03.456+01:00": ISO 8601 local time with milliseconds and its offset, with
+// its seconds too where it has them ("+00:20:30").
 std::string IsoLocalTime(WallClock::time_point time);
 
 // The same text for a run of moments close together, as a recording's rows come: the

@@ -20,6 +20,7 @@
 #include "Succeeded.h"
 #include "TimeZone.h"
 #include "device/Capture.h"
+#include "record/EdfSignal.h"
 #include "record/LocalTime.h"
 #include "record/NewFile.h"
 #include "record/PathText.h"
@@ -103,7 +104,8 @@ TEST_F(Recording, EveryFileReadsBackInItsToolsAsItCame) {
 
   const ReadSession read = ReadRecording(folder);
   ASSERT_TRUE(read.ok) << read.error;
-  EXPECT_EQ(read.channels, std::vector<std::string>{"ECG"});
+  EXPECT_EQ(read.channels, std::vector<std::string>{"ECG chip"});
+  EXPECT_EQ(read.channelTypes, std::vector<std::string>{"ecg"});
   EXPECT_EQ(read.sampleRate, 250);
   // Whole seconds: the last partial one is padded with its last sample.
   ASSERT_EQ(read.samples.size(), 750u);
@@ -194,6 +196,24 @@ TEST(RowTimes, FollowTheLocalClockAcrossSecondsAndAnOffsetChange) {
     const record::WallClock::time_point time{std::chrono::milliseconds(moment.utcMillis)};
     EXPECT_EQ(times.Of(time), moment.shown);
     EXPECT_EQ(record::IsoLocalTime(time), moment.shown);
+  }
+}
+
+// An offset with seconds (historic zones such as Monrovia's before 1972, here as POSIX
+// rules) keeps them: the time less its offset is UTC to the second.
+TEST(RowTimes, KeepTheSecondsOfAnOffset) {
+  const struct {
+    const char* zone;
+    const char* shown;
+  } cases[] = {
+      {"XXX-0:20:30", "2026-03-29T01:20:30.250+00:20:30"},
+      {"YYY+0:44:30", "2026-03-29T00:15:30.250-00:44:30"},
+      {"ZZZ-5:30", "2026-03-29T06:30:00.250+05:30"},
+  };
+  const record::WallClock::time_point time{std::chrono::milliseconds(1774746000250)};
+  for (const auto& [zone, shown] : cases) {
+    const ScopedTimeZone scoped(zone);
+    EXPECT_EQ(record::IsoLocalTime(time), shown) << zone;
   }
 }
 
@@ -373,6 +393,40 @@ TEST_F(Recording, ALongNoisyLineIsCutBetweenCharacters) {
   }
 }
 
+// A start date from 2085 on, where two digits no longer tell the year: EDF+ writes "yy" in
+// the header's date and the year in the recording field, and the readers find it there.
+TEST_F(Recording, YearsFrom2085AreWrittenAsEdfPlusSays) {
+  for (const int year : {2084, 2085, 2091}) {
+    SCOPED_TRACE(year);
+    const fs::path folder = Base() / std::to_string(year);
+    fs::create_directories(folder);
+    std::ofstream(folder / "reports.csv") << "seconds\r\n";
+    std::ofstream(folder / "rr.txt").close();
+    std::ofstream(folder / "line.capture") << device::kCaptureHeader;
+    Result<record::EdfSignal> signal =
+        record::EdfSignal::Create(folder / "signal.edf", {year, 3, 7, 10, 11, 12, 0}, "");
+    ASSERT_TRUE(Succeeded(signal));
+    signal.Value().AddSamples(Samples(250));
+    ASSERT_TRUE(Succeeded(signal.Value().Close()));
+    // EDF+: "dd.mm.yy" stands for 1985 to 2084 only; beyond, "yy" itself.
+    std::ifstream file(folder / "signal.edf", std::ios::binary);
+    std::string header(256, '\0');
+    file.read(header.data(), 256);
+    EXPECT_EQ(header.substr(168, 8), year < 2085 ? "07.03.84" : "07.03.yy");
+    EXPECT_NE(header.find("Startdate 07-MAR-" + std::to_string(year)), std::string::npos);
+    // EDFlib 1.23 (Debian 12) refuses the "yy" that EDF+ asks for; MNE reads the year.
+    const EdflibSignal edflib = ReadWithEdflib(folder / "signal.edf");
+    if (edflib.ok) {
+      EXPECT_EQ(edflib.startYear, year);
+    } else {
+      EXPECT_GE(year, 2085) << edflib.error;
+    }
+    const ReadSession read = ReadRecording(folder);
+    ASSERT_TRUE(read.ok || (!edflib.ok && read.error == edflib.error)) << read.error;
+    EXPECT_TRUE(read.start.starts_with(std::to_string(year) + "-03-07T10:11:12")) << read.start;
+  }
+}
+
 // The patient code in signal.edf's header, as EDF+ takes it.
 TEST_F(Recording, TheSubjectIsThePatientCode) {
   const struct {
@@ -396,7 +450,7 @@ TEST_F(Recording, TheSubjectIsThePatientCode) {
     const EdflibSignal read = ReadWithEdflib(folder / "signal.edf");
     ASSERT_TRUE(read.ok) << read.error;
     EXPECT_EQ(read.patientCode, code);
-    EXPECT_EQ(read.label, "ECG");
+    EXPECT_EQ(read.label, "ECG chip");
     fs::remove_all(Base());
   }
 }

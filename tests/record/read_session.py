@@ -16,7 +16,9 @@ import mne
 
 def read_signal(path):
     raw = mne.io.read_raw_edf(path, preload=True, verbose="error")
-    channel = raw.ch_names.index("ECG")
+    channel = raw.ch_names.index("ECG chip")
+    # MNE takes a channel's type from an EDF+ label's first word, as EDF+ writes it.
+    typed = mne.io.read_raw_edf(path, infer_types=True, verbose="error")
     # MNE gives physical values; the signal's physical and digital ranges are both 0..255.
     samples = [round(value) for value in raw.get_data(picks=[channel])[0]]
     annotations = [
@@ -24,6 +26,7 @@ def read_signal(path):
     ]
     return {
         "channels": raw.ch_names,
+        "types": typed.get_channel_types(),
         "sfreq": raw.info["sfreq"],
         "samples": samples,
         "annotations": annotations,

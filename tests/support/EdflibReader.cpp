@@ -30,6 +30,7 @@ EdflibSignal ReadWithEdflib(const std::filesystem::path& file) {
   signal.records = header->datarecords_in_file;
   signal.patientCode = Trimmed(header->patientcode);
   signal.label = Trimmed(header->signalparam[0].label);
+  signal.startYear = header->startdate_year;
   const long long count = header->signalparam[0].smp_in_file;
   signal.samples.resize(static_cast<std::size_t>(count));
   if (count > 0 &&

@@ -15,6 +15,7 @@ struct EdflibSignal {
   long long records = 0;
   std::string patientCode;
   std::string label;  // of the first signal
+  int startYear = 0;
   std::vector<int> samples;
   std::vector<ReadSession::Annotation> annotations;  // onsets from the start of the file
 };

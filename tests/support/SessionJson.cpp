@@ -64,6 +64,8 @@ QJsonObject ToJson(const ReadSession& session) {
         QString::fromLatin1(chunk.bytes.data(), static_cast<qsizetype>(chunk.bytes.size()))});
   }
   const QJsonObject signal{{"channels", Array(session.channels)},
+                           {"types", Array(session.channelTypes)},
+                           {"start", QString::fromStdString(session.start)},
                            {"sfreq", session.sampleRate},
                            {"samples", Array(session.samples)},
                            {"annotations", Array(session.annotations)}};
@@ -83,6 +85,8 @@ ReadSession SessionFromJson(const QJsonObject& json) {
   session.error = json["error"].toString().toStdString();
   const QJsonObject signal = json["signal"].toObject();
   session.channels = Strings(signal["channels"]);
+  session.channelTypes = Strings(signal["types"]);
+  session.start = signal["start"].toString().toStdString();
   session.sampleRate = signal["sfreq"].toDouble();
   session.samples = Numbers(signal["samples"]);
   session.annotations = Annotations(signal["annotations"]);
@@ -106,6 +110,7 @@ QJsonObject ToJson(const EdflibSignal& signal) {
           {"records", signal.records},
           {"patientCode", QString::fromStdString(signal.patientCode)},
           {"label", QString::fromStdString(signal.label)},
+          {"startYear", signal.startYear},
           {"samples", Array(signal.samples)},
           {"annotations", Array(signal.annotations)}};
 }
@@ -117,6 +122,7 @@ EdflibSignal EdflibSignalFromJson(const QJsonObject& json) {
   signal.records = json["records"].toInteger();
   signal.patientCode = json["patientCode"].toString().toStdString();
   signal.label = json["label"].toString().toStdString();
+  signal.startYear = json["startYear"].toInt();
   signal.samples = Numbers(json["samples"]);
   signal.annotations = Annotations(json["annotations"]);
   return signal;

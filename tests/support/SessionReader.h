@@ -14,6 +14,8 @@ struct ReadSession {
   bool ok = false;
   std::string error;  // what the reader said when it failed
   std::vector<std::string> channels;
+  std::vector<std::string> channelTypes;  // as MNE infers them from the labels
+  std::string start;                      // MNE's measurement date, ISO 8601
   double sampleRate = 0;
   std::vector<int> samples;
   struct Annotation {
