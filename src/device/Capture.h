@@ -2,10 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include <vector>
 #include "result/Result.h"
 
 namespace tamrin::device {
@@ -36,16 +37,20 @@ struct CaptureRecord {
 // What comes before a record's bytes.
 std::string CaptureRecordHead(std::uint64_t micros, Direction direction, std::size_t length);
 
-// A capture that can be played.
-struct PlayableCapture {
-  std::vector<CaptureRecord> records;
-  std::string warning;  // what of it is left out; empty: nothing
-};
+// The bytes before each record's own.
+inline constexpr std::size_t kCaptureRecordHeadBytes = 8 + 1 + 4;
 
-// The records of a capture file's content, checked whole: a capture cut inside its last
-// record (by a crash) gives its whole records and a warning; a record that is not one, a
-// length no chunk has, or a time that goes back or jumps by more than an hour fails, the
-// reason naming the byte offset.
-Result<PlayableCapture> ParseCapture(std::string_view content);
+// A record's head as it stands in a capture: kCaptureRecordHeadBytes bytes.
+struct CaptureRecordFields {
+  std::uint64_t micros = 0;
+  char direction = 0;
+  std::uint64_t length = 0;
+};
+CaptureRecordFields ReadCaptureRecordHead(std::string_view head);
+// Whether a record with these fields can be played after one at previousMicros (none for
+// the first): a direction that is < or >, a length a chunk can have, a time that neither
+// goes back nor jumps by more than an hour.
+Result<> CaptureRecordFits(const CaptureRecordFields& fields,
+                           std::optional<std::uint64_t> previousMicros);
 
 }  // namespace tamrin::device

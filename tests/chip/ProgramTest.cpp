@@ -66,6 +66,13 @@ class ChipRun : public ::testing::Test {
     std::ofstream(dir_ / name, std::ios::binary) << content;
     return dir_ / name;
   }
+  // A file of that size that holds nothing, as a sparse file does: read whole, it would not
+  // fit in memory.
+  fs::path Sparse(const std::string& name, std::uint64_t size) const {
+    std::ofstream(dir_ / name).close();
+    fs::resize_file(dir_ / name, size);
+    return dir_ / name;
+  }
   // Runs the chip on a capture it must refuse: its exit status and what it said. A chip
   // that wrongly publishes is ended after a while, and the test fails on its status.
   std::pair<int, std::string> Refused(const fs::path& capture) const {
@@ -106,7 +113,12 @@ TEST_F(ChipRun, AReplayRefusesWhatCannotBePlayedAtOnceWithItsReason) {
        "not a capture: it does not begin with \"TAMRIN CAPTURE 1\""},
       {"a huge length", Write("long", WithField(five, 2, 9, 0xffffffff, 4)),
        "byte offset " + std::to_string(OffsetOfRecord(2)) +
-           ": a record of 4294967295 bytes, past the end of the file"},
+           ": a record of 4294967295 bytes, too long for a chunk"},
+      {"a record longer than any chunk, whole in the file",
+       Write("mebibyte", std::string(kCaptureHeader) + Record(0, std::string((1u << 20) + 1, 'x'))),
+       "byte offset 17: a record of 1048577 bytes, too long for a chunk"},
+      {"a sparse terabyte", Sparse("terabyte", std::uint64_t{1} << 40),
+       "not a capture: it does not begin with \"TAMRIN CAPTURE 1\""},
       {"time going back", Write("back", WithField(five, 3, 0, 150'000, 8)),
        "byte offset " + std::to_string(OffsetOfRecord(3)) +
            ": the time goes back from 200000 to 150000 microseconds"},

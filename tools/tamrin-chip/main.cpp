@@ -148,33 +148,41 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 // Plays the received side of a capture back, paced as recorded, from the console's first
 // byte on; what the console sends is read and dropped.
-// The capture checked whole before the port is published; nothing when it cannot be played.
-std::optional<std::vector<tamrin::device::CaptureRecord>> LoadCapture(const std::string& path) {
-  const tamrin::Result<std::string> content = tamrin::chip::ReadCaptureFile(path);
-  if (!content) {
+// The capture checked whole, record head by record head, before the port is published; it
+// is then read a record at a time. Nothing when it cannot be played.
+std::optional<tamrin::chip::CaptureFile> OpenCapture(const std::string& path) {
+  tamrin::Result<tamrin::chip::CaptureFile> file = tamrin::chip::CaptureFile::Open(path);
+  const tamrin::Result<std::string> warning =
+      file ? file->Check() : tamrin::Result<std::string>(std::string());
+  if (!file || !warning) {
     std::fprintf(stderr, "tamrin-chip: cannot replay %s: %s\n", path.c_str(),
-                 content.Reason().c_str());
+                 (file ? warning.Reason() : file.Reason()).c_str());
     return std::nullopt;
   }
-  tamrin::Result<tamrin::device::PlayableCapture> parsed = tamrin::device::ParseCapture(*content);
-  if (!parsed) {
-    std::fprintf(stderr, "tamrin-chip: cannot replay %s: %s\n", path.c_str(),
-                 parsed.Reason().c_str());
-    return std::nullopt;
+  if (!warning->empty())
+    std::fprintf(stderr, "tamrin-chip: %s: %s\n", path.c_str(), warning->c_str());
+  return std::move(file).Value();
+}
+
+// The next chunk the chip sent, or nothing after the last; a failed read ends the replay.
+std::optional<tamrin::device::CaptureRecord> NextReceived(tamrin::chip::CaptureFile& file,
+                                                          const std::string& path) {
+  for (;;) {
+    tamrin::Result<std::optional<tamrin::device::CaptureRecord>> next = file.Next();
+    if (!next) {
+      std::fprintf(stderr, "tamrin-chip: cannot replay %s: %s\n", path.c_str(),
+                   next.Reason().c_str());
+      return std::nullopt;
+    }
+    if (!*next || (*next)->direction == tamrin::device::Direction::kReceived) return *next;
   }
-  if (!parsed->warning.empty()) {
-    std::fprintf(stderr, "tamrin-chip: %s: %s\n", path.c_str(), parsed->warning.c_str());
-  }
-  return std::move(parsed->records);
 }
 
 int Replay(const tamrin::chip::Options& options) {
-  const auto records = LoadCapture(options.replay);
-  if (!records) return 1;
-  std::vector<const tamrin::device::CaptureRecord*> received;
-  for (const auto& record : *records) {
-    if (record.direction == tamrin::device::Direction::kReceived) received.push_back(&record);
-  }
+  std::optional<tamrin::chip::CaptureFile> capture = OpenCapture(options.replay);
+  if (!capture) return 1;
+  std::optional<tamrin::device::CaptureRecord> next = NextReceived(*capture, options.replay);
+  const std::uint64_t firstMicros = next ? next->micros : 0;
   const auto opened = tamrin::chip::PublishedPort::Open(options.link);
   if (!opened) {
     std::fprintf(stderr, "tamrin-chip: %s\n", opened.Reason().c_str());
@@ -186,7 +194,7 @@ int Replay(const tamrin::chip::Options& options) {
   const bool watchInput = WatchInput();
   std::array<char, 4096> buffer{};
   std::optional<std::chrono::steady_clock::time_point> start;
-  std::size_t next = 0;
+  std::size_t played = 0;
   std::uint64_t bytes = 0;
   bool finished = false;
   while (stopRequested == 0) {
@@ -202,23 +210,23 @@ int Replay(const tamrin::chip::Options& options) {
       break;
     }
     if (!start) continue;
-    const double played =
+    const double due =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - *start).count() *
         options.speed * 1e6;
-    while (next < received.size() &&
-           static_cast<double>(received[next]->micros - received.front()->micros) <= played) {
-      if (!WriteAll(port->Near(), received[next]->bytes)) break;
-      bytes += received[next]->bytes.size();
-      ++next;
+    while (next && static_cast<double>(next->micros - firstMicros) <= due) {
+      if (!WriteAll(port->Near(), next->bytes)) break;
+      bytes += next->bytes.size();
+      ++played;
+      next = NextReceived(*capture, options.replay);
     }
-    if (next == received.size() && !finished) {
+    if (!next && !finished) {
       // The line stays open, as a chip that has gone quiet, until the chip is stopped.
       std::fprintf(stderr, "tamrin-chip: replay finished\n");
       finished = true;
     }
   }
-  std::fprintf(stderr, "tamrin-chip: replayed %zu of %zu chunks, %llu bytes\n", next,
-               received.size(), static_cast<unsigned long long>(bytes));
+  std::fprintf(stderr, "tamrin-chip: replayed %zu chunks, %llu bytes\n", played,
+               static_cast<unsigned long long>(bytes));
   return 0;
 }
 
