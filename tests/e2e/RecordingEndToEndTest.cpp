@@ -312,10 +312,15 @@ TEST_F(RecordingTheChip, LinesAndGapsSitOnTheirSamplesWhateverTheChipsClock) {
     onsets[annotation.text] = annotation.onset;
     if (annotation.text == "No signal") gaps.push_back(annotation);
   }
+  // Right after the last sample before it; where a late line found the signal filled, at
+  // most up to the next sample.
   for (const auto& [line, before] : linesAfter) {
     SCOPED_TRACE(line);
     ASSERT_TRUE(onsets.contains(line));
-    EXPECT_NEAR(onsets[line], static_cast<double>(places[before - 1] + 1) / 250, 0.010);
+    const double after = static_cast<double>(places[before - 1] + 1) / 250;
+    const double next = before < places.size() ? static_cast<double>(places[before]) / 250 : after;
+    EXPECT_GE(onsets[line], after - 0.010);
+    EXPECT_LE(onsets[line], std::max(after, next) + 0.010);
   }
   for (const std::uint64_t block : capture.gapsAfterBlock) {
     const std::size_t last = places[(block + 1) * device::kRawBlockLength - 1];
