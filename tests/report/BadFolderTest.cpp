@@ -80,7 +80,11 @@ const std::vector<PlantedCase> kCases = {
     {"SignalCutInsideItsRecords",
      [](const fs::path& base) {
        const fs::path folder = Recorded(base);
-       CutFile(folder / "signal.edf", 768 + 5 * 756 + 300);
+       // Five whole records and a part of the sixth, whatever a record's size.
+       const std::string edf = ReadText(folder / "signal.edf");
+       const std::size_t header = std::stoul(edf.substr(184, 8));
+       const std::size_t record = (edf.size() - header) / std::stoul(edf.substr(236, 8));
+       CutFile(folder / "signal.edf", header + 5 * record + record / 2);
        return folder;
      },
      true, "signal.edf holds 5 whole seconds of the 21 its header counts", ""},
@@ -88,7 +92,7 @@ const std::vector<PlantedCase> kCases = {
      [](const fs::path& base) {
        const fs::path folder = Recorded(base);
        std::string edf = ReadText(folder / "signal.edf");
-       edf.replace(256, 3, "EEG");
+       edf.replace(256, 16, "EEG             ");
        WriteText(folder / "signal.edf", edf);
        return folder;
      },
@@ -112,8 +116,8 @@ const std::vector<PlantedCase> kCases = {
     {"BytesThatAreNoUtf8",
      [](const fs::path& base) {
        const fs::path folder = Recorded(base);
-       WriteText(folder / "reports.csv",
-                 ReadText(folder / "reports.csv") + "21.000,t,HR,\xff\xfe<i>,HR=\xff\xfe<i>\r\n");
+       WriteText(folder / "reports.csv", ReadText(folder / "reports.csv") +
+                                             "21.000,21.000,t,HR,\xff\xfe<i>,HR=\xff\xfe<i>\r\n");
        return folder;
      },
      true, "\uFFFD\uFFFD&lt;i&gt;", ""},
