@@ -15,6 +15,7 @@ void RouteLine(std::string_view line, ReceiveState& state) {
       state.NoteLine(line);
       counters.SampleIndex = 0;
       counters.TestPhase = 0;
+      state.RestartBeatFinding();
       return;
     case LineAction::kStartRawBlock:
       counters.RawReceived = 0;

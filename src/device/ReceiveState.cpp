@@ -14,9 +14,16 @@ void ReceiveState::SetReadout(device::Readout readout, std::string_view prefix,
   readoutChanges_ |= static_cast<std::uint8_t>(1u << static_cast<unsigned>(readout));
 }
 
+void ReceiveState::NoteBeat(const HeartBeat& beat) {
+  heartBeats_.Append(beat);
+  // Found while its sample is among the ring's last 1024: its point holds it until overwritten.
+  if (counters.SampleIndex - beat.sampleIndex < kRingPoints)
+    peaks_.set(RingPoint(beat.sampleIndex));
+}
+
 bool ReceiveState::Changed() const {
   return receiveLog.Changed() || beats.Changed() || analysis.Changed() || readoutChanges_ != 0 ||
-         !ringChanges_.Empty();
+         !ringChanges_.Empty() || heartBeats_.Changed();
 }
 
 ReceiveState::Changes ReceiveState::TakeChanges() {
@@ -33,7 +40,8 @@ ReceiveState::Changes ReceiveState::TakeChangesButLists() {
                   {beats.Count(), false},
                   {analysis.Count(), false},
                   readoutChanges_,
-                  ringChanges_};
+                  ringChanges_,
+                  heartBeats_.TakeChange()};
   readoutChanges_ = 0;
   ringChanges_ = {};
   return changes;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "device/HeartBeats.h"
 #include "device/LineList.h"
 #include "device/LinkCounters.h"
 #include "device/ReportLine.h"
@@ -29,6 +31,7 @@ class ReceiveState {
     LineChange analysis;
     std::uint8_t readouts = 0;  // a bit for each Readout that changed
     RingChanges ring;
+    std::size_t heartBeatsFrom = 0;  // the first new beat in heartBeats
 
     bool ReadoutChanged(Readout readout) const {
       return (readouts & (1u << static_cast<unsigned>(readout))) != 0;
@@ -72,12 +75,23 @@ class ReceiveState {
     const std::size_t point = RingPoint(counters.SampleIndex);
     ring_[point] = sample;
     ringChanges_.Add(point);
+    peaks_.reset(point);
+    if (const std::optional<HeartBeat> beat = finder_.Take(sample, counters.SampleIndex))
+      NoteBeat(*beat);
     ++counters.SampleIndex;
     if (following_) {
       arrivals_.samples.push_back(static_cast<char>(sample));
       arrivals_.samplesMicros = arrivalMicros_;
     }
   }
+
+  // The beats found in the raw signal, and whether a ring point still holds a beat's R peak.
+  const BeatList& HeartBeats() const { return heartBeats_; }
+  bool PeakInRing(std::size_t point) const { return peaks_.test(point); }
+  // INIT: the chip's stream starts anew.
+  void RestartBeatFinding() { finder_.Restart(); }
+  // While the chip's input is the console's test sawtooth, no beat is looked for in it.
+  void SetTestInput(bool on) { finder_.SetTestInput(on); }
 
   // Arrivals are kept only while followed.
   void Follow(bool on) {
@@ -104,10 +118,15 @@ class ReceiveState {
   }
 
  private:
+  void NoteBeat(const HeartBeat& beat);
+
   std::array<std::string, 6> readouts_;
   std::uint8_t readoutChanges_ = 0;
   std::array<std::uint8_t, kRingPoints> ring_{};
   RingChanges ringChanges_;
+  BeatFinder finder_;
+  BeatList heartBeats_;
+  std::bitset<kRingPoints> peaks_;
   bool following_ = false;
   std::uint64_t arrivalMicros_ = 0;
   Arrivals arrivals_;
