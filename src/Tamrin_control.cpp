@@ -409,6 +409,7 @@ void TForm1::Button11Click(QObject*) {
 void TForm1::SetTestSignal(bool on) {
   TestSignalOn = on;
   Timer1.SetEnabled(on);
+  State.SetTestInput(on);
 }
 
 void TForm1::Timer1Timer(QObject*) {
@@ -475,6 +476,12 @@ void TForm1::ShowReceived(const tamrin::device::ReceiveState::Changes& changes) 
   for (const auto& run : changes.ring.runs) {
     for (std::size_t point = run.first; point <= run.last && !run.Empty(); ++point)
       Series1.SetY(point, State.Sample(point));
+  }
+  // After the ring's new samples, which take the marks of the points they overwrite.
+  const tamrin::device::BeatList& heartBeats = State.HeartBeats();
+  for (std::size_t n = changes.heartBeatsFrom; n < heartBeats.Count(); ++n) {
+    const std::size_t point = tamrin::device::RingPoint(heartBeats[n].sampleIndex);
+    if (State.PeakInRing(point)) Chart1.MarkBeat(point);
   }
 }
 

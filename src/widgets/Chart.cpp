@@ -14,6 +14,10 @@ namespace tamrin::widgets {
 namespace {
 
 constexpr int kDragThreshold = 4;
+// A beat's tick: this many pixels tall, this far above its point.
+constexpr int kMarkLength = 5;
+constexpr int kMarkGap = 3;
+const QColor kMarkColor(0, 0, 160);
 
 // A step of 1, 2 or 5 times a power of ten that gives at most maxTicks intervals.
 double TickStep(double span, int maxTicks) {
@@ -115,7 +119,10 @@ void Chart::ShowChanges() {
     const QRect columns = ColumnsAround(run.first, run.last, plot, horizontal);
     const QRect now = RowsTouched(columns, plot, horizontal, vertical);
     const QRect then = RowsBetween(before, columns, plot, vertical);
-    update((now | then).intersected(columns));
+    QRect rows = now | then;
+    // The ticks above the points, where they were and where they are.
+    if (marksShown_) rows.setTop(rows.top() - kMarkGap - kMarkLength);
+    update(rows.intersected(columns));
   }
 }
 
@@ -318,6 +325,7 @@ void Chart::DrawSeries(QPainter& painter, const QRect& plot, const QRect& dirty,
     painter.setPen(QPen(series_->Color(), 0));
     painter.drawPolyline(polyline_);
   }
+  if (marksShown_) DrawMarks(painter, first, last, plot, horizontal, vertical);
   painter.restore();
 }
 
@@ -351,6 +359,18 @@ void Chart::DrawColumns(QPainter& painter, std::size_t first, std::size_t last, 
     started = true;
   }
   flush();
+}
+
+void Chart::DrawMarks(QPainter& painter, std::size_t first, std::size_t last, const QRect& plot,
+                      Range horizontal, Range vertical) {
+  const auto& points = ShownPoints();
+  const std::vector<bool>& marks = frozen_ ? frozenMarks_ : marks_;
+  for (std::size_t i = first; i <= last && i < marks.size(); ++i) {
+    if (!marks[i]) continue;
+    const int x = Column(points[i].x(), plot, horizontal);
+    const int bottom = Row(points[i].y(), plot, vertical) - kMarkGap;
+    painter.fillRect(x, bottom - kMarkLength + 1, 1, kMarkLength, kMarkColor);
+  }
 }
 
 void Chart::mousePressEvent(QMouseEvent* event) {

@@ -67,6 +67,8 @@ class Chart final : public QWidget {
   // Only the columns around this point need drawing again, and in them only the rows
   // between its old and new values and its neighbours'.
   void RequestRepaint(std::size_t changedIndex, double previousY) {
+    // A new sample is no longer the beat that was marked there.
+    if (changedIndex < marks_.size()) marks_[changedIndex] = false;
     if (frozen_) return;
     dirty_.Add(changedIndex);
     replacedValues_ = {std::min(replacedValues_.minimum, previousY),
@@ -83,6 +85,13 @@ class Chart final : public QWidget {
   // The area inside the axes, where the series is drawn.
   QRect PlotArea() const;
   std::uint64_t Paints() const { return paints_; }
+
+  // Beat marks: a small tick above the trace at each marked point, shown while switched on
+  // (from the menu; off at first). A mark goes when its point gets a new value.
+  void MarkBeat(std::size_t index);
+  bool BeatMarksShown() const { return marksShown_; }
+  void ShowBeatMarks(bool on);
+  bool Marked(std::size_t index) const { return index < marks_.size() && marks_[index]; }
 
   // A frozen chart keeps showing the points it had; the series goes on changing beneath.
   bool Frozen() const { return frozen_; }
@@ -155,6 +164,8 @@ class Chart final : public QWidget {
                   Range vertical);
   void DrawColumns(QPainter& painter, std::size_t first, std::size_t last, const QRect& plot,
                    Range horizontal, Range vertical);
+  void DrawMarks(QPainter& painter, std::size_t first, std::size_t last, const QRect& plot,
+                 Range horizontal, Range vertical);
   void DrawInspection(QPainter& painter, const QRect& plot, Range horizontal);
   void BuildMenu();
   void Hover(std::optional<std::size_t> index);
@@ -197,6 +208,10 @@ class Chart final : public QWidget {
   std::vector<QPointF> frozenPoints_;
   std::size_t frozenWrite_ = 0;
   std::optional<std::size_t> hovered_;
+  std::vector<bool> marks_;  // by point index
+  std::vector<bool> frozenMarks_;
+  bool marksShown_ = false;
+  class QAction* marksAction_ = nullptr;
   std::function<std::size_t()> writePosition_;
   std::function<void(const std::string&, const std::string&)> onError_;
   std::function<QString()> saveFolder_;

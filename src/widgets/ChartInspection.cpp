@@ -46,6 +46,9 @@ void Chart::BuildMenu() {
     }
   });
   menu_.addAction(QStringLiteral("Full scale"), this, [this] { RestoreScales(); });
+  marksAction_ = menu_.addAction(QStringLiteral("Beat marks"), this,
+                                 [this](bool checked) { ShowBeatMarks(checked); });
+  marksAction_->setCheckable(true);
   menu_.addSeparator();
   menu_.addAction(QStringLiteral("Copy picture"), this,
                   [this] { QGuiApplication::clipboard()->setImage(Picture()); });
@@ -77,6 +80,7 @@ void Chart::Freeze() {
   if (frozen_) return;
   frozenPoints_ = ShownPoints();
   frozenWrite_ = writePosition_ ? writePosition_() : 0;
+  frozenMarks_ = marks_;
   frozen_ = true;
   dirty_ = {};
   freezeAction_->setText(QString::fromLatin1(kGoOnText));
@@ -87,8 +91,24 @@ void Chart::GoOn() {
   if (!frozen_) return;
   frozen_ = false;
   frozenPoints_.clear();
+  frozenMarks_.clear();
   freezeAction_->setText(QString::fromLatin1(kFreezeText));
   // The ring as it is now.
+  update(PlotArea());
+}
+
+void Chart::MarkBeat(std::size_t index) {
+  if (series_ == nullptr || index >= series_->Count()) return;
+  marks_.resize(series_->Count());
+  marks_[index] = true;
+  // Its point's columns are drawn again, the rows above the trace included.
+  if (marksShown_ && !frozen_) dirty_.Add(index);
+}
+
+void Chart::ShowBeatMarks(bool on) {
+  if (marksShown_ == on) return;
+  marksShown_ = on;
+  marksAction_->setChecked(on);
   update(PlotArea());
 }
 
