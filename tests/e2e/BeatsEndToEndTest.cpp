@@ -1,0 +1,91 @@
+// The beats the console finds in the chip's raw signal against those the chip says it sent,
+// with the real window and the virtual chip playing an ECG file of our own making.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../chip/SyntheticEcg.h"
+#include "ChipProcess.h"
+#include "EventLoop.h"
+#include "FormFixture.h"
+#include "analysis/QrsDetector.h"
+
+namespace tamrin::test {
+namespace {
+
+using chip::ChipProcess;
+using std::chrono::seconds;
+
+constexpr std::int64_t kSamplesIn20Ms = 5;
+
+std::vector<std::int64_t> ReadIndices(const std::string& path) {
+  std::vector<std::int64_t> indices;
+  std::ifstream in(path);
+  for (std::int64_t index; in >> index;)
+    indices.push_back(index);
+  return indices;
+}
+
+// The nearest of `beats` to `at`, as a distance in samples.
+std::int64_t Nearest(const std::vector<std::int64_t>& beats, std::int64_t at) {
+  std::int64_t nearest = INT64_MAX;
+  for (const std::int64_t beat : beats)
+    nearest = std::min(nearest, std::abs(beat - at));
+  return nearest;
+}
+
+class BeatsFromTheChip : public FormFixture {};
+
+// After the detector's learning, every beat the chip sent is found within 20 ms, and the
+// console finds no beat the chip did not send.
+TEST_F(BeatsFromTheChip, MatchTheBeatsTheChipSentWithin20Ms) {
+  const std::string ecgFile = root_.filePath("ecg.edf").toStdString();
+  const std::string beatsFile = root_.filePath("beats").toStdString();
+  ASSERT_TRUE(chip::test::WriteEdf(ecgFile, chip::test::MakeSyntheticEcg(360, 20),
+                                   {{"ECG I", "uV", 1000, 5000}}));
+  ChipProcess chip(Host().virtualPortDir + "/chip0", {"--ecg", ecgFile, "--beats-out", beatsFile});
+  ASSERT_TRUE(chip.Published());
+  MakeForm();
+  Form().Button1.click();
+  ASSERT_TRUE(Form().Started);
+  // Fourteen seconds of signal, however long the machine takes to bring them.
+  constexpr std::uint32_t kSamples = 14 * 250;
+  ASSERT_TRUE(PumpUntil([] { return SampleIndex >= kSamples; }, seconds(90)));
+  Form().Frames.Flush();
+  const std::uint32_t received = SampleIndex;
+
+  std::vector<std::int64_t> sent;
+  for (const std::int64_t index : ReadIndices(beatsFile)) {
+    if (index < received) sent.push_back(index);
+  }
+  std::vector<std::int64_t> found;
+  const device::BeatList& beats = Form().State.HeartBeats();
+  for (std::size_t n = 0; n < beats.Count(); ++n)
+    found.push_back(beats[n].sampleIndex);
+
+  // From the end of learning, with its first beat's filters settled, to a second before the
+  // last sample, whose beats may not be reported yet.
+  const auto from = static_cast<std::int64_t>(analysis::QrsDetector::kLearningSamples + 125);
+  const auto to = static_cast<std::int64_t>(received) - 250;
+  int compared = 0;
+  for (const std::int64_t beat : sent) {
+    if (beat < from || beat >= to) continue;
+    ++compared;
+    EXPECT_LE(Nearest(found, beat), kSamplesIn20Ms) << "the chip's beat at " << beat;
+  }
+  EXPECT_GE(compared, 10);
+  for (const std::int64_t beat : found) {
+    if (beat < from || beat >= to) continue;
+    EXPECT_LE(Nearest(sent, beat), kSamplesIn20Ms) << "no beat of the chip's near " << beat;
+  }
+  EXPECT_TRUE(errors_.messages.empty());
+}
+
+}  // namespace
+}  // namespace tamrin::test
