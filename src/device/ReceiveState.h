@@ -4,6 +4,7 @@
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,7 +32,7 @@ class ReceiveState {
     LineChange analysis;
     std::uint8_t readouts = 0;  // a bit for each Readout that changed
     RingChanges ring;
-    std::size_t heartBeatsFrom = 0;  // the first new beat in heartBeats
+    std::size_t heartBeatsFrom = 0;  // the first of HeartBeats() not taken before
 
     bool ReadoutChanged(Readout readout) const {
       return (readouts & (1u << static_cast<unsigned>(readout))) != 0;

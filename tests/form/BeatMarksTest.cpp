@@ -166,7 +166,9 @@ TEST_F(BeatMarks, RepaintedInPartsShowWhatAWholePaintShows) {
     Feed(EcgStream(8, ++seed), 48);
     ASSERT_GE(MarkedPoints(), 3u);
     const QImage shown = Shown(Plot());
-    if (scale.marksInView) EXPECT_GT(MarkPixels(shown), 0);
+    if (scale.marksInView) {
+      EXPECT_GT(MarkPixels(shown), 0);
+    }
     Plot().repaint();
     EXPECT_TRUE(shown == Shown(Plot()));
   }
