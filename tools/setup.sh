@@ -21,9 +21,11 @@ windows="$top/build-windows"
 packages=(cmake ninja-build qt6-base-dev)
 [ "$mode" != windows ] && packages+=(g++ qt6-svg-dev fonts-liberation fonts-dejavu-core
                                      fonts-freefont-ttf)
-# The Windows console: mingw-w64 and NSIS; its Qt comes unpacked from ../shared/windows or
-# from TAMRIN_QT_WINDOWS.
-windows_packages=(g++-mingw-w64-x86-64-posix nsis xz-utils)
+# The Windows console: mingw-w64 and NSIS, and what tools/windows-qt.sh needs to build its Qt
+# once from Debian's qt6-base source (dpkg-dev unpacks it; Qt's build runs perl and python3,
+# and borrows the host tools of qt6-base-dev-tools).
+windows_packages=(g++-mingw-w64-x86-64-posix nsis xz-utils dpkg-dev perl python3
+                  qt6-base-dev-tools)
 [ "$mode" = test ] || [ "$mode" = windows ] && packages+=("${windows_packages[@]}")
 # The test command also builds the tests and benchmarks, fuzzes with clang's libFuzzer, runs
 # the static analysers, reads recordings back with MNE and EDFlib, runs window tests on an
@@ -96,20 +98,13 @@ if [ ${#wanted[@]} -gt 0 ]; then
   "${apt[@]}" install -y --no-install-recommends "${missing[@]}" "${extra[@]}"
 fi
 
-# The Windows console, cross-built into build-windows/ against a Qt for mingw-w64: the one in
-# TAMRIN_QT_WINDOWS, or the one from ../shared/windows unpacked here. With tests when asked.
+# The Windows console, cross-built into build-windows/ against the Qt for mingw-w64 that
+# tools/windows-qt.sh finds or makes (it says where it looked when there is none). With tests
+# when asked.
 qt_windows=""
 build_windows() {
-  local with_tests=$1 tarball="$top/../shared/windows/qt-6.4.2-mingw-w64.tar.xz"
-  qt_windows=${TAMRIN_QT_WINDOWS:-$windows/qt-6.4.2-mingw-w64}
-  if [ ! -x "$qt_windows/bin/qt-cmake" ]; then
-    [ -z "${TAMRIN_QT_WINDOWS:-}" ] && [ -f "$tarball" ] || {
-      echo "No Qt for Windows: set TAMRIN_QT_WINDOWS to a Qt 6 built with mingw-w64" >&2
-      return 1
-    }
-    mkdir -p "$windows"
-    tar -xJf "$tarball" -C "$windows"
-  fi
+  local with_tests=$1
+  qt_windows=$("$top/tools/windows-qt.sh") || return 1
   "$qt_windows/bin/qt-cmake" -S "$top" -B "$windows/tree" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DQT_CHAINLOAD_TOOLCHAIN_FILE="$top/tools/mingw-w64-x86_64.cmake" \
     -DTAMRIN_BUILD_TESTS="$with_tests" -DTAMRIN_BUILD_BENCHMARKS=OFF >/dev/null &&
