@@ -100,18 +100,22 @@ fi
 
 # The Windows console, cross-built into build-windows/ against the Qt for mingw-w64 that
 # tools/windows-qt.sh finds or makes (it says where it looked when there is none). With tests
-# when asked.
+# when asked. windows_failure says what failed, for the steps that need the build.
 qt_windows=""
+windows_failure=""
 build_windows() {
   local with_tests=$1
+  windows_failure="no Qt for Windows could be had"
   qt_windows=$("$top/tools/windows-qt.sh") || return 1
+  windows_failure="the Windows build failed"
   "$qt_windows/bin/qt-cmake" -S "$top" -B "$windows/tree" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DQT_CHAINLOAD_TOOLCHAIN_FILE="$top/tools/mingw-w64-x86_64.cmake" \
     -DTAMRIN_BUILD_TESTS="$with_tests" -DTAMRIN_BUILD_BENCHMARKS=OFF >/dev/null &&
     cmake --build "$windows/tree" &&
     (cd "$windows/tree" && cpack -B "$windows" >/dev/null) &&
     rm -rf "$windows/_CPack_Packages" &&
-    ls "$windows"/tamrin-*-windows-x86_64.zip "$windows"/tamrin-*-setup.exe
+    ls "$windows"/tamrin-*-windows-x86_64.zip "$windows"/tamrin-*-setup.exe &&
+    windows_failure=""
 }
 if [ "$mode" = windows ]; then
   build_windows OFF
@@ -245,10 +249,15 @@ case "$mode" in
         { grep -v -E "^([0-9]+ warnings? generated\.|Running clang-tidy for .*|$invocation)\$" ||
             true; }
     }
-    check "clang-tidy of the Windows files" tidy_windows
-    suite "the Windows tier" bash "$top/tests/windows/run-under-wine.sh" "$build" \
-      "$windows/tree" "$qt_windows" "$(ls "$windows"/tamrin-*-windows-x86_64.zip | head -n 1)" \
-      "$(ls "$windows"/tamrin-*-setup.exe | head -n 1)"
+    # Without the build these have nothing to run on: skipped, said once and not counted.
+    if [ -n "$windows_failure" ]; then
+      echo "SKIPPED, $windows_failure: clang-tidy of the Windows files, the Windows tier"
+    else
+      check "clang-tidy of the Windows files" tidy_windows
+      suite "the Windows tier" bash "$top/tests/windows/run-under-wine.sh" "$build" \
+        "$windows/tree" "$qt_windows" "$(ls "$windows"/tamrin-*-windows-x86_64.zip | head -n 1)" \
+        "$(ls "$windows"/tamrin-*-setup.exe | head -n 1)"
+    fi
     for name in "${failures[@]}"; do echo "FAILED: $name"; done
     echo "$passed passed, $failed failed"
     [ "$failed" -eq 0 ]
