@@ -178,18 +178,20 @@ multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null)
   -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$multiarch/cmake") >>"$log" 2>&1 ||
   fail "configuring Qt $version failed"
 say "building"
-# Every line goes to the log; a line on the terminal for each tenth done.
-cmake --build "$build" 2>&1 | awk -v logfile="$log" '
-  { print >>logfile; fflush(logfile) }
-  match($0, /^\[[0-9]+\/[0-9]+\]/) {
-    split(substr($0, 2, RLENGTH - 2), n, "/")
-    tenth = int(10 * n[1] / n[2])
-    if (tenth > shown) {
-      shown = tenth
-      printf "windows-qt: %d%% built\n", 10 * tenth >"/dev/stderr"
-      fflush("/dev/stderr")
-    }
-  }' || fail "building Qt $version failed"
+# Every line goes to the log; a line on the terminal for each tenth done. (Read by the shell:
+# mawk, Debian's awk, may hold a pipe's lines back until its buffer is full.)
+progress() {
+  local line shown=0 tenth
+  while IFS= read -r line; do
+    printf '%s\n' "$line" >&3
+    [[ $line =~ ^\[([0-9]+)/([0-9]+)\] ]] || continue
+    tenth=$((10 * BASH_REMATCH[1] / BASH_REMATCH[2]))
+    [ "$tenth" -gt "$shown" ] || continue
+    shown=$tenth
+    say "$((10 * tenth))% built"
+  done
+}
+cmake --build "$build" 2>&1 | progress 3>>"$log" || fail "building Qt $version failed"
 cmake --install "$build" >>"$log" 2>&1 || fail "installing Qt $version failed"
 # Release DLLs still carry their symbol tables, which nothing here needs.
 find "$part/$name" -name '*.dll' -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
