@@ -161,12 +161,20 @@ switches=(-release -shared -xplatform win32-g++
   # Qt's own copies, built into its DLLs: nothing more to ship beside the console.
   -qt-zlib -qt-libpng -qt-pcre -qt-harfbuzz -qt-doubleconversion -qt-freetype
   # Debian's tarball drops the Wintab sources that tablet events need on Windows.
-  -no-feature-tabletevent
-  # The Direct2D platform plugin is not needed: the windows plugin draws with GDI.
-  -no-feature-direct2d
-  # Gui builds its DirectWrite font database only with Direct2D on, but the windows plugin
-  # links it whenever directwrite3 is on (so in 6.4 and 6.8): without both, GDI's fonts.
-  -no-feature-directwrite3)
+  -no-feature-tabletevent)
+# Fonts through GDI, as the Windows tier under Wine knows them, in both versions.
+case "$version" in
+  6.4.*)
+    # Direct2D and its platform plugin are not needed. Without Direct2D, Gui lacks the
+    # DirectWrite font database that the windows plugin links whenever directwrite3 is on.
+    switches+=(-no-feature-direct2d -no-feature-directwrite3) ;;
+  *)
+    # 6.8's Gui compiles neither with DirectWrite on and Direct2D off (a font loader
+    # declared, never defined) nor with DirectWrite off (its GDI database names DirectWrite's
+    # types): Direct2D stays on, and only the DirectWrite font database, 6.8's default, is
+    # left out.
+    switches+=(-no-feature-directwrite3) ;;
+esac
 build="$part/build"
 mkdir "$build"
 say "configuring (Qt $version, mingw-w64 $(x86_64-w64-mingw32-g++-posix -dumpversion))"
