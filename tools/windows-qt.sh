@@ -4,8 +4,8 @@
 # version does not compile against another. In order, it takes
 #   1. the tree that TAMRIN_QT_WINDOWS names, as it is;
 #   2. the tree cached in ${TAMRIN_CACHE:-~/.cache/tamrin}/qt-VERSION-mingw-w64;
-#   3. the team's prebuilt tarball beside the clone, ../shared/windows/qt-VERSION-mingw-w64.tar.xz,
-#      unpacked into that cache (a shortcut only: every step works without it);
+#   3. a prebuilt tarball beside the clone, ../shared/windows/qt-VERSION-mingw-w64.tar.xz,
+#      unpacked into that cache (a shortcut only: nothing needs it);
 #   4. a tree built into that cache from the qt6-base source package of the machine's own
 #      Debian (or Ubuntu) sources: once, some minutes.
 # Only the path goes to standard output; what it does goes to standard error.
@@ -122,7 +122,8 @@ if [ "$(id -u)" -eq 0 ] && id _apt >/dev/null 2>&1; then
   chmod 755 "$scratch"
   chown _apt "$scratch/download"
 fi
-apt=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
+apt=(-o "Dir::Etc::SourceList=$apt_dir/sources.list"
+  -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
   -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache")
 say "reading the source lists of this machine's sources"
 # A source that serves no source packages (a third party's) fails here without harm.
@@ -132,7 +133,8 @@ apt-get "${apt[@]}" update >>"$log" 2>&1 ||
 source_version=$(apt-cache "${apt[@]}" showsrc qt6-base 2>>"$log" | sed -n 's/^Version: //p' |
   awk -v want="$debian_version" -v qt="$version" '
     $0 == want { exact = $0 }
-    { v = $0; sub(/^[0-9]+:/, "", v); sub(/[+~-].*/, "", v); if (v == qt && other == "") other = $0 }
+    { v = $0; sub(/^[0-9]+:/, "", v); sub(/[+~-].*/, "", v) }
+    v == qt && other == "" { other = $0 }
     END { print (exact != "" ? exact : other) }')
 [ -n "$source_version" ] || fail "no source package qt6-base $version in this machine's sources"
 say "fetching qt6-base $source_version"
