@@ -99,8 +99,13 @@ fail() {
     "$tarball ($tarball_state), then the qt6-base $version source package (failed)"
   exit 1
 }
+# Measured on a shared machine: 6.4 some 2,000 to 3,000 CPU seconds, 6.8 nearly twice that.
+case "$version" in
+  6.4.*) takes="about 5 minutes on 15 cores, 20 to 30 on 2" ;;
+  *) takes="about 10 minutes on 15 cores, 40 or more on 2" ;;
+esac
 say "building Qt $version for Windows from the qt6-base source package, once, into $tree:" \
-  "about 5 minutes on 15 cores, some 20 on 2 (log: $log)"
+  "$takes (log: $log)"
 
 # A private apt configuration: the machine's own Debian (or Ubuntu) sources, as deb-src, with
 # its own lists and cache. The system's apt configuration is read but never changed, and no
