@@ -9,8 +9,18 @@ foreach(library Core Gui Widgets)
 endforeach()
 install(FILES ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS}/platforms/qwindows.dll
         DESTINATION platforms)
-install(FILES ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS}/styles/qwindowsvistastyle.dll
-        DESTINATION styles)
+# The native style: the Vista style in Qt 6.4, in 6.8 the one that also draws Windows 11's.
+set(TAMRIN_WINDOWS_STYLE "")
+foreach(style qwindowsvistastyle qmodernwindowsstyle)
+  set(style_library ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS}/styles/${style}.dll)
+  if(EXISTS ${style_library})
+    install(FILES ${style_library} DESTINATION styles)
+    set(TAMRIN_WINDOWS_STYLE ${style})
+  endif()
+endforeach()
+if(NOT TAMRIN_WINDOWS_STYLE)
+  message(FATAL_ERROR "The Qt for Windows has no native style plugin")
+endif()
 
 # The compiler's own runtime, found where the compiler looks for it, stripped as the Qt
 # libraries are (libstdc++ alone would add 23 MB of symbols).
