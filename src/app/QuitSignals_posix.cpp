@@ -22,7 +22,7 @@ QuitSignals::QuitSignals() : watch_(std::make_unique<Watch>()) {
   sigemptyset(&watch.blocked);
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
     // One the starter ignores (nohup, a background job) stays ignored.
-    struct sigaction current {};
+    struct sigaction current = {};
     if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
       sigaddset(&watch.blocked, signal);
   }

@@ -82,8 +82,8 @@ Result<> RecordFile::Sync() {
 }
 
 bool RecordFile::IsAt(const std::filesystem::path& path) const {
-  struct stat open {};
-  struct stat named {};
+  struct stat open = {};
+  struct stat named = {};
   // A removed file has no link left; a file moved away with its folder has another name.
   return ::fstat(Fd(handle_), &open) == 0 && open.st_nlink > 0 &&
          ::stat(path.c_str(), &named) == 0 && named.st_dev == open.st_dev &&

@@ -8,6 +8,9 @@ namespace tamrin::report {
 
 namespace {
 
+// One of the band powers, by name.
+using BandMember = double analysis::BandPowers::*;
+
 constexpr std::string_view kStyle = R"(
 @page { size: A4; margin: 12mm; }
 * { box-sizing: border-box; }
@@ -125,7 +128,7 @@ std::string MeasuresHtml(std::span<const MeasuresRow> rows) {
   for (const MeasuresRow& row : rows) {
     const analysis::TimeDomain& time = row.measures.time;
     const std::optional<analysis::BandPowers>& bands = row.measures.frequency;
-    const auto band = [&](double analysis::BandPowers::*member) {
+    const auto band = [&](BandMember member) {
       return bands ? std::optional<double>((*bands).*member) : std::nullopt;
     };
     html += row.session ? "<tr class=\"session\">" : "<tr>";

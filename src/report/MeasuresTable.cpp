@@ -13,6 +13,9 @@ namespace tamrin::report {
 
 namespace {
 
+// One of the band powers, by name.
+using BandMember = double analysis::BandPowers::*;
+
 using analysis::BeatVerdict;
 using analysis::Measures;
 
@@ -109,7 +112,7 @@ std::string MeasuresCsv(std::span<const MeasuresRow> rows) {
     const MeasuresRow& row = rows[r];
     const analysis::TimeDomain& time = row.measures.time;
     const std::optional<analysis::BandPowers>& bands = row.measures.frequency;
-    const auto band = [&](double analysis::BandPowers::*member) {
+    const auto band = [&](BandMember member) {
       return bands ? Number((*bands).*member) : std::string();
     };
     std::string notes;

@@ -109,7 +109,7 @@ void AppendFamily(std::vector<std::string>& list, const SerialHost& host,
 
 // Only a real directory of the operator's, closed to everybody else, may offer ports.
 bool PrivateDirectory(const std::string& dir) {
-  struct stat info {};
+  struct stat info = {};
   return ::lstat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
          (info.st_mode & 077) == 0;
 }
@@ -121,7 +121,7 @@ void AppendVirtualPorts(std::vector<std::string>& list, const SerialHost& host) 
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
     std::string path = host.virtualPortDir + "/" + name;
-    struct stat info {};
+    struct stat info = {};
     if (::stat(path.c_str(), &info) != 0 || !S_ISCHR(info.st_mode)) continue;
     list.push_back(std::move(path));
   }
@@ -161,7 +161,7 @@ std::string FolderOfPort(const std::string& path) {
 }
 
 bool PortMayBeThere(const std::string& path) {
-  struct stat info {};
+  struct stat info = {};
   return ::stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
 }
 

@@ -54,7 +54,7 @@ std::string RealPath(const std::string& path) {
 
 Device DeviceAtPath(const std::string& path) {
   Device device{RealPath(path), {}};
-  struct stat info {};
+  struct stat info = {};
   if (::stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode)) device.number = info.st_rdev;
   return device;
 }
@@ -68,7 +68,7 @@ Device DeviceOfDescriptor(int fd, const std::string& chosenPath) {
   device.realPath = length > 0 && target[0] == '/'
                         ? std::string(target.data(), static_cast<std::size_t>(length))
                         : RealPath(chosenPath);
-  struct stat info {};
+  struct stat info = {};
   if (::fstat(fd, &info) == 0 && S_ISCHR(info.st_mode)) device.number = info.st_rdev;
   return device;
 }
@@ -112,7 +112,7 @@ Opened HasDeviceOpen(pid_t pid, const Device& device) {
   const std::unique_ptr<DIR, CloseDirectory> stream(::opendir(fds.c_str()));
   if (!stream || !device.number) return Opened::kCannotTell;
   while (const dirent* entry = ::readdir(stream.get())) {
-    struct stat info {};
+    struct stat info = {};
     if (::stat((fds + "/" + entry->d_name).c_str(), &info) == 0 && S_ISCHR(info.st_mode) &&
         info.st_rdev == *device.number) {
       return Opened::kYes;
@@ -134,7 +134,7 @@ enum class LockName { kAfterDevice, kAfterChosenPath };
 struct Inspection {
   LockState state = LockState::kNone;
   posix::UniqueFd fd;
-  struct stat info {};
+  struct stat info = {};
 };
 
 bool NamesNobodyForLong(const struct stat& info) {
@@ -188,14 +188,14 @@ bool HeldByChosenPathLock(const std::string& lockDir, const std::string& chosenP
 }
 
 bool Exists(const std::string& path) {
-  struct stat info {};
+  struct stat info = {};
   return ::lstat(path.c_str(), &info) == 0;
 }
 
 // Whether the file at path is still the one judged: another program may have put its own
 // lock there since.
 bool StillAt(const std::string& path, const struct stat& judged) {
-  struct stat now {};
+  struct stat now = {};
   return ::lstat(path.c_str(), &now) == 0 && SameFile(now, judged);
 }
 
@@ -239,7 +239,7 @@ class TemporaryLock {
 
  private:
   std::string path_;
-  struct stat info_ {};
+  struct stat info_ = {};
 };
 
 Failure Busy() {
@@ -325,7 +325,7 @@ void PortLockFile::Release() {
   if (path_.empty()) return;
   // Removed only while it is still ours: another program that judged it stale may have put
   // its own in its place.
-  struct stat info {};
+  struct stat info = {};
   if (::lstat(path_.c_str(), &info) == 0 && info.st_dev == file_.device &&
       info.st_ino == file_.inode) {
     ::unlink(path_.c_str());

@@ -66,11 +66,11 @@ Failure NoTerminal() {
 }  // namespace
 
 Result<posix::UniqueFd> OpenTerminal(const std::string& path) {
-  struct stat before {};
+  struct stat before = {};
   if (::stat(path.c_str(), &before) == 0 && IsNoPort(before)) return NoTerminal();
   posix::UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!fd.Valid()) return Failure{posix::ErrorText(errno)};
-  struct stat info {};
+  struct stat info = {};
   if (::fstat(fd.Get(), &info) != 0 || !S_ISCHR(info.st_mode) || IsNoPort(info) ||
       ::isatty(fd.Get()) != 1) {
     return NoTerminal();

@@ -20,14 +20,14 @@ class QuitSignalsArrival : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
     delivered = 0;
-    struct sigaction counting {};
+    struct sigaction counting = {};
     counting.sa_handler = [](int) { delivered = delivered + 1; };
     sigemptyset(&counting.sa_mask);
     ASSERT_EQ(::sigaction(GetParam(), &counting, &previous_), 0);
   }
   void TearDown() override { ::sigaction(GetParam(), &previous_, nullptr); }
 
-  struct sigaction previous_ {};
+  struct sigaction previous_ = {};
 };
 
 TEST_P(QuitSignalsArrival, QuitsOnceAndTakesEffectOnceTheGuardIsGone) {
@@ -54,8 +54,8 @@ TEST_P(QuitSignalsArrival, QuitsOnceAndTakesEffectOnceTheGuardIsGone) {
 
 // Started with the hang-up ignored, as under nohup: it stays ignored.
 TEST(QuitSignals, LeavesASignalTheStarterIgnores) {
-  struct sigaction ignore {};
-  struct sigaction previous {};
+  struct sigaction ignore = {};
+  struct sigaction previous = {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ASSERT_EQ(::sigaction(SIGHUP, &ignore, &previous), 0);

@@ -91,9 +91,11 @@ TEST(HrvAnalysis, SteadyIntervalsGiveTheirRateAndNoVariability) {
   EXPECT_NEAR(figures->totalPower, 0, 1e-6);
 }
 
+using HrvMember = double HrvFigures::*;
+
 struct BandCase {
   double frequency;  // of the interval modulation, Hz
-  double HrvFigures::*band;
+  HrvMember band;
 };
 
 class HrvBands : public testing::TestWithParam<BandCase> {};

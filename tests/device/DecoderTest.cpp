@@ -174,11 +174,13 @@ TEST_F(Decoder, MixedStreamLandsWhereItBelongs) {
   EXPECT_EQ(state.receiveLog.Last(), "SD=  ");
 }
 
+using PaneMember = LineList ReceiveState::*;
+
 struct RoutedLine {
   std::string line;
   Readout readout;  // kNone: no readout changes
   std::string caption;
-  LineList ReceiveState::*pane;  // null: no pane gains the line
+  PaneMember pane;  // null: no pane gains the line
 };
 
 void PrintTo(const RoutedLine& c, std::ostream* os) {
@@ -196,7 +198,7 @@ TEST_P(Routing, LineReachesItsLabelAndPane) {
     EXPECT_EQ(state.Readout(c.readout), c.caption);
   }
   const DecodedState after = StateOf(state);
-  for (LineList ReceiveState::*pane : {&ReceiveState::beats, &ReceiveState::analysis}) {
+  for (PaneMember pane : {&ReceiveState::beats, &ReceiveState::analysis}) {
     const std::vector<std::string> lines = (state.*pane).Lines();
     if (pane == c.pane) {
       EXPECT_EQ(lines, std::vector<std::string>{c.line});

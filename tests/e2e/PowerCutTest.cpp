@@ -59,8 +59,8 @@ class SyncedOnlyDisk {
 
  private:
   bool Mounted() const {
-    struct stat mount {};
-    struct stat parent {};
+    struct stat mount = {};
+    struct stat parent = {};
     return ::stat(mount_.c_str(), &mount) == 0 &&
            ::stat(mount_.parent_path().c_str(), &parent) == 0 && mount.st_dev != parent.st_dev;
   }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QTimer>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -193,8 +194,7 @@ TEST_F(Faults, WindowClosedFromInsideTheReceivePath) {
     decode(data);
     if (!closing) {
       closing = true;
-      QMetaObject::invokeMethod(
-          &Form(), [this] { DestroyForm(); }, Qt::QueuedConnection);
+      QTimer::singleShot(0, &Form(), [this] { DestroyForm(); });
     }
   };
   for (int i = 0; i < 50; ++i)

@@ -207,7 +207,7 @@ TEST_F(LockFiles, OnlyALockOfALiveHolderHoldsThePort) {
     SCOPED_TRACE(lock.what);
     const std::string path = lock.afterChosenPath ? ChosenPathLock() : DeviceLock();
     lock.make(path);
-    struct stat info {};
+    struct stat info = {};
     const bool noLock = ::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
     const int outcome = Probe();
     if (lock.holds) {

@@ -25,7 +25,7 @@ std::string At(std::uint64_t offset) {
 Result<CaptureFile> CaptureFile::Open(const std::string& path) {
   // Without O_NONBLOCK the open of a FIFO would wait for a writer.
   posix::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  struct stat info {};
+  struct stat info = {};
   if (!fd.Valid() || ::fstat(fd.Get(), &info) != 0) return LastFailure();
   if (S_ISDIR(info.st_mode)) return Failure{"it is a directory"};
   if (!S_ISREG(info.st_mode)) return Failure{"it is not a regular file"};

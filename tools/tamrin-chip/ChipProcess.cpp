@@ -44,7 +44,7 @@ ChipProcess::ChipProcess(const std::string& link, const std::vector<std::string>
   posix_spawn_file_actions_destroy(&actions);
   // A loaded machine may take a while to start it.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  struct stat info {};
+  struct stat info = {};
   while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
     if (::stat(link.c_str(), &info) == 0) {
       published_ = true;

@@ -40,7 +40,7 @@ Failure Failed(const char* format, double value) {
 // rather than read.
 Result<std::string> ReadFile(const std::string& path, std::size_t limit) {
   const posix::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  struct stat info {};
+  struct stat info = {};
   if (!fd.Valid() || ::fstat(fd.Get(), &info) != 0) return Failure{posix::ErrorText(errno)};
   if (!S_ISREG(info.st_mode)) {
     return Failure{S_ISDIR(info.st_mode) ? "it is a directory" : "it is not a regular file"};

@@ -31,7 +31,7 @@ Result<> PrivateDirectory(const std::string& dir) {
   if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
     return SystemFailure("cannot create " + dir);
   }
-  struct stat info {};
+  struct stat info = {};
   if (::lstat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
     return Failure{dir + " is not a directory (a link is refused)"};
   }
@@ -44,7 +44,7 @@ Result<> PrivateDirectory(const std::string& dir) {
 
 // Points link at device, replacing an older link in one rename but never anything else.
 Result<> PublishLink(const std::string& device, const std::string& link) {
-  struct stat existing {};
+  struct stat existing = {};
   if (::lstat(link.c_str(), &existing) == 0 && !S_ISLNK(existing.st_mode)) {
     return Failure{link + " exists and is not a link"};
   }

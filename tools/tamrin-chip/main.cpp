@@ -34,7 +34,7 @@ void RequestStop(int) {
 // End of input means something only for a terminal or a pipe; /dev/null or a file would
 // end the chip at once.
 bool WatchInput() {
-  struct stat info {};
+  struct stat info = {};
   return ::fstat(STDIN_FILENO, &info) == 0 && (S_ISFIFO(info.st_mode) || ::isatty(STDIN_FILENO));
 }
 
@@ -247,7 +247,7 @@ int main(int argc, char** argv) {
     std::printf("tamrin-chip %s\n", TAMRIN_VERSION);
     return 0;
   }
-  struct sigaction action {};
+  struct sigaction action = {};
   action.sa_handler = RequestStop;
   ::sigaction(SIGINT, &action, nullptr);
   ::sigaction(SIGTERM, &action, nullptr);
