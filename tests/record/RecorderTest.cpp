@@ -310,9 +310,13 @@ TEST_F(Recording, TheOperatorsEventsAreNeverLeftOutForLines) {
     if (annotation.text.starts_with("Port ") || annotation.text.starts_with("Sent "))
       annotated.push_back(annotation.text);
   EXPECT_EQ(annotated, events);
-  ASSERT_FALSE(read.annotations.empty());
-  EXPECT_TRUE(read.annotations.back().text.ends_with(" lines are in reports.csv only"))
-      << read.annotations.back().text;
+  // On a slow machine the recording may also have met a second without samples: its "No
+  // signal" shares the onset and may come last.
+  std::vector<std::string> texts;
+  for (const auto& annotation : read.annotations)
+    if (!annotation.text.starts_with("No signal")) texts.push_back(annotation.text);
+  ASSERT_FALSE(texts.empty());
+  EXPECT_TRUE(texts.back().ends_with(" lines are in reports.csv only")) << texts.back();
   std::vector<std::string> rows;
   for (const auto& row : read.reports)
     if (row.back().starts_with("Port ") || row.back().starts_with("Sent "))

@@ -12,9 +12,13 @@ namespace tamrin::test {
 
 namespace {
 
+// Readers differ in the order they give annotations of the same onset (EDFlib as the file
+// has them, MNE its own): within an onset, the texts decide.
 std::vector<ReadSession::Annotation> InOnsetOrder(std::vector<ReadSession::Annotation> list) {
   std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
-    return std::lround(a.onset * 1e4) < std::lround(b.onset * 1e4);
+    const long aOnset = std::lround(a.onset * 1e4);
+    const long bOnset = std::lround(b.onset * 1e4);
+    return aOnset != bOnset ? aOnset < bOnset : a.text < b.text;
   });
   return list;
 }
