@@ -404,9 +404,10 @@ TEST_F(Recording, YearsFrom2085AreWrittenAsEdfPlusSays) {
     SCOPED_TRACE(year);
     const fs::path folder = Base() / std::to_string(year);
     fs::create_directories(folder);
-    std::ofstream(folder / "reports.csv") << "seconds\r\n";
-    std::ofstream(folder / "rr.txt").close();
-    std::ofstream(folder / "line.capture") << device::kCaptureHeader;
+    // Binary: on Windows a text stream would write the capture's line end as CR LF.
+    std::ofstream(folder / "reports.csv", std::ios::binary) << "seconds\r\n";
+    std::ofstream(folder / "rr.txt", std::ios::binary).close();
+    std::ofstream(folder / "line.capture", std::ios::binary) << device::kCaptureHeader;
     Result<record::EdfSignal> signal =
         record::EdfSignal::Create(folder / "signal.edf", {year, 3, 7, 10, 11, 12, 0}, "");
     ASSERT_TRUE(Succeeded(signal));

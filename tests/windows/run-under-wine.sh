@@ -82,8 +82,10 @@ run() {
 run wine "$windows_build/device_tests.exe"
 run wine "$windows_build/serial_tests.exe"
 # Summer time by POSIX rules has no Windows form.
+# Under Wine, a signal.edf removed while it is open goes unseen by the next flush (the
+# other files' removal is seen); on Windows its handle reports the delete as pending.
 run wine "$windows_build/record_tests.exe" \
-  --gtest_filter=-RowTimes.FollowTheLocalClockAcrossSecondsAndAnOffsetChange
+  --gtest_filter=-RowTimes.FollowTheLocalClockAcrossSecondsAndAnOffsetChange:Recording.WhatWasRemovedIsNamed
 # Wine draws every character of a receive pane grabbed off the screen as the missing-glyph
 # box, so the pictures of single bytes are compared on Linux only.
 QT_QPA_PLATFORM=offscreen run wine "$windows_build/widget_tests.exe" --gtest_filter=-ShownBytes.*
