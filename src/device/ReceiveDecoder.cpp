@@ -23,6 +23,7 @@ void RouteLine(std::string_view line, ReceiveState& state) {
       return;
     case LineAction::kShow:
       state.NoteLine(line);
+      state.trends.TakeLine(line);
       break;
   }
   if (route.readout == Readout::kParameters) {

@@ -14,6 +14,7 @@
 #include "device/LineList.h"
 #include "device/LinkCounters.h"
 #include "device/ReportLine.h"
+#include "device/TrendHistory.h"
 #include "device/Waveform.h"
 
 namespace tamrin::device {
@@ -61,6 +62,9 @@ class ReceiveState {
   LineList receiveLog;
   LineList beats;     // Memo3: "IHR" and every key the console does not know
   LineList analysis;  // Memo4: the analysis lines
+  // The numeric values and the operator's marks since the console started; Reset and
+  // reconnects leave them.
+  TrendHistory trends;
 
   LineList& Pane(ReportPane pane) { return pane == ReportPane::kAnalysis ? analysis : beats; }
 
