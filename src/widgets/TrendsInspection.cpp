@@ -1,0 +1,142 @@
+// The trends window's tools: the value nearest the mouse, the wheel's zoom, and its menu with
+// the spans and the saves.
+#include <QContextMenuEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <limits>
+
+#include "widgets/TrendsWindow.h"
+
+namespace tamrin::widgets {
+
+namespace {
+
+// How far from the mouse, in pixels along the time axis, a value can be to be the nearest.
+constexpr int kHoverReach = 8;
+// One notch of a mouse wheel.
+constexpr int kWheelNotch = 120;
+
+}  // namespace
+
+void TrendsWindow::BuildMenu() {
+  menu_.addAction(QStringLiteral("Last 5 minutes"), this, [this] { ShowLastMinutes(); });
+  menu_.addAction(QStringLiteral("Whole session"), this, [this] { ShowWholeSession(); });
+  menu_.addSeparator();
+  menu_.addAction(QStringLiteral("Save picture\u2026"), this, [this] {
+    const QString path = prompt_.Ask(this, QStringLiteral("Save picture"),
+                                     QStringLiteral("trends.png"), PictureFilter());
+    if (path.isEmpty()) return;
+    if (const Result<> saved = SavePicture(path); !saved) ReportError(path, saved.Reason());
+  });
+  menu_.addAction(QStringLiteral("Save values\u2026"), this, [this] {
+    const QString path = prompt_.Ask(this, QStringLiteral("Save values"),
+                                     QStringLiteral("trends.csv"), QStringLiteral("CSV (*.csv)"));
+    if (path.isEmpty()) return;
+    if (const Result<> saved = SaveValues(path); !saved) ReportError(path, saved.Reason());
+  });
+}
+
+void TrendsWindow::contextMenuEvent(QContextMenuEvent* event) {
+  menu_.popup(event->globalPos());
+}
+
+void TrendsWindow::wheelEvent(QWheelEvent* event) {
+  // Notches add up, so that a touchpad's small steps zoom as a wheel's do.
+  wheelTurn_ += event->angleDelta().y();
+  for (; wheelTurn_ >= kWheelNotch; wheelTurn_ -= kWheelNotch)
+    ZoomIn();
+  for (; wheelTurn_ <= -kWheelNotch; wheelTurn_ += kWheelNotch)
+    ZoomOut();
+  event->accept();
+}
+
+void TrendsWindow::mouseMoveEvent(QMouseEvent* event) {
+  HoverAt(event->position().toPoint());
+  QWidget::mouseMoveEvent(event);
+}
+
+void TrendsWindow::leaveEvent(QEvent* event) {
+  SetHovered(std::nullopt);
+  QWidget::leaveEvent(event);
+}
+
+void TrendsWindow::HoverAt(QPoint position) {
+  std::size_t strip = 0;
+  while (strip < strips_.size() && !PlotArea(strip).contains(position))
+    ++strip;
+  if (!painted_ || strip == strips_.size() || !painted_->scales[strip]) {
+    SetHovered(std::nullopt);
+    return;
+  }
+  const QRect plot = PlotArea(strip);
+  const TimeRange& range = painted_->range;
+  const ValueScale& scale = *painted_->scales[strip];
+  const auto timeAt = [&](int x) {
+    return range.from + static_cast<device::WallMillis>(x - plot.left()) * (range.to - range.from) /
+                            std::max(plot.width() - 1, 1);
+  };
+  const std::size_t from = history_.FirstAtOrAfter(timeAt(position.x() - kHoverReach));
+  const std::size_t to = history_.FirstAtOrAfter(timeAt(position.x() + kHoverReach + 1));
+  std::optional<Hover> nearest;
+  long best = std::numeric_limits<long>::max();
+  history_.ForEach(from, to, [&](const device::TrendPoint& point) {
+    const std::vector<TrendLine>& lines = strips_[strip].lines;
+    for (std::size_t line = 0; line < lines.size(); ++line) {
+      if (lines[line].key != point.key) continue;
+      const long dx = Column(point.time, plot, range) - position.x();
+      const long dy = Row(point.value, Graph(plot), scale) - position.y();
+      if (dx * dx + dy * dy <= best) {
+        best = dx * dx + dy * dy;
+        nearest = Hover{strip, line, point};
+      }
+    }
+  });
+  SetHovered(nearest);
+}
+
+void TrendsWindow::SetHovered(std::optional<Hover> hover) {
+  const auto same = [](const std::optional<Hover>& a, const std::optional<Hover>& b) {
+    if (!a || !b) return !a && !b;
+    return a->strip == b->strip && a->line == b->line && a->point == b->point;
+  };
+  if (same(hover, hovered_)) return;
+  hovered_ = hover;
+  update();
+}
+
+QString TrendsWindow::Readout() const {
+  if (!hovered_) return {};
+  const TrendLine& line = strips_[hovered_->strip].lines[hovered_->line];
+  return QStringLiteral("%1 %2 at %3")
+      .arg(line.name, QString::number(hovered_->point.value, 'g', 7),
+           QDateTime::fromMSecsSinceEpoch(hovered_->point.time)
+               .toString(QStringLiteral("HH:mm:ss")));
+}
+
+QImage TrendsWindow::Picture() {
+  picturing_ = true;
+  QImage picture = grab().toImage();
+  picturing_ = false;
+  return picture;
+}
+
+Result<> TrendsWindow::SavePicture(const QString& path) {
+  picturing_ = true;
+  Result<> saved = widgets::SavePicture(*this, path, QStringLiteral("Tamrin trends"),
+                                        [this] { return grab().toImage(); });
+  picturing_ = false;
+  return saved;
+}
+
+Result<> TrendsWindow::SaveValues(const QString& path) {
+  if (!valuesText_) return Failure{"there is nothing to save the values with"};
+  return SaveText(path, valuesText_());
+}
+
+void TrendsWindow::ReportError(const QString& file, const std::string& reason) const {
+  if (onError_) onError_(QDir::toNativeSeparators(file).toStdString(), reason);
+}
+
+}  // namespace tamrin::widgets
