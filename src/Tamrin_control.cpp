@@ -2,6 +2,7 @@
 
 #include <QIcon>
 
+#include <chrono>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -13,6 +14,7 @@
 #include "device/TestSignal.h"
 #include "device/Waveform.h"
 #include "record/PathText.h"
+#include "record/TrendCsv.h"
 #include "result/Result.h"
 #include "serial/PortListing.h"
 #include "widgets/Fonts.h"
@@ -67,6 +69,17 @@ constexpr std::string_view kPortClosedEvent = "Port closed";
 constexpr std::string_view kPortLostEvent = "Port lost";
 
 const QColor kWindowText = Qt::black;
+// The value labels' colours, which the trends' lines of the same keys take.
+const QColor kBeatRateColor = Qt::black;
+const QColor kSdnnColor(255, 0, 0);
+const QColor kHighFrequencyColor(0, 0, 255);
+const QColor kHeartRateColor(0, 128, 0);
+
+tamrin::device::WallMillis WallMillisNow() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
 
 }  // namespace
 
@@ -77,10 +90,10 @@ TForm1::TForm1(tamrin::widgets::ErrorBox& errorBox, tamrin::serial::SerialHost h
       Label7(this, {16, 8}, "Brenlow", ArialFont(32, true), kWindowText),
       Label8(this, {16, 48}, "Tamrin", ArialFont(16, true), kWindowText),
       Label1(this, {304, 360}, "", SansSerifFont(kWindowFontHeight), kWindowText),
-      Label2(this, {168, 8}, "HR=", ArialFont(48), Qt::black),
-      Label3(this, {424, 8}, "SD=", ArialFont(48), QColor(255, 0, 0)),
-      Label4(this, {424, 56}, "HF=", ArialFont(48), QColor(0, 0, 255)),
-      Label5(this, {168, 56}, "HR=", ArialFont(48), QColor(0, 128, 0)),
+      Label2(this, {168, 8}, "HR=", ArialFont(48), kBeatRateColor),
+      Label3(this, {424, 8}, "SD=", ArialFont(48), kSdnnColor),
+      Label4(this, {424, 56}, "HF=", ArialFont(48), kHighFrequencyColor),
+      Label5(this, {168, 56}, "HR=", ArialFont(48), kHeartRateColor),
       Button1(this, boundary_, {80, 360, 81, 33}, kStartCaption, SansSerifFont(19)),
       CheckBox_Port(this, boundary_, {16, 80, 49, 25}),
       Memo1(this, StatusLog, {16, 112, 153, 73}, SansSerifFont(kWindowFontHeight)),
@@ -102,7 +115,8 @@ TForm1::TForm1(tamrin::widgets::ErrorBox& errorBox, tamrin::serial::SerialHost h
       Button10(this, boundary_, {400, 360, 33, 33}, "W+", SansSerifFont(kWindowFontHeight)),
       Button11(this, boundary_, {472, 360, 33, 33}, "S+", SansSerifFont(kWindowFontHeight)),
       ButtonRec(this, boundary_, {224, 360, 73, 33}, kRecordCaption, SansSerifFont(16)),
-      Timer1(boundary_, kTestBlockPeriodMs) {
+      Timer1(boundary_, kTestBlockPeriodMs),
+      trendsKey_(QKeySequence(Qt::CTRL | Qt::Key_T), this) {
   setWindowTitle(QString::fromLatin1(kWindowCaption));
   setWindowIcon(tamrin::widgets::WindowIcon());
   setFont(SansSerifFont(kWindowFontHeight));
@@ -199,6 +213,8 @@ void TForm1::BindHandlers() {
     Frames.Request();
   });
   Frames.SetOnFrame([this] { boundary_.Run([this] { Frame(); }); });
+  QObject::connect(&trendsKey_, &QShortcut::activated, [this] { ShowTrends(); });
+  Chart1.SetOnTrends([this] { ShowTrends(); });
 }
 
 void TForm1::FormCreate(QObject*) {
@@ -354,11 +370,13 @@ void TForm1::Button1Click(QObject*) {
   }
   if (Started) {
     StopTransfer();
+    MarkTrend("Stop");
     ShowStartButton(false);
     CheckBox_Port.setEnabled(true);
     Started = false;
   } else {
     StartTransfer();
+    MarkTrend("Start");
     Started = true;
     CheckBox_Port.setEnabled(false);
     ShowStartButton(true);
@@ -370,39 +388,49 @@ void TForm1::Button1Click(QObject*) {
 // display's, so the line being assembled and a raw block in progress go on.
 void TForm1::Button2Click(QObject*) {
   tamrin::device::ClearShownLines(State);
+  MarkTrend("Reset");
 }
 
 void TForm1::Button3Click(QObject*) {
   Send(tamrin::device::kWindowDownCommand);
+  MarkTrend("W-");
 }
 void TForm1::Button4Click(QObject*) {
   Send(tamrin::device::kSensitivityDownCommand);
+  MarkTrend("S-");
 }
 void TForm1::Button5Click(QObject*) {
   Send(tamrin::device::kInitCommand);
+  MarkTrend("INIT");
 }
 
 void TForm1::Button6Click(QObject*) {
   Send(tamrin::device::kTestInputOnCommand);
   SetTestSignal(true);
+  MarkTrend("DI");
 }
 
 void TForm1::Button7Click(QObject*) {
   SetTestSignal(false);
   Send(tamrin::device::kTestInputOffCommand);
+  MarkTrend("AI");
 }
 
 void TForm1::Button8Click(QObject*) {
   Send(tamrin::device::kGainDownCommand);
+  MarkTrend("G-");
 }
 void TForm1::Button9Click(QObject*) {
   Send(tamrin::device::kGainUpCommand);
+  MarkTrend("G+");
 }
 void TForm1::Button10Click(QObject*) {
   Send(tamrin::device::kWindowUpCommand);
+  MarkTrend("W+");
 }
 void TForm1::Button11Click(QObject*) {
   Send(tamrin::device::kSensitivityUpCommand);
+  MarkTrend("S+");
 }
 
 // Timer1 wakes the console only while the test signal is on: an idle console costs nothing.
@@ -424,6 +452,7 @@ void TForm1::ComPort1ReceiveCallBack(std::string_view Data) {
     Recording->Received(Data);
     State.SetArrivalTime(Recording->Now());
   }
+  State.trends.SetNow(WallMillisNow());
   tamrin::device::DecodeChunk(Data, State);
   // Bytes came: the next frame reads again, so a stream is read once per frame.
   Frames.Request();
@@ -438,6 +467,7 @@ void TForm1::Frame() {
 
 void TForm1::ShowChanges() {
   const bool panesDue = PanesDue();
+  const bool acted = actionPending_ || Frames.Flushing();
   actionPending_ = false;
   if (StatusLog.Changed()) Memo1.Show(StatusLog.TakeChange());
   if (State.Changed()) ShowReceived(panesDue ? State.TakeChanges() : State.TakeChangesButLists());
@@ -448,6 +478,8 @@ void TForm1::ShowChanges() {
     // Lines wait for the panes' next turn, which a frame then brings, stream or not.
     Frames.Request();
   }
+  // The trends, while shown, at their own pace, and what the operator did at once.
+  if (Trends && Trends->ShowChanges(acted)) Frames.Request();
 }
 
 bool TForm1::PanesDue() const {
@@ -585,4 +617,57 @@ void TForm1::ShowRecording() {
           ? kNoRecordBase
           : "Record into a new folder below " + tamrin::record::PathText(RecordBase);
   ButtonRec.setToolTip(QString::fromStdString(tip));
+}
+
+void TForm1::MarkTrend(std::string_view name) {
+  State.trends.SetNow(WallMillisNow());
+  State.trends.Mark(name);
+}
+
+namespace {
+
+// The trends' strips: the two heart rates together in their labels' colours, then each
+// figure of the analysis on its own.
+std::vector<tamrin::widgets::TrendStrip> TrendStrips() {
+  using tamrin::device::TrendKey;
+  const auto line = [](TrendKey key, const QColor& color) {
+    const std::string_view name = tamrin::device::TrendKeyName(key);
+    return tamrin::widgets::TrendLine{
+        key, QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())), color};
+  };
+  return {
+      {{line(TrendKey::kBeatRate, kBeatRateColor), line(TrendKey::kHeartRate, kHeartRateColor)}},
+      {{line(TrendKey::kSdnn, kSdnnColor)}},
+      {{line(TrendKey::kHighFrequency, kHighFrequencyColor)}},
+      {{line(TrendKey::kLowFrequency, QColor(176, 0, 176))}},
+      {{line(TrendKey::kTotalPower, QColor(0, 128, 128))}},
+      {{line(TrendKey::kVeryLowFrequency, QColor(150, 80, 0))}},
+      {{line(TrendKey::kWindowLength, QColor(96, 96, 160))}}};
+}
+
+}  // namespace
+
+void TForm1::ShowTrends() {
+  if (!Trends) {
+    Trends = std::make_unique<tamrin::widgets::TrendsWindow>(this, State.trends, TrendStrips());
+    Trends->setWindowIcon(tamrin::widgets::WindowIcon());
+    Trends->setFont(SansSerifFont(kWindowFontHeight));
+    Trends->SetValuesText([this] {
+      auto csv = std::make_shared<tamrin::record::TrendCsv>(State.trends);
+      return [csv] { return csv->Next(); };
+    });
+    Trends->Prompt().SetFolder(
+        [this] { return QString::fromStdString(tamrin::record::PathText(RecordBase)); });
+    Trends->SetOnError([this](const std::string& file, const std::string& reason) {
+      boundary_.Run(
+          [&] { throw std::runtime_error("Cannot save the trends to " + file + "\r" + reason); });
+    });
+    // Beside the main window, as much as the screen allows.
+    const QPoint wanted = frameGeometry().topLeft() + QPoint(40, 40);
+    Trends->move(tamrin::widgets::PlaceWithin(wanted, Trends->frameGeometry().size(),
+                                              tamrin::widgets::AvailableAreaAt(wanted)));
+  }
+  Trends->show();
+  Trends->raise();
+  Trends->activateWindow();
 }

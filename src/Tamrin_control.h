@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QShortcut>
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
@@ -27,6 +28,7 @@
 #include "widgets/Memo.h"
 #include "widgets/Placement.h"
 #include "widgets/Timer.h"
+#include "widgets/TrendsWindow.h"
 
 // The device link's counters, process-wide and touched by the event thread only.
 extern tamrin::device::LinkCounters LinkState;
@@ -82,6 +84,8 @@ class TForm1 final : public QWidget {
   // One frame: reads what waits at the port, decodes it, and shows what changed.
   void Frame();
   void ShowChanges();
+  // Opens the trends window (Ctrl+T, or the chart's menu), made the first time.
+  void ShowTrends();
 
   bool Started = false;
   bool TestSignalOn = false;
@@ -130,6 +134,8 @@ class TForm1 final : public QWidget {
   std::filesystem::path RecordBase;
   std::string RecordSubject;  // the patient code for signal.edf, if given
   std::unique_ptr<tamrin::record::Recorder> Recording;
+  // The trends of State.trends, once the operator opened them; hidden when closed.
+  std::unique_ptr<tamrin::widgets::TrendsWindow> Trends;
 
  private:
   void BindHandlers();
@@ -151,4 +157,7 @@ class TForm1 final : public QWidget {
   bool restartOnReturn_ = false;
   // Writes a recording out once a second while one is under way.
   QTimer recordFlush_;
+  // What the operator did, at the wall clock's time, among the trends.
+  void MarkTrend(std::string_view name);
+  QShortcut trendsKey_;
 };

@@ -115,6 +115,8 @@ class Chart final : public QWidget {
   }
   // Where the save dialogs start, asked each time: the window's recordings folder.
   void SetSaveFolder(std::function<QString()> folder) { saveFolder_ = std::move(folder); }
+  // What the menu's last item, "Trends…", opens; the menu has no such item until it is set.
+  void SetOnTrends(std::function<void()> open);
   // The dialog that asks where to save: (title, proposed path, filter) to the chosen path,
   // empty when cancelled. A file dialog unless replaced.
   using SaveDialog = std::function<QString(const QString&, const QString&, const QString&)>;
@@ -219,6 +221,8 @@ class Chart final : public QWidget {
   bool picturing_ = false;  // painting a saved or copied picture: no marker, readout or tag
   QMenu menu_;
   class QAction* freezeAction_ = nullptr;
+  class QAction* trendsAction_ = nullptr;
+  std::function<void()> onTrends_;
 };
 
 }  // namespace tamrin::widgets

@@ -112,6 +112,16 @@ void Chart::ShowBeatMarks(bool on) {
   update(PlotArea());
 }
 
+void Chart::SetOnTrends(std::function<void()> open) {
+  onTrends_ = std::move(open);
+  if (trendsAction_ == nullptr) {
+    menu_.addSeparator();
+    trendsAction_ = menu_.addAction(QStringLiteral("Trends\u2026"), this, [this] {
+      if (onTrends_) onTrends_();
+    });
+  }
+}
+
 QString Chart::Readout(std::size_t index) const {
   const std::vector<QPointF>& points = ShownPoints();
   if (index >= points.size()) return {};

@@ -201,8 +201,9 @@ TEST_F(ChartInspection, MenuHoldsTheWaveformsTools) {
   std::vector<std::string> texts;
   for (QAction* action : Plot().Menu().actions())
     if (!action->isSeparator()) texts.push_back(action->text().toStdString());
-  EXPECT_EQ(texts, (std::vector<std::string>{"Freeze", "Full scale", "Beat marks", "Copy picture",
-                                             "Save picture\u2026", "Save points\u2026"}));
+  EXPECT_EQ(texts,
+            (std::vector<std::string>{"Freeze", "Full scale", "Beat marks", "Copy picture",
+                                      "Save picture\u2026", "Save points\u2026", "Trends\u2026"}));
   Plot().ZoomTo({10, 20}, {0, 100});
   Action("Full scale")->trigger();
   EXPECT_FALSE(Plot().Zoomed());

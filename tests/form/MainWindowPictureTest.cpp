@@ -5,6 +5,8 @@
 #include <QTest>
 #include <string>
 
+#include "widgets/TrendsWindow.h"
+
 #include "EventLoop.h"
 #include "FormFixture.h"
 
@@ -50,6 +52,20 @@ TEST_F(MainWindowPicture, IsTheOneTheConsoleAlwaysDrew) {
   ASSERT_TRUE(ShowActive());
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form()));
   Feed();
+  ExpectTheReference(Picture());
+}
+
+// Ctrl+T opens the trends in a window of their own: once they are closed again the main
+// window shows what it always did, the values they took from it included.
+TEST_F(MainWindowPicture, StaysTheSameOnceTheTrendsAreClosed) {
+  ASSERT_TRUE(ShowActive());
+  QTest::keyClick(&Form(), Qt::Key_T, Qt::ControlModifier);
+  ASSERT_TRUE(Form().Trends && Form().Trends->isVisible());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form().Trends.get()));
+  Feed();
+  PumpFor(std::chrono::milliseconds(50));
+  Form().Trends->close();
+  ASSERT_TRUE(ShowActive());
   ExpectTheReference(Picture());
 }
 

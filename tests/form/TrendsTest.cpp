@@ -1,0 +1,365 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTest>
+#include <QWheelEvent>
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "EventLoop.h"
+#include "FormFixture.h"
+#include "PseudoTerminal.h"
+#include "device/TrendHistory.h"
+#include "widgets/TrendsWindow.h"
+
+namespace tamrin::test {
+namespace {
+
+using device::TrendKey;
+using device::WallMillis;
+using widgets::TrendsWindow;
+
+constexpr WallMillis kSecond = 1000;
+constexpr WallMillis kMinute = 60 * kSecond;
+
+// The colours each strip's lines are drawn in, top to bottom: the value labels' for IHR, HR,
+// SD and HF.
+const std::vector<std::vector<QColor>> kStripColors = {
+    {Qt::black, QColor(0, 128, 0)}, {QColor(255, 0, 0)},   {QColor(0, 0, 255)},
+    {QColor(176, 0, 176)},          {QColor(0, 128, 128)}, {QColor(150, 80, 0)},
+    {QColor(96, 96, 160)}};
+const QColor kMarkColor(96, 96, 96);
+const QColor kSkippedColor(160, 0, 0);
+
+bool Holds(const QImage& picture, const QRect& area, const QColor& color) {
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      if (picture.pixelColor(x, y).rgb() == color.rgb()) return true;
+  return false;
+}
+
+// The rows of an area that hold a colour: the first and the last, -1 when none does.
+std::pair<int, int> RowsHolding(const QImage& picture, const QRect& area, const QColor& color) {
+  int first = -1;
+  int last = -1;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) {
+      if (picture.pixelColor(x, y).rgb() != color.rgb()) continue;
+      if (first < 0) first = y;
+      last = y;
+      break;
+    }
+  }
+  return {first, last};
+}
+
+// The console with a pseudo-terminal as its chip, its history's clock driven by the test:
+// the history keeps the later of the test's time and the wall clock's, and the test's runs
+// ahead of it.
+class Trends : public FormFixture {
+ protected:
+  Trends() {
+    PublishVirtualPort("chip0", chip_.Path());
+    MakeForm();
+    start_ = std::chrono::duration_cast<std::chrono::milliseconds>(
+                 std::chrono::system_clock::now().time_since_epoch())
+                 .count() +
+             kMinute;
+  }
+  void At(WallMillis offset) { Form().State.trends.SetNow(start_ + offset); }
+  void Feed(std::string_view bytes) { Form().ComPort1ReceiveCallBack(bytes); }
+  // A chip's session, one second a step: a beat every second, the analysis every 5 s, the
+  // values rising and falling so that every strip has a shape.
+  void FeedSession(WallMillis from, int seconds) {
+    for (int s = 0; s < seconds; ++s) {
+      At(from + s * kSecond);
+      const double wave = std::sin(s / 40.0);
+      std::string lines = "IHR=0" + std::to_string(70 + std::lround(12 * wave)) + "\r";
+      if (s % 5 == 0) {
+        lines += "HR=0" + std::to_string(70 + std::lround(8 * wave)) + "\r";
+        lines += "SD=0" + std::to_string(45 + std::lround(20 * wave)) + "\r";
+        lines += "HF=0" + std::to_string(300 + std::lround(200 * wave)) + "\r";
+        lines += "LF=0" + std::to_string(500 - std::lround(300 * wave)) + "\r";
+        lines += "TP=" + std::to_string(1500 + std::lround(500 * wave)) + "\r";
+        lines += "VL=0" + std::to_string(200 + std::lround(100 * wave)) + "\r";
+        lines += "WL=0" + std::to_string(s < seconds / 2 ? 64 : 128) + "\r";
+      }
+      Feed(lines);
+    }
+    Form().Frames.Flush();
+  }
+  TrendsWindow& Window() { return *Form().Trends; }
+  void Open() {
+    ASSERT_TRUE(ShowActive());
+    QTest::keyClick(&Form(), Qt::Key_T, Qt::ControlModifier);
+    ASSERT_TRUE(Form().Trends);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window()));
+    Form().Frames.Flush();
+    PumpFor(std::chrono::milliseconds(20));
+  }
+  QImage OnScreen() { return Window().grab().toImage(); }
+  QAction* Action(QMenu& menu, const QString& text) {
+    for (QAction* action : menu.actions())
+      if (action->text() == text) return action;
+    return nullptr;
+  }
+  void Wheel(int notches) {
+    const QPointF at = Window().PlotArea(0).center();
+    QWheelEvent wheel(at, Window().mapToGlobal(at), {}, {0, 120 * notches}, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&Window(), &wheel);
+  }
+
+  PseudoTerminal chip_;
+  WallMillis start_ = 0;
+};
+
+TEST_F(Trends, OpenWithCtrlTAndFromTheChartsMenuAndDrawNothingClosed) {
+  ASSERT_TRUE(ShowActive());
+  EXPECT_FALSE(Form().Trends) << "nothing is made before the operator asks";
+  Open();
+  EXPECT_TRUE(Window().isVisible());
+  EXPECT_TRUE(Window().isWindow());
+  EXPECT_EQ(Window().windowTitle(), "Tamrin trends");
+  EXPECT_EQ(Window().StripCount(), 7u);
+  FeedSession(0, 20);
+  PumpFor(std::chrono::milliseconds(300));
+  Form().Frames.Flush();
+  PumpFor(std::chrono::milliseconds(20));
+  const std::uint64_t painted = Window().Paints();
+  EXPECT_GT(painted, 0u);
+
+  Window().close();
+  EXPECT_FALSE(Window().isVisible());
+  FeedSession(20 * kSecond, 20);
+  PumpFor(std::chrono::milliseconds(400));
+  EXPECT_EQ(Window().Paints(), painted) << "drawn while closed";
+
+  QAction* trends = Action(Form().Chart1.Menu(), QStringLiteral("Trends\u2026"));
+  ASSERT_NE(trends, nullptr);
+  TrendsWindow* const made = Form().Trends.get();
+  trends->trigger();
+  EXPECT_EQ(Form().Trends.get(), made);
+  EXPECT_TRUE(Window().isVisible());
+  EXPECT_TRUE(PumpUntil([&] { return Window().Paints() > painted; }));
+}
+
+// Every strip shows its lines in their colours, scaled to fill it; a skipped value shows in
+// its strip's corner in red, the strips without one keep theirs grey.
+TEST_F(Trends, StripsShowTheirLinesInTheirColoursScaledToWhatTheyShow) {
+  FeedSession(0, 600);
+  At(600 * kSecond);
+  Feed("SD=abc\rSD=\r");
+  Open();
+  const QImage picture = OnScreen();
+  const auto shown = Window().Shown();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->to - shown->from, 5 * kMinute);
+  ASSERT_EQ(Window().StripCount(), kStripColors.size());
+  for (std::size_t strip = 0; strip < kStripColors.size(); ++strip) {
+    SCOPED_TRACE(strip);
+    const QRect plot = Window().PlotArea(strip);
+    // Below the legend's line, where only the traces draw in colour.
+    const QRect traces = plot.adjusted(1, 20, -1, -1);
+    for (const QColor& color : kStripColors[strip])
+      EXPECT_TRUE(Holds(picture, traces, color)) << color.name().toStdString();
+    // The window length steps once; the other figures wander up and down.
+    if (strip + 1 != kStripColors.size()) {
+      int top = plot.bottom();
+      int bottom = plot.top();
+      for (const QColor& color : kStripColors[strip]) {
+        const auto [first, last] = RowsHolding(picture, traces, color);
+        top = std::min(top, first);
+        bottom = std::max(bottom, last);
+      }
+      EXPECT_GT(bottom - top, plot.height() * 2 / 5) << "the values fill their strip's scale";
+    }
+    const QRect corner(plot.right() - plot.width() / 3, plot.top(), plot.width() / 3, 18);
+    EXPECT_EQ(Holds(picture, corner, kSkippedColor), strip == 1);
+  }
+  EXPECT_EQ(Form().State.trends.Skipped(TrendKey::kSdnn), 2u);
+}
+
+// Start, INIT and Reset go out to the chip and into the trends as marks across every strip;
+// Reset empties the panes, not the trends.
+TEST_F(Trends, MarkWhatTheOperatorDidAcrossEveryStrip) {
+  Open();
+  Form().CheckBox_Port.click();
+  ASSERT_TRUE(Form().ComPort1->Connected());
+  FeedSession(0, 60);
+  struct Press {
+    const char* mark;
+    QAbstractButton& button;
+    std::string sent;
+  } presses[] = {{"Start", Form().Button1, "\r"},
+                 {"INIT", Form().Button5, "INIT\r"},
+                 {"Reset", Form().Button2, ""}};
+  WallMillis at = 60 * kSecond;
+  std::vector<WallMillis> times;
+  for (Press& press : presses) {
+    At(at);
+    times.push_back(start_ + at);
+    press.button.click();
+    if (!press.sent.empty()) {
+      EXPECT_EQ(chip_.ReadAtLeast(press.sent.size()), press.sent);
+    }
+    // The chip answers over the line; the console reads it in a frame of its own.
+    At(at + 5 * kSecond);
+    chip_.Write("HR=075\rSD=050\rHF=0310\rLF=0490\rTP=1510\rVL=0210\rWL=064\rIHR=074\r");
+    const std::size_t before = Form().State.trends.Count();
+    ASSERT_TRUE(PumpUntil([&] { return Form().State.trends.Count() >= before + 8; }));
+    at += 20 * kSecond;
+  }
+  EXPECT_EQ(Form().Memo4.Count(), 7u) << "Reset emptied the pane but for the last answer";
+  EXPECT_EQ(Form().State.trends.Count(), 60u + 12 * 7 + 3 * 8) << "the trends keep everything";
+  const std::deque<device::TrendMark>& marks = Form().State.trends.Marks();
+  ASSERT_EQ(marks.size(), 3u);
+  Form().Frames.Flush();
+  PumpFor(std::chrono::milliseconds(20));
+  const QImage picture = OnScreen();
+  for (std::size_t n = 0; n < 3; ++n) {
+    SCOPED_TRACE(presses[n].mark);
+    EXPECT_EQ(marks[n].name, presses[n].mark);
+    EXPECT_EQ(marks[n].time, times[n]);
+    for (std::size_t strip = 0; strip < Window().StripCount(); ++strip) {
+      const std::optional<QPoint> x = Window().PositionOf(strip, marks[n].time, 0);
+      ASSERT_TRUE(x);
+      const QRect plot = Window().PlotArea(strip);
+      EXPECT_EQ(picture.pixelColor(x->x(), plot.top() + plot.height() * 2 / 3).rgb(),
+                kMarkColor.rgb())
+          << "strip " << strip;
+    }
+  }
+}
+
+TEST_F(Trends, ZoomOutToTheWholeSessionAndBack) {
+  FeedSession(0, 2 * 3600);
+  Open();
+  const auto span = [&] { return Window().Shown()->to - Window().Shown()->from; };
+  EXPECT_EQ(span(), 5 * kMinute);
+  for (int notch = 0; notch < 10 && !Window().WholeSession(); ++notch)
+    Wheel(-1);
+  ASSERT_TRUE(Window().WholeSession());
+  const device::TrendHistory& trends = Form().State.trends;
+  EXPECT_LE(Window().Shown()->from, *trends.First());
+  EXPECT_GE(Window().Shown()->to, *trends.Last());
+  EXPECT_LT(span(), 2 * (*trends.Last() - *trends.First()));
+  Wheel(1);
+  EXPECT_FALSE(Window().WholeSession());
+  EXPECT_LT(span(), 2 * 3600 * kSecond) << "one notch in shows less than the session";
+  Action(Window().Menu(), QStringLiteral("Whole session"))->trigger();
+  EXPECT_TRUE(Window().WholeSession());
+  Action(Window().Menu(), QStringLiteral("Last 5 minutes"))->trigger();
+  EXPECT_EQ(span(), 5 * kMinute);
+}
+
+// The value nearest the mouse is marked, with its key, value and time; a picture leaves the
+// marker and the readout out.
+TEST_F(Trends, HoverShowsTheNearestValueWithItsTime) {
+  FeedSession(0, 300);
+  Open();
+  const QImage plain = OnScreen();
+  const device::TrendHistory& trends = Form().State.trends;
+  // The last TP value: strip 4.
+  std::optional<device::TrendPoint> total;
+  trends.ForEach(0, trends.Count(), [&](const device::TrendPoint& point) {
+    if (point.key == TrendKey::kTotalPower) total = point;
+  });
+  ASSERT_TRUE(total);
+  const std::optional<QPoint> at = Window().PositionOf(4, total->time, total->value);
+  ASSERT_TRUE(at);
+  QTest::mouseMove(&Window(), *at + QPoint(2, 1));
+  PumpFor(std::chrono::milliseconds(20));
+  ASSERT_TRUE(Window().Hovered());
+  EXPECT_EQ(Window().Hovered()->point, *total);
+  EXPECT_EQ(Window().Readout().toStdString(),
+            "TP " + std::to_string(std::lround(total->value)) + " at " +
+                QDateTime::fromMSecsSinceEpoch(total->time).toString("HH:mm:ss").toStdString());
+  EXPECT_NE(OnScreen(), plain);
+  EXPECT_EQ(Window().Picture(), plain);
+  QTest::mouseMove(&Window(), QPoint(2, 2));
+  EXPECT_FALSE(Window().Hovered());
+}
+
+// Runs a reader from Debian on a file and gives what it printed.
+std::string Read(const QString& program, const QStringList& arguments) {
+  QProcess reader;
+  reader.start(program, arguments);
+  reader.waitForFinished(60'000);
+  return reader.readAllStandardOutput().trimmed().toStdString();
+}
+
+// The values saved from the menu, read back by Python's csv module with the times parsed by
+// its datetime: what was fed, every value in order. A save that fails names its file.
+TEST_F(Trends, SavedValuesReadBackInPythonsCsv) {
+  FeedSession(0, 30);
+  At(31 * kSecond + 250);
+  Feed("TP=-12\rLF=0.5\rHF=1e3\rHR=x\r");
+  Open();
+  const QString path = root_.path() + "/trends.csv";
+  Window().Prompt().SetDialog([&](const QString&, const QString&, const QString&) { return path; });
+  Action(Window().Menu(), QStringLiteral("Save values\u2026"))->trigger();
+  EXPECT_TRUE(errors_.messages.empty());
+  const QJsonArray rows =
+      QJsonDocument::fromJson(
+          QByteArray::fromStdString(Read(
+              "/usr/bin/python3",
+              {"-c",
+               "import csv, json, sys, datetime\n"
+               "rows = list(csv.reader(open(sys.argv[1], newline='')))\n"
+               "out = [rows[0]] + [[round(datetime.datetime.fromisoformat(t).timestamp() * 1000),"
+               " k, float(v)] for t, k, v in rows[1:]]\n"
+               "print(json.dumps(out))",
+               path})))
+          .array();
+  const device::TrendHistory& trends = Form().State.trends;
+  ASSERT_EQ(static_cast<std::size_t>(rows.size()), trends.Count() + 1);
+  EXPECT_EQ(rows[0].toArray().toVariantList(), QVariantList({"time", "key", "value"}));
+  for (std::size_t i = 0; i < trends.Count(); ++i) {
+    const device::TrendPoint point = trends.Point(i);
+    const QJsonArray row = rows[static_cast<int>(i) + 1].toArray();
+    ASSERT_EQ(row.size(), 3);
+    EXPECT_EQ(static_cast<WallMillis>(row[0].toDouble()), point.time) << i;
+    EXPECT_EQ(row[1].toString().toStdString(), device::TrendKeyName(point.key)) << i;
+    EXPECT_EQ(row[2].toDouble(), point.value) << i;
+  }
+  EXPECT_EQ(rows.last().toArray()[2].toDouble(), 1000.0);
+
+  Window().Prompt().SetDialog(
+      [](const QString&, const QString&, const QString&) { return "/proc/no-such/trends.csv"; });
+  Action(Window().Menu(), QStringLiteral("Save values\u2026"))->trigger();
+  ASSERT_EQ(errors_.messages.size(), 1u);
+  EXPECT_TRUE(
+      errors_.messages[0].starts_with("Cannot save the trends to /proc/no-such/trends.csv\r"))
+      << errors_.messages[0];
+}
+
+// The saved picture, read by Qt's PNG reader and file(1): the window's size, every strip's
+// colours in it; SVG as well.
+TEST_F(Trends, SavedPictureHoldsTheStripsColours) {
+  FeedSession(0, 300);
+  Open();
+  const QString folder = root_.path();
+  ASSERT_TRUE(Window().SavePicture(folder + "/trends.png"));
+  EXPECT_EQ(Read("file", {"-b", folder + "/trends.png"}).substr(0, 14), "PNG image data");
+  const QImage saved(folder + "/trends.png");
+  ASSERT_EQ(saved.size(), Window().size());
+  for (std::size_t strip = 0; strip < kStripColors.size(); ++strip) {
+    for (const QColor& color : kStripColors[strip])
+      EXPECT_TRUE(Holds(saved, Window().PlotArea(strip), color)) << strip;
+  }
+  ASSERT_TRUE(Window().SavePicture(folder + "/trends.svg"));
+  EXPECT_NE(Read("file", {"-b", folder + "/trends.svg"}).find("SVG"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tamrin::test
