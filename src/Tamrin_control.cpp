@@ -667,7 +667,8 @@ void TForm1::ShowTrends() {
     Trends->move(tamrin::widgets::PlaceWithin(wanted, Trends->frameGeometry().size(),
                                               tamrin::widgets::AvailableAreaAt(wanted)));
   }
+  // Open already: brought to the front.
+  if (Trends->isVisible()) Trends->raise();
   Trends->show();
-  Trends->raise();
   Trends->activateWindow();
 }

@@ -64,29 +64,26 @@ void TrendsWindow::leaveEvent(QEvent* event) {
 
 void TrendsWindow::HoverAt(QPoint position) {
   std::size_t strip = 0;
-  while (strip < strips_.size() && !PlotArea(strip).contains(position))
+  while (strip < strips_.size() && !Graph(strip).contains(position))
     ++strip;
-  if (!painted_ || strip == strips_.size() || !painted_->scales[strip]) {
+  if (!aim_ || strip == strips_.size() || !scales_[strip]) {
     SetHovered(std::nullopt);
     return;
   }
-  const QRect plot = PlotArea(strip);
-  const TimeRange& range = painted_->range;
-  const ValueScale& scale = *painted_->scales[strip];
-  const auto timeAt = [&](int x) {
-    return range.from + static_cast<device::WallMillis>(x - plot.left()) * (range.to - range.from) /
-                            std::max(plot.width() - 1, 1);
-  };
-  const std::size_t from = history_.FirstAtOrAfter(timeAt(position.x() - kHoverReach));
-  const std::size_t to = history_.FirstAtOrAfter(timeAt(position.x() + kHoverReach + 1));
+  const QRect graph = Graph(strip);
+  const ValueScale& scale = *scales_[strip];
+  const std::int64_t length = aim_->msPerColumn;
+  const std::size_t from = history_.FirstAtOrAfter(ColumnAt(position.x() - kHoverReach) * length);
+  const std::size_t to =
+      history_.FirstAtOrAfter((ColumnAt(position.x() + kHoverReach) + 1) * length);
   std::optional<Hover> nearest;
   long best = std::numeric_limits<long>::max();
+  const std::vector<TrendLine>& lines = strips_[strip].lines;
   history_.ForEach(from, to, [&](const device::TrendPoint& point) {
-    const std::vector<TrendLine>& lines = strips_[strip].lines;
     for (std::size_t line = 0; line < lines.size(); ++line) {
       if (lines[line].key != point.key) continue;
-      const long dx = Column(point.time, plot, range) - position.x();
-      const long dy = Row(point.value, Graph(plot), scale) - position.y();
+      const long dx = X(traces_.ColumnOf(point.time)) - position.x();
+      const long dy = Row(point.value, graph, scale) - position.y();
       if (dx * dx + dy * dy <= best) {
         best = dx * dx + dy * dy;
         nearest = Hover{strip, line, point};
@@ -102,8 +99,16 @@ void TrendsWindow::SetHovered(std::optional<Hover> hover) {
     return a->strip == b->strip && a->line == b->line && a->point == b->point;
   };
   if (same(hover, hovered_)) return;
+  update(HoverArea(hovered_));
   hovered_ = hover;
-  update();
+  update(HoverArea(hovered_));
+}
+
+QRect TrendsWindow::HoverArea(const std::optional<Hover>& hover) const {
+  if (!hover || !aim_) return {};
+  const QRect graph = Graph(hover->strip);
+  const int x = X(traces_.ColumnOf(hover->point.time));
+  return QRect(x - 4, graph.top(), 9, graph.height()).united(LegendBand(hover->strip));
 }
 
 QString TrendsWindow::Readout() const {

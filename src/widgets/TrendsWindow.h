@@ -2,9 +2,11 @@
 
 #include <QColor>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QImage>
 #include <QMenu>
 #include <QRect>
+#include <QStaticText>
 #include <QString>
 #include <QWidget>
 #include <cstddef>
@@ -42,6 +44,11 @@ struct TrendStrip {
 // steps the span out to the whole session and back, as does its menu, which also saves the
 // picture and the values. Over a strip, the value nearest the mouse is marked and its time
 // and value shown.
+//
+// Like a paper strip chart it moves on by whole pixel columns: what it drew moves left and
+// only the new columns are drawn, so that a change costs what it adds, not the whole window.
+// Everything in the strips is drawn in axis-aligned runs, so that a part drawn again shows
+// exactly what a whole paint draws.
 class TrendsWindow final : public QWidget {
  public:
   TrendsWindow(QWidget* parent, const device::TrendHistory& history,
@@ -63,13 +70,13 @@ class TrendsWindow final : public QWidget {
     device::WallMillis from;
     device::WallMillis to;
   };
-  // What the span covers now; nothing while the history is empty.
+  // What the span covers, as last drawn; nothing while the history is empty.
   std::optional<TimeRange> Shown() const;
 
   std::size_t StripCount() const { return strips_.size(); }
-  // The area of a strip inside its axes, where its lines are drawn.
+  // The area of a strip inside its axes, its frame included.
   QRect PlotArea(std::size_t strip) const;
-  // Where a value of a strip at a time was drawn in the last paint, if it was painted.
+  // Where a value of a strip at a time was drawn, if the strip shows it.
   std::optional<QPoint> PositionOf(std::size_t strip, device::WallMillis time, double value) const;
 
   struct Hover {
@@ -101,6 +108,7 @@ class TrendsWindow final : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
@@ -108,29 +116,71 @@ class TrendsWindow final : public QWidget {
   void changeEvent(QEvent* event) override;
 
  private:
-  // What a paint worked out, kept for the hover: the span and each strip's scale.
-  struct Painted {
-    TimeRange range;
-    std::vector<std::optional<ValueScale>> scales;
+  // Where the columns stand: their length, the rightmost one, how many, and the local
+  // time's offset from UTC that the time grid follows.
+  struct Aim {
+    std::int64_t msPerColumn;
+    std::int64_t right;
+    int width;
+    std::int64_t utcOffsetMs;
+
+    bool SameColumns(const Aim& other) const {
+      return msPerColumn == other.msPerColumn && width == other.width &&
+             utcOffsetMs == other.utcOffsetMs;
+    }
   };
-  void Redraw();
+  std::optional<Aim> AimNow() const;
+  // Takes what the history holds now: moves the columns on, or gathers them anew, and asks
+  // for the paint of what changed.
+  void Refresh();
+  // Gathers everything again and draws the whole window.
+  void Restart();
   void MeasureMargins();
-  std::optional<ValueScale> StripScale(std::size_t strip) const;
-  static int Column(device::WallMillis time, const QRect& plot, const TimeRange& range);
-  // The part of a strip's plot that its scale spans: below the legend, above the frame.
-  QRect Graph(const QRect& plot) const;
+
+  // Layout: a strip's graph (where its scale runs, inside its frame below its legend), its
+  // legend band, and the window's bands above and below the strips.
+  QRect Graph(std::size_t strip) const;
+  QRect LegendBand(std::size_t strip) const;
+  QRect StripArea(std::size_t strip) const;  // axis numbers, frame and all
+  QRect TopBand() const;
+  QRect TimeBand() const;
+  // The pixel column of a column, and back.
+  int X(std::int64_t column) const;
+  std::int64_t ColumnAt(int x) const;
   static int Row(double value, const QRect& graph, const ValueScale& scale);
-  void DrawStrip(class QPainter& painter, std::size_t strip, const QRect& plot,
-                 const TimeRange& range, const std::optional<ValueScale>& scale,
-                 const std::vector<std::int64_t>& timeTicks);
+
+  std::optional<ValueScale> StripScale(std::size_t strip) const;
+  bool Dots(std::size_t trace) const;
+  std::vector<std::int64_t> Ticks(std::int64_t fromColumn, std::int64_t toColumn) const;
+  std::int64_t TickStep() const;
+
+  void DrawStrip(class QPainter& painter, std::size_t strip, const QRect& dirty);
+  void DrawColumns(QPainter& painter, std::size_t strip, int left, int right);
   void DrawTrace(QPainter& painter, std::size_t trace, const QColor& color, const QRect& graph,
-                 const ValueScale& scale);
-  void DrawLegend(QPainter& painter, std::size_t strip, const QRect& plot);
-  void DrawMarks(QPainter& painter, const TimeRange& range);
-  void DrawTimeAxis(QPainter& painter, const TimeRange& range,
-                    const std::vector<std::int64_t>& ticks, std::int64_t step);
-  void DrawCaption(QPainter& painter);
-  void DrawHover(QPainter& painter);
+                 const ValueScale& scale, std::int64_t from, std::int64_t to);
+  void DrawAxisNumbers(QPainter& painter, std::size_t strip);
+  void DrawLegend(QPainter& painter, std::size_t strip, const QRect& dirty);
+  // Where a line's name and newest value stand in its strip's legend: in slots of their own,
+  // so that a new value is drawn alone.
+  QRect NameSlot(std::size_t strip, std::size_t line) const;
+  QRect ValueSlot(std::size_t strip, std::size_t line) const;
+  void DrawTopBand(QPainter& painter);
+  void DrawTimeBand(QPainter& painter, const QRect& dirty);
+  void DrawHoverMarker(QPainter& painter, const QRect& graph);
+  // Text laid out once and kept: the window's texts repeat (values, times, names), and
+  // laying out is what drawing text costs most.
+  const QStaticText& Text(const QString& text) const;
+  int TextWidth(const QString& text) const;
+  void DrawText(QPainter& painter, const QRect& area, int flags, const QString& text) const;
+  // A value that changes with every refresh, drawn from pictures of its characters: a new
+  // number costs no layout.
+  void DrawNumber(QPainter& painter, const QRect& area, const QColor& color,
+                  const QString& number) const;
+  const QImage& Glyph(QChar character, const QColor& color) const;
+  // What a strip's legend shows, to draw it again only when that changes.
+  std::vector<float> LegendState(std::size_t strip) const;
+  // The marks in view, counted from the console's start: [first, end).
+  std::pair<std::size_t, std::size_t> MarksInView() const;
   QString SpanCaption() const;
   QString SkippedText(std::size_t strip) const;
   // The trace of a strip's line.
@@ -141,6 +191,7 @@ class TrendsWindow final : public QWidget {
   void BuildMenu();
   void HoverAt(QPoint position);
   void SetHovered(std::optional<Hover> hover);
+  QRect HoverArea(const std::optional<Hover>& hover) const;
   void ReportError(const QString& file, const std::string& reason) const;
 
   const device::TrendHistory& history_;
@@ -150,13 +201,26 @@ class TrendsWindow final : public QWidget {
   // The ladder's step shown; one past its end is the whole session.
   std::size_t spanStep_;
   int wheelTurn_ = 0;
-  // Room for the axes' numbers and the bands of mark names and times, from the font.
+  // Room for the axes' numbers, the legends and the bands of mark names and times.
   int axisWidth_ = 0;
   int bandHeight_ = 0;
   int legendHeight_ = 0;
-  std::optional<Painted> painted_;
+  int timeLabelWidth_ = 0;
+  int valueSlotWidth_ = 0;
+  mutable QHash<QString, QStaticText> texts_;
+  mutable QHash<std::pair<QRgb, char16_t>, QImage> glyphs_;
+  QHash<std::int64_t, QString> tickLabels_;  // the time axis's labels, by their moment
+  // What the columns hold, and what was drawn from them.
+  std::optional<Aim> aim_;
+  std::optional<device::WallMillis> gatheredLast_;
+  std::vector<std::optional<ValueScale>> scales_;
+  std::vector<bool> dots_;
+  std::vector<std::vector<float>> legends_;
+  // The marks and the caption the top band shows.
+  std::pair<std::size_t, std::size_t> marksShown_{0, 0};
+  std::uint64_t droppedShown_ = 0;
   std::uint64_t shownVersion_ = 0;
-  QElapsedTimer sinceRedraw_;
+  QElapsedTimer sinceRefresh_;
   std::uint64_t paints_ = 0;
   std::optional<Hover> hovered_;
   bool picturing_ = false;  // drawing a saved picture: no hover marker or readout

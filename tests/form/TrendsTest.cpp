@@ -8,10 +8,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QScreen>
 #include <QTest>
 #include <QWheelEvent>
+#include <QWindow>
 #include <chrono>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -107,6 +110,15 @@ class Trends : public FormFixture {
     PumpFor(std::chrono::milliseconds(20));
   }
   QImage OnScreen() { return Window().grab().toImage(); }
+  // What the screen shows of the window, as its last paints left it.
+  QImage Shown() {
+    return Window()
+        .windowHandle()
+        ->screen()
+        ->grabWindow(Window().winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+  }
   QAction* Action(QMenu& menu, const QString& text) {
     for (QAction* action : menu.actions())
       if (action->text() == text) return action;
@@ -163,7 +175,8 @@ TEST_F(Trends, StripsShowTheirLinesInTheirColoursScaledToWhatTheyShow) {
   const QImage picture = OnScreen();
   const auto shown = Window().Shown();
   ASSERT_TRUE(shown);
-  EXPECT_EQ(shown->to - shown->from, 5 * kMinute);
+  // Whole milliseconds to a pixel column: 5 minutes, give or take a column.
+  EXPECT_NEAR(static_cast<double>(shown->to - shown->from), 5 * kMinute, 5 * kMinute / 500.0);
   ASSERT_EQ(Window().StripCount(), kStripColors.size());
   for (std::size_t strip = 0; strip < kStripColors.size(); ++strip) {
     SCOPED_TRACE(strip);
@@ -245,7 +258,8 @@ TEST_F(Trends, ZoomOutToTheWholeSessionAndBack) {
   FeedSession(0, 2 * 3600);
   Open();
   const auto span = [&] { return Window().Shown()->to - Window().Shown()->from; };
-  EXPECT_EQ(span(), 5 * kMinute);
+  const auto fiveMinutes = [&] { return std::abs(span() - 5 * kMinute) < 5 * kMinute / 500; };
+  EXPECT_TRUE(fiveMinutes());
   for (int notch = 0; notch < 10 && !Window().WholeSession(); ++notch)
     Wheel(-1);
   ASSERT_TRUE(Window().WholeSession());
@@ -259,7 +273,7 @@ TEST_F(Trends, ZoomOutToTheWholeSessionAndBack) {
   Action(Window().Menu(), QStringLiteral("Whole session"))->trigger();
   EXPECT_TRUE(Window().WholeSession());
   Action(Window().Menu(), QStringLiteral("Last 5 minutes"))->trigger();
-  EXPECT_EQ(span(), 5 * kMinute);
+  EXPECT_TRUE(fiveMinutes());
 }
 
 // The value nearest the mouse is marked, with its key, value and time; a picture leaves the
@@ -288,6 +302,46 @@ TEST_F(Trends, HoverShowsTheNearestValueWithItsTime) {
   EXPECT_EQ(Window().Picture(), plain);
   QTest::mouseMove(&Window(), QPoint(2, 2));
   EXPECT_FALSE(Window().Hovered());
+}
+
+// The window moves on by whole columns and draws only what changed; after any run of such
+// steps it shows what one whole paint draws: dense and sparse values, values beyond the scale,
+// gaps that break a trace, skipped values, marks, in the last minutes and the whole session.
+TEST_F(Trends, StepsDrawnInPartsShowWhatAWholePaintShows) {
+  FeedSession(0, 200);
+  Open();
+  std::mt19937 random(3);
+  WallMillis at = 200 * kSecond;
+  for (const bool whole : {false, true}) {
+    SCOPED_TRACE(whole ? "whole session" : "last minutes");
+    if (whole) Window().ShowWholeSession();
+    for (int round = 0; round < 120; ++round) {
+      at += random() % 16 == 0 ? 70 * kSecond : 100 + static_cast<WallMillis>(random() % 900);
+      At(at);
+      std::string lines;
+      for (std::size_t n = random() % 4; n > 0; --n)
+        lines += "IHR=" + std::to_string(60 + random() % 30) + "\r";
+      if (random() % 3 == 0) {
+        // Now and then far beyond what the strip's scale held.
+        const int wide = random() % 10 == 0 ? 5000 : 100;
+        lines += "HF=" + std::to_string(random() % wide) +
+                 "\rTP=" + std::to_string(1000 + random() % 1000) + "\r";
+      }
+      if (random() % 7 == 0) lines += "SD=-\r";
+      Feed(lines);
+      if (random() % 11 == 0) Form().Button5.click();  // INIT: a mark, with the port closed
+      // A value hovered, whose marker then moves on with the strip.
+      if (round == 10) {
+        QTest::mouseMove(&Window(), Window().PlotArea(1).center());
+        EXPECT_TRUE(Window().Hovered());
+      }
+      Form().Frames.Flush();
+      QApplication::processEvents();
+      const QImage shown = Shown();
+      Window().repaint();
+      ASSERT_TRUE(shown == Shown()) << "round " << round;
+    }
+  }
 }
 
 // Runs a reader from Debian on a file and gives what it printed.
