@@ -4,7 +4,7 @@
 //
 // usage: line_rate_probe [--flood SECONDS | --normal SECONDS] [--idle SECONDS]
 //                        [--reset-every SECONDS] [--max-growth-kib KIB] [--record DIR]
-//                        [--xcb]
+//                        [--xcb] [--trends PAIRS]
 //   --flood 30 --idle 10 by default; --normal streams the chip's everyday output (a block
 //   every 128 ms, a beat a second, the analysis every few seconds) instead of the flood.
 //   Offscreen unless QT_QPA_PLATFORM names another platform (xcb, to include a display). With
@@ -14,7 +14,10 @@
 //   folder below DIR; an error box, or a recording that ended early, fails the probe. With
 //   --xcb the console runs on a private Xvfb through the xcb platform, as operators run it,
 //   and the probe also counts the X server's CPU and, over the same stream, that of a bare
-//   Qt program with one 33 ms timer (the yardstick), giving both as multiples of it.
+//   Qt program with one 33 ms timer (the yardstick), giving both as multiples of it. With
+//   --trends the flood is cut into PAIRS pairs of phases, the trends window closed in the
+//   first of each and open in the second, and the console's CPU (and the X server's) is given
+//   for each phase and for closed against open, side by side over the same stream.
 
 #include <sys/resource.h>
 
@@ -23,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -106,6 +110,7 @@ int main(int argc, char** argv) {
   long maxGrowthKb = -1;
   std::string recordBase;
   bool xcb = false;
+  int trendsPairs = 0;
   for (int i = 1; i < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--xcb") {
@@ -129,6 +134,8 @@ int main(int argc, char** argv) {
       recordBase = argv[i + 1];
     } else if (option == "--max-growth-kib") {
       maxGrowthKb = value;
+    } else if (option == "--trends") {
+      trendsPairs = static_cast<int>(value);
     } else {
       std::fprintf(stderr, "line_rate_probe: unknown option %s\n", option.c_str());
       return 2;
@@ -209,6 +216,40 @@ int main(int argc, char** argv) {
   const double idleShare =
       (CpuSeconds() - idleCpu) / std::chrono::duration<double>(Clock::now() - idleStart).count();
 
+  // The trends are made and closed before the stream: the phases compare open with closed,
+  // not with never opened.
+  const int phaseSeconds = trendsPairs > 0 ? std::max(1, floodSeconds / (2 * trendsPairs)) : 0;
+  if (trendsPairs > 0) {
+    floodSeconds = 2 * trendsPairs * phaseSeconds;
+    form.ShowTrends();
+    Pump(std::chrono::milliseconds(300));
+    form.Trends->close();
+  }
+  // A phase's figures from its start, and from its second second on, when the window has
+  // opened or closed and what is left is the cost of keeping it so.
+  struct Mark {
+    double cpu, xserver, wall;
+    std::uint64_t paints;
+  };
+  struct Phase {
+    bool open;
+    Mark start, settled, end;
+  };
+  std::vector<Phase> phases;
+  const auto markNow = [&] {
+    return Mark{CpuSeconds(), xserver ? xserver->CpuSeconds() : 0,
+                std::chrono::duration<double>(Clock::now().time_since_epoch()).count(),
+                form.Trends->Paints()};
+  };
+  const auto startPhase = [&](bool open) {
+    if (open) {
+      form.ShowTrends();
+    } else {
+      form.Trends->close();
+    }
+    phases.push_back({open, markNow(), {}, {}});
+  };
+
   form.Button1.click();  // Start: the chip floods the line
   const double xserverCpu = xserver ? xserver->CpuSeconds() : 0;
   const double floodCpu = CpuSeconds();
@@ -221,6 +262,12 @@ int main(int argc, char** argv) {
   long firstPeriodKb = 0;
   long maxAfterFirstKb = 0;
   for (int second = 1; second <= floodSeconds; ++second) {
+    if (trendsPairs > 0 && (second - 1) % phaseSeconds == 0) {
+      if (!phases.empty()) phases.back().end = markNow();
+      startPhase(((second - 1) / phaseSeconds) % 2 == 1);
+    } else if (trendsPairs > 0 && (second - 1) % phaseSeconds == 1) {
+      phases.back().settled = markNow();
+    }
     Pump(std::chrono::seconds(1));
     const long rss = StatusKb("VmRSS");
     peakKb = std::max(peakKb, rss);
@@ -232,6 +279,7 @@ int main(int argc, char** argv) {
       resetWanted = true;
     }
   }
+  if (!phases.empty()) phases.back().end = markNow();
   const double floodWall = std::chrono::duration<double>(Clock::now() - floodStart).count();
   const double floodShare = (CpuSeconds() - floodCpu) / floodWall;
   const double floodSystemShare = (SystemSeconds() - floodSystem) / floodWall;
@@ -280,6 +328,64 @@ int main(int argc, char** argv) {
   }
   std::printf("received %.3f x line rate; %.1f screen refreshes and %.1f chart paints a second\n",
               decodedBytes / floodWall / 1920.0, refreshRate, paintRate);
+  if (!phases.empty()) {
+    const auto share = [](double seconds, const Mark& from, const Mark& to) {
+      return 100 * seconds / (to.wall - from.wall);
+    };
+    // Mean and spread over the phases of each kind, from their start and once settled.
+    struct Kind {
+      std::vector<double> whole, settled, xserver;
+      double paints = 0, wall = 0;
+    } kinds[2];
+    for (const Phase& phase : phases) {
+      const double settled = share(phase.end.cpu - phase.settled.cpu, phase.settled, phase.end);
+      const double whole = share(phase.end.cpu - phase.start.cpu, phase.start, phase.end);
+      const double xserverShare =
+          share(phase.end.xserver - phase.settled.xserver, phase.settled, phase.end);
+      std::printf("  trends %-6s %2d s: console %.3f%%, from its second second %.3f%%",
+                  phase.open ? "open" : "closed", phaseSeconds, whole, settled);
+      if (xserver) std::printf(", X server %.3f%%", xserverShare);
+      std::printf(", %.1f trend paints a second\n",
+                  static_cast<double>(phase.end.paints - phase.settled.paints) /
+                      (phase.end.wall - phase.settled.wall));
+      Kind& kind = kinds[phase.open ? 1 : 0];
+      kind.whole.push_back(whole);
+      kind.settled.push_back(settled);
+      kind.xserver.push_back(xserverShare);
+      kind.paints += static_cast<double>(phase.end.paints - phase.settled.paints);
+      kind.wall += phase.end.wall - phase.settled.wall;
+    }
+    const auto mean = [](const std::vector<double>& values) {
+      double sum = 0;
+      for (const double value : values)
+        sum += value;
+      return values.empty() ? 0 : sum / static_cast<double>(values.size());
+    };
+    const auto spread = [&](const std::vector<double>& values) {
+      const double middle = mean(values);
+      double sum = 0;
+      for (const double value : values)
+        sum += (value - middle) * (value - middle);
+      return values.size() < 2 ? 0 : std::sqrt(sum / static_cast<double>(values.size() - 1));
+    };
+    for (const int open : {0, 1}) {
+      const Kind& kind = kinds[open];
+      std::printf(
+          "trends %s (%zu phases): console %.3f%% (sd %.3f), from the second second "
+          "%.3f%% (sd %.3f)",
+          open ? "open  " : "closed", kind.whole.size(), mean(kind.whole), spread(kind.whole),
+          mean(kind.settled), spread(kind.settled));
+      if (xserver)
+        std::printf(", X server %.3f%% (sd %.3f)", mean(kind.xserver), spread(kind.xserver));
+      std::printf(", %.1f trend paints a second\n", kind.paints / kind.wall);
+    }
+    std::printf(
+        "trends open - closed: console %+.3f points of a core, from the second second %+.3f",
+        mean(kinds[1].whole) - mean(kinds[0].whole),
+        mean(kinds[1].settled) - mean(kinds[0].settled));
+    if (xserver) std::printf(", X server %+.3f", mean(kinds[1].xserver) - mean(kinds[0].xserver));
+    std::printf("\ntrend history: %zu values\n", form.State.trends.Count());
+  }
   std::printf("resident memory: after 5 s %ld KiB, peak %ld KiB, final %ld KiB\n", settledKb,
               peakKb, StatusKb("VmRSS"));
   std::printf("report panes hold %zu + %zu lines\n", form.Memo3.Count(), form.Memo4.Count());
