@@ -213,44 +213,54 @@ void TrendsWindow::Refresh() {
   traces_.Advance(history_, aim->right, from);
   aim_ = aim;
   gatheredLast_ = history_.Last();
-  for (std::size_t strip = 0; strip < strips_.size(); ++strip) {
-    const std::optional<ValueScale> scale = StripScale(strip);
-    bool redraw = scale != scales_[strip];
-    scales_[strip] = scale;
-    for (std::size_t line = 0; line < strips_[strip].lines.size(); ++line) {
-      const bool dots = Dots(TraceOf(strip, line));
-      redraw = redraw || dots != dots_[TraceOf(strip, line)];
-      dots_[TraceOf(strip, line)] = dots;
-    }
-    if (redraw) {
-      update(StripArea(strip));
-      continue;
-    }
-    const QRect graph = Graph(strip);
-    if (shift > 0) scroll(static_cast<int>(-shift), 0, graph);
-    // A new value joins the one before it: the columns from there on change, and a dot
-    // reaches one column either side.
-    std::int64_t dirty = from - 1;
-    for (std::size_t line = 0; line < strips_[strip].lines.size(); ++line) {
-      const std::size_t trace = TraceOf(strip, line);
-      if (traces_.LastColumn(trace) >= from && before[trace] != TrendTraces::kNone) {
-        dirty = std::min(dirty, before[trace] - 1);
-      }
-    }
-    const int left = std::clamp(X(dirty), graph.left(), graph.right());
-    update(QRect(left, graph.top(), graph.right() - left + 1, graph.height()));
-    // A new value alone is drawn in its slot; a new count of skipped values redraws the band.
-    std::vector<float> legend = LegendState(strip);
-    for (std::size_t line = 0; line < strips_[strip].lines.size(); ++line) {
-      const std::size_t at = 3 * line;
-      if (legend[at + 2] != legends_[strip][at + 2]) {
-        update(LegendBand(strip));
-      } else if (legend[at] != legends_[strip][at] || legend[at + 1] != legends_[strip][at + 1]) {
-        update(ValueSlot(strip, line));
-      }
-    }
-    legends_[strip] = std::move(legend);
+  for (std::size_t strip = 0; strip < strips_.size(); ++strip)
+    MoveOn(strip, shift, from, before);
+  MoveBandsOn(shift);
+}
+
+void TrendsWindow::MoveOn(std::size_t strip, std::int64_t shift, std::int64_t from,
+                          const std::vector<std::int64_t>& lastColumns) {
+  // A new scale, or lines that take or lose their dots, draw the strip anew.
+  const std::optional<ValueScale> scale = StripScale(strip);
+  bool anew = scale != scales_[strip];
+  scales_[strip] = scale;
+  for (std::size_t line = 0; line < strips_[strip].lines.size(); ++line) {
+    const bool dots = Dots(TraceOf(strip, line));
+    anew = anew || dots != dots_[TraceOf(strip, line)];
+    dots_[TraceOf(strip, line)] = dots;
   }
+  if (anew) {
+    update(StripArea(strip));
+    legends_[strip] = LegendState(strip);
+    return;
+  }
+  const QRect graph = Graph(strip);
+  if (shift > 0) scroll(static_cast<int>(-shift), 0, graph);
+  // A new value joins the one before it: the columns from there on change, and a dot
+  // reaches one column either side.
+  std::int64_t dirty = from - 1;
+  for (std::size_t line = 0; line < strips_[strip].lines.size(); ++line) {
+    const std::size_t trace = TraceOf(strip, line);
+    if (traces_.LastColumn(trace) >= from && lastColumns[trace] != TrendTraces::kNone) {
+      dirty = std::min(dirty, lastColumns[trace] - 1);
+    }
+  }
+  const int left = std::clamp(X(dirty), graph.left(), graph.right());
+  update(QRect(left, graph.top(), graph.right() - left + 1, graph.height()));
+  // A new value alone is drawn in its slot; a new count of skipped values redraws the band.
+  std::vector<float> legend = LegendState(strip);
+  for (std::size_t line = 0; line < strips_[strip].lines.size(); ++line) {
+    const std::size_t at = 3 * line;
+    if (legend[at + 2] != legends_[strip][at + 2]) {
+      update(LegendBand(strip));
+    } else if (legend[at] != legends_[strip][at] || legend[at + 1] != legends_[strip][at + 1]) {
+      update(ValueSlot(strip, line));
+    }
+  }
+  legends_[strip] = std::move(legend);
+}
+
+void TrendsWindow::MoveBandsOn(std::int64_t shift) {
   // The mark names move with their marks; the caption changes with what was dropped.
   const std::pair<std::size_t, std::size_t> marks = MarksInView();
   if (marks != marksShown_ || (shift > 0 && marks.first != marks.second) ||
@@ -259,16 +269,15 @@ void TrendsWindow::Refresh() {
   }
   marksShown_ = marks;
   droppedShown_ = history_.Dropped();
+  if (shift <= 0) return;
   // The time axis's labels stand at their moments: they move on with the strips, and near
   // the ends, where they come and go, they are drawn again.
-  if (shift > 0) {
-    const QRect band = TimeBand();
-    scroll(static_cast<int>(-shift), 0, band);
-    const int ends = timeLabelWidth_ + static_cast<int>(shift) + kEdge + 2;
-    update(QRect(band.left(), band.top(), Graph(0).left() + ends, band.height()));
-    update(QRect(Graph(0).right() - ends, band.top(), band.right() - Graph(0).right() + ends,
-                 band.height()));
-  }
+  const QRect band = TimeBand();
+  scroll(static_cast<int>(-shift), 0, band);
+  const int ends = timeLabelWidth_ + static_cast<int>(shift) + kEdge + 2;
+  update(QRect(band.left(), band.top(), Graph(0).left() + ends, band.height()));
+  update(QRect(Graph(0).right() - ends, band.top(), band.right() - Graph(0).right() + ends,
+               band.height()));
 }
 
 std::pair<std::size_t, std::size_t> TrendsWindow::MarksInView() const {

@@ -133,6 +133,12 @@ class TrendsWindow final : public QWidget {
   // Takes what the history holds now: moves the columns on, or gathers them anew, and asks
   // for the paint of what changed.
   void Refresh();
+  // A strip taking what came: moved on by `shift` columns, the columns from `from` on (and
+  // back to each line's last column before, in lastColumns) and its legend drawn again.
+  void MoveOn(std::size_t strip, std::int64_t shift, std::int64_t from,
+              const std::vector<std::int64_t>& lastColumns);
+  // The mark names and the time axis after a move.
+  void MoveBandsOn(std::int64_t shift);
   // Gathers everything again and draws the whole window.
   void Restart();
   void MeasureMargins();

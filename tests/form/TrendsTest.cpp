@@ -202,8 +202,8 @@ TEST_F(Trends, StripsShowTheirLinesInTheirColoursScaledToWhatTheyShow) {
   EXPECT_EQ(Form().State.trends.Skipped(TrendKey::kSdnn), 2u);
 }
 
-// Start, INIT and Reset go out to the chip and into the trends as marks across every strip;
-// Reset empties the panes, not the trends.
+// Start, INIT, Reset and Stop go out to the chip and into the trends as marks across every
+// strip; Reset empties the panes, not the trends, and nor does a new connection.
 TEST_F(Trends, MarkWhatTheOperatorDidAcrossEveryStrip) {
   Open();
   Form().CheckBox_Port.click();
@@ -215,7 +215,8 @@ TEST_F(Trends, MarkWhatTheOperatorDidAcrossEveryStrip) {
     std::string sent;
   } presses[] = {{"Start", Form().Button1, "\r"},
                  {"INIT", Form().Button5, "INIT\r"},
-                 {"Reset", Form().Button2, ""}};
+                 {"Reset", Form().Button2, ""},
+                 {"Stop", Form().Button1, "RS\r"}};
   WallMillis at = 60 * kSecond;
   std::vector<WallMillis> times;
   for (Press& press : presses) {
@@ -232,14 +233,21 @@ TEST_F(Trends, MarkWhatTheOperatorDidAcrossEveryStrip) {
     ASSERT_TRUE(PumpUntil([&] { return Form().State.trends.Count() >= before + 8; }));
     at += 20 * kSecond;
   }
-  EXPECT_EQ(Form().Memo4.Count(), 7u) << "Reset emptied the pane but for the last answer";
-  EXPECT_EQ(Form().State.trends.Count(), 60u + 12 * 7 + 3 * 8) << "the trends keep everything";
+  EXPECT_EQ(Form().Memo4.Count(), 14u) << "Reset emptied the pane of what came before it";
+  // The port closed and opened again: the chip's next answer adds to the trends.
+  Form().CheckBox_Port.click();
+  Form().CheckBox_Port.click();
+  ASSERT_TRUE(Form().ComPort1->Connected());
+  At(at);
+  chip_.Write("HR=076\r");
+  ASSERT_TRUE(PumpUntil([&] { return Form().State.trends.Count() == 60u + 12 * 7 + 4 * 8 + 1; }))
+      << "the trends keep everything";
   const std::deque<device::TrendMark>& marks = Form().State.trends.Marks();
-  ASSERT_EQ(marks.size(), 3u);
+  ASSERT_EQ(marks.size(), 4u);
   Form().Frames.Flush();
   PumpFor(std::chrono::milliseconds(20));
   const QImage picture = OnScreen();
-  for (std::size_t n = 0; n < 3; ++n) {
+  for (std::size_t n = 0; n < 4; ++n) {
     SCOPED_TRACE(presses[n].mark);
     EXPECT_EQ(marks[n].name, presses[n].mark);
     EXPECT_EQ(marks[n].time, times[n]);
