@@ -20,6 +20,7 @@
 
 #include "device/Waveform.h"
 #include "result/Result.h"
+#include "widgets/SaveFile.h"
 
 namespace tamrin::widgets {
 
@@ -114,13 +115,13 @@ class Chart final : public QWidget {
     onError_ = std::move(onError);
   }
   // Where the save dialogs start, asked each time: the window's recordings folder.
-  void SetSaveFolder(std::function<QString()> folder) { saveFolder_ = std::move(folder); }
+  void SetSaveFolder(std::function<QString()> folder) { prompt_.SetFolder(std::move(folder)); }
   // What the menu's last item, "Trends…", opens; the menu has no such item until it is set.
   void SetOnTrends(std::function<void()> open);
   // The dialog that asks where to save: (title, proposed path, filter) to the chosen path,
   // empty when cancelled. A file dialog unless replaced.
-  using SaveDialog = std::function<QString(const QString&, const QString&, const QString&)>;
-  void SetSaveDialog(SaveDialog dialog) { saveDialog_ = std::move(dialog); }
+  using SaveDialog = SavePrompt::Dialog;
+  void SetSaveDialog(SaveDialog dialog) { prompt_.SetDialog(std::move(dialog)); }
   QMenu& Menu() { return menu_; }
   // The chart as a picture: the waveform without the marker, its readout and the Frozen tag.
   QImage Picture();
@@ -216,8 +217,7 @@ class Chart final : public QWidget {
   class QAction* marksAction_ = nullptr;
   std::function<std::size_t()> writePosition_;
   std::function<void(const std::string&, const std::string&)> onError_;
-  std::function<QString()> saveFolder_;
-  SaveDialog saveDialog_;
+  SavePrompt prompt_;
   bool picturing_ = false;  // painting a saved or copied picture: no marker, readout or tag
   QMenu menu_;
   class QAction* freezeAction_ = nullptr;

@@ -3,15 +3,14 @@
 #include <QAction>
 #include <QClipboard>
 #include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QSaveFile>
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "widgets/Chart.h"
-#include "widgets/SvgPicture.h"
+#include "widgets/SaveFile.h"
 
 namespace tamrin::widgets {
 
@@ -24,16 +23,6 @@ const QColor kMarkerColor(0, 0, 0, 110);
 const char* const kFreezeText = "Freeze";
 const char* const kGoOnText = "Go on";
 const char* const kFrozenTag = "Frozen";
-
-// Why the file could not be written, in Qt's words.
-Failure FileFailure(const QSaveFile& file) {
-  return Failure{file.errorString().toStdString()};
-}
-
-Result<> Commit(QSaveFile& file) {
-  if (!file.commit()) return FileFailure(file);
-  return {};
-}
 
 }  // namespace
 
@@ -53,10 +42,8 @@ void Chart::BuildMenu() {
   menu_.addAction(QStringLiteral("Copy picture"), this,
                   [this] { QGuiApplication::clipboard()->setImage(Picture()); });
   menu_.addAction(QStringLiteral("Save picture\u2026"), this, [this] {
-    const QString path =
-        AskWhereToSave(QStringLiteral("Save picture"), QStringLiteral("waveform.png"),
-                       SvgPictures() ? QStringLiteral("PNG image (*.png);;SVG drawing (*.svg)")
-                                     : QStringLiteral("PNG image (*.png)"));
+    const QString path = AskWhereToSave(QStringLiteral("Save picture"),
+                                        QStringLiteral("waveform.png"), PictureFilter());
     if (path.isEmpty()) return;
     if (const Result<> saved = SavePicture(path); !saved) ReportError(path, saved.Reason());
   });
@@ -70,10 +57,7 @@ void Chart::BuildMenu() {
 }
 
 QString Chart::AskWhereToSave(const QString& title, const QString& name, const QString& filter) {
-  const QString folder = saveFolder_ ? saveFolder_() : QString();
-  const QString proposed = folder.isEmpty() ? name : QDir(folder).filePath(name);
-  if (saveDialog_) return saveDialog_(title, proposed, filter);
-  return QFileDialog::getSaveFileName(this, title, proposed, filter);
+  return prompt_.Ask(this, title, name, filter);
 }
 
 void Chart::Freeze() {
@@ -194,38 +178,22 @@ QImage Chart::Picture() {
 }
 
 Result<> Chart::SavePicture(const QString& path) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return FileFailure(file);
-  const bool svg =
-      QFileInfo(path).suffix().compare(QStringLiteral("svg"), Qt::CaseInsensitive) == 0;
-  if (svg && !SvgPictures()) {
-    file.cancelWriting();
-    return Failure{"this build saves pictures as PNG only"};
-  }
-  if (svg) {
-    picturing_ = true;
-    RenderSvg(*this, file, QStringLiteral("Waveform"));
-    picturing_ = false;
-  } else if (!Picture().save(&file, "PNG")) {
-    file.cancelWriting();
-    return Failure{"the picture could not be encoded"};
-  }
-  return Commit(file);
+  picturing_ = true;
+  Result<> saved = widgets::SavePicture(*this, path, QStringLiteral("Waveform"),
+                                        [this] { return grab().toImage(); });
+  picturing_ = false;
+  return saved;
 }
 
 Result<> Chart::SavePoints(const QString& path) const {
   const std::vector<QPointF>& points = ShownPoints();
   const std::size_t next = frozen_ ? frozenWrite_ : (writePosition_ ? writePosition_() : 0);
-  QByteArray csv = "index,value,next\r\n";
+  std::string csv = "index,value,next\r\n";
   for (std::size_t i = 0; i < points.size(); ++i) {
-    csv += QByteArray::number(static_cast<qulonglong>(i)) + ',' +
-           QByteArray::number(points[i].y(), 'g', 10) + ',' + (i == next ? '1' : '0') + "\r\n";
+    csv += std::to_string(i) + ',' + QByteArray::number(points[i].y(), 'g', 10).toStdString() +
+           ',' + (i == next ? '1' : '0') + "\r\n";
   }
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size()) {
-    return FileFailure(file);
-  }
-  return Commit(file);
+  return SaveText(path, [&csv] { return std::exchange(csv, {}); });
 }
 
 void Chart::ReportError(const QString& file, const std::string& reason) const {
