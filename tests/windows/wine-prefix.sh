@@ -8,10 +8,17 @@ set -euo pipefail
 prefix=$1
 shift
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-rm -rf "$prefix"
-mkdir -p "$prefix"
-wineboot --init >/dev/null 2>&1
-wineserver --wait
+# A boot that leaves no system files (seen once on a busy machine: every later start then
+# says "could not load kernel32.dll") is made again, once, before any test runs.
+for attempt in 1 2; do
+  rm -rf "$prefix"
+  mkdir -p "$prefix"
+  wineboot --init >/dev/null 2>&1 || true
+  wineserver --wait || true
+  [ -f "$prefix/drive_c/windows/system32/kernel32.dll" ] && break
+  echo "$0: Wine made no system files in $prefix (boot $attempt)" >&2
+done
+[ -f "$prefix/drive_c/windows/system32/kernel32.dll" ] || exit 1
 cp /usr/share/wine/fonts/* "$prefix/drive_c/windows/Fonts/"
 replacements='HKCU\Software\Wine\Fonts\Replacements'
 for font in "Arial:Liberation Sans" "Courier New:Liberation Mono" \
