@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Tamrin_control.h"
@@ -39,16 +40,23 @@ int WriteReport(const std::string& folder) noexcept {
   return 1;
 }
 
+// The value the command line gives Qt's option `name` (the last, when given twice).
+std::optional<std::string> QtOptionValue(const tamrin::app::ConsoleOptions& options,
+                                         std::string_view name) {
+  std::optional<std::string> value;
+  for (std::size_t i = 0; i + 1 < options.qtArguments.size(); ++i) {
+    if (options.qtArguments[i] == name) value = options.qtArguments[i + 1];
+  }
+  return value;
+}
+
 // Qt aborts when it finds no display to open; the console says so instead. Only the
 // platforms that need one are asked: offscreen, vnc and the like need none.
 bool LacksDisplay(const tamrin::app::ConsoleOptions& options) {
-  std::string platform = qEnvironmentVariable("QT_QPA_PLATFORM").toStdString();
-  bool displayNamed = false;
-  for (std::size_t i = 0; i + 1 < options.qtArguments.size(); ++i) {
-    if (options.qtArguments[i] == "-platform") platform = options.qtArguments[i + 1];
-    if (options.qtArguments[i] == "-display") displayNamed = true;
-  }
-  const bool x = displayNamed || !qEnvironmentVariableIsEmpty("DISPLAY");
+  const std::string platform = QtOptionValue(options, "-platform")
+                                   .value_or(qEnvironmentVariable("QT_QPA_PLATFORM").toStdString());
+  const bool x =
+      QtOptionValue(options, "-display").has_value() || !qEnvironmentVariableIsEmpty("DISPLAY");
   const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
   if (platform.empty()) return !x && !wayland;
   if (platform.starts_with("xcb")) return !x;
@@ -58,10 +66,7 @@ bool LacksDisplay(const tamrin::app::ConsoleOptions& options) {
 
 // The display Qt will try: the one named on the command line, else the environment's.
 std::string DisplayName(const tamrin::app::ConsoleOptions& options) {
-  std::string name;
-  for (std::size_t i = 0; i + 1 < options.qtArguments.size(); ++i) {
-    if (options.qtArguments[i] == "-display") name = options.qtArguments[i + 1];
-  }
+  std::string name = QtOptionValue(options, "-display").value_or(std::string());
   if (name.empty()) name = qEnvironmentVariable("DISPLAY").toStdString();
   if (name.empty()) name = qEnvironmentVariable("WAYLAND_DISPLAY").toStdString();
   return name;
