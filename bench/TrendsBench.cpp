@@ -58,7 +58,7 @@ std::vector<tamrin::widgets::TrendStrip> Strips() {
     return tamrin::widgets::TrendLine{
         key, QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())), Qt::black};
   };
-  return {{{line(TrendKey::kBeatRate), line(TrendKey::kHeartRate)}},
+  return {{{line(TrendKey::kBeatRate), line(TrendKey::kHeartRate), line(TrendKey::kSignalRate)}},
           {{line(TrendKey::kSdnn)}},
           {{line(TrendKey::kHighFrequency)}},
           {{line(TrendKey::kLowFrequency)}},

@@ -626,8 +626,9 @@ void TForm1::MarkTrend(std::string_view name) {
 
 namespace {
 
-// The trends' strips: the two heart rates together in their labels' colours, then each
-// figure of the analysis on its own.
+// The trends' strips: the chip's two heart rates together in their labels' colours, with the
+// rate of the beats found in the raw signal beside them, then each figure of the analysis on
+// its own.
 std::vector<tamrin::widgets::TrendStrip> TrendStrips() {
   using tamrin::device::TrendKey;
   const auto line = [](TrendKey key, const QColor& color) {
@@ -635,17 +636,24 @@ std::vector<tamrin::widgets::TrendStrip> TrendStrips() {
     return tamrin::widgets::TrendLine{
         key, QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())), color};
   };
-  return {
-      {{line(TrendKey::kBeatRate, kBeatRateColor), line(TrendKey::kHeartRate, kHeartRateColor)}},
-      {{line(TrendKey::kSdnn, kSdnnColor)}},
-      {{line(TrendKey::kHighFrequency, kHighFrequencyColor)}},
-      {{line(TrendKey::kLowFrequency, QColor(176, 0, 176))}},
-      {{line(TrendKey::kTotalPower, QColor(0, 128, 128))}},
-      {{line(TrendKey::kVeryLowFrequency, QColor(150, 80, 0))}},
-      {{line(TrendKey::kWindowLength, QColor(96, 96, 160))}}};
+  return {{{line(TrendKey::kBeatRate, kBeatRateColor), line(TrendKey::kHeartRate, kHeartRateColor),
+            line(TrendKey::kSignalRate, QColor(224, 112, 0))}},
+          {{line(TrendKey::kSdnn, kSdnnColor)}},
+          {{line(TrendKey::kHighFrequency, kHighFrequencyColor)}},
+          {{line(TrendKey::kLowFrequency, QColor(176, 0, 176))}},
+          {{line(TrendKey::kTotalPower, QColor(0, 128, 128))}},
+          {{line(TrendKey::kVeryLowFrequency, QColor(150, 80, 0))}},
+          {{line(TrendKey::kWindowLength, QColor(96, 96, 160))}}};
 }
 
 }  // namespace
+
+void TForm1::WriteRecordingReport() {
+  const QString folder = QString::fromStdString(tamrin::record::PathText(RecordBase));
+  if (const tamrin::Result<> done = RecordingReports.Run(Trends.get(), folder); !done) {
+    boundary_.Run([&] { throw std::runtime_error(done.Reason()); });
+  }
+}
 
 void TForm1::ShowTrends() {
   if (!Trends) {
@@ -662,6 +670,9 @@ void TForm1::ShowTrends() {
       boundary_.Run(
           [&] { throw std::runtime_error("Cannot save the trends to " + file + "\r" + reason); });
     });
+    Trends->Menu().addSeparator();
+    Trends->Menu().addAction(QStringLiteral("Report of a recording\u2026"), this,
+                             [this] { WriteRecordingReport(); });
     // Beside the main window, as much as the screen allows.
     const QPoint wanted = frameGeometry().topLeft() + QPoint(40, 40);
     Trends->move(tamrin::widgets::PlaceWithin(wanted, Trends->frameGeometry().size(),

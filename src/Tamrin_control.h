@@ -27,6 +27,7 @@
 #include "widgets/LinePane.h"
 #include "widgets/Memo.h"
 #include "widgets/Placement.h"
+#include "widgets/RecordingReport.h"
 #include "widgets/Timer.h"
 #include "widgets/TrendsWindow.h"
 
@@ -86,6 +87,8 @@ class TForm1 final : public QWidget {
   void ShowChanges();
   // Opens the trends window (Ctrl+T, or the chart's menu), made the first time.
   void ShowTrends();
+  // The trends' "Report of a recording…": asks for the folder, writes its report, opens it.
+  void WriteRecordingReport();
 
   bool Started = false;
   bool TestSignalOn = false;
@@ -136,6 +139,8 @@ class TForm1 final : public QWidget {
   std::unique_ptr<tamrin::record::Recorder> Recording;
   // The trends of State.trends, once the operator opened them; hidden when closed.
   std::unique_ptr<tamrin::widgets::TrendsWindow> Trends;
+  // The trends' "Report of a recording…", with what writes the report, handed in.
+  tamrin::widgets::RecordingReport RecordingReports;
 
  private:
   void BindHandlers();

@@ -20,24 +20,30 @@
 
 namespace {
 
-// --report: the report of a recording, written without Qt, so that it needs no display.
-// Nothing it meets ends the program unexplained: an exception (memory, a path the system
-// refuses) is one more reason.
-int WriteReport(const std::string& folder) noexcept {
-  std::string reason;
+// The report of a recording, written without Qt, so that --report needs no display. Nothing
+// it meets ends the program unexplained: an exception (memory, a path the system refuses) is
+// one more reason.
+tamrin::Result<std::string> ReportOf(const std::string& folder) noexcept {
   try {
-    const tamrin::Result<std::filesystem::path> report =
+    tamrin::Result<std::filesystem::path> report =
         tamrin::report::WriteReport(tamrin::record::PathFromText(folder));
-    if (report) {
-      std::printf("%s\n", tamrin::record::PathText(*report).c_str());
-      return 0;
-    }
-    reason = report.Reason();
+    if (!report) return std::move(report).TakeFailure();
+    return tamrin::record::PathText(*report);
   } catch (const std::exception& error) {
-    reason = error.what();
+    return tamrin::Failure{error.what()};
   }
-  std::fprintf(stderr, "tamrin: cannot report on %s: %s\n", folder.c_str(), reason.c_str());
-  return 1;
+}
+
+// --report FOLDER: the report's path, or why there is none, and the exit status.
+int WriteReport(const std::string& folder) {
+  const tamrin::Result<std::string> report = ReportOf(folder);
+  if (!report) {
+    std::fprintf(stderr, "tamrin: cannot report on %s: %s\n", folder.c_str(),
+                 report.Reason().c_str());
+    return 1;
+  }
+  std::printf("%s\n", report->c_str());
+  return 0;
 }
 
 // The value the command line gives Qt's option `name` (the last, when given twice).
@@ -151,6 +157,7 @@ int main(int argc, char** argv) {
       closeWindow();
     }
   });
+  Form1->RecordingReports.SetWriter(ReportOf);
   Form1->RecordBase = options.recordBase.empty() ? tamrin::app::DefaultRecordBase()
                                                  : tamrin::record::PathFromText(options.recordBase);
   // What a crash left for EDF readers to refuse is mended before anything records.

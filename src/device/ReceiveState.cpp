@@ -16,6 +16,7 @@ void ReceiveState::SetReadout(device::Readout readout, std::string_view prefix,
 
 void ReceiveState::NoteBeat(const HeartBeat& beat) {
   heartBeats_.Append(beat);
+  trends.TakeSignalBeat(beat.intervalMs);
   // Found while its sample is among the ring's last 1024: its point holds it until overwritten.
   if (counters.SampleIndex - beat.sampleIndex < kRingPoints)
     peaks_.set(RingPoint(beat.sampleIndex));

@@ -14,8 +14,11 @@ namespace tamrin::device {
 namespace {
 
 constexpr std::array<std::string_view, kTrendKeyCount> kTrendKeyNames = {
-    kKeyBeat,       kKeyHeartRate,        kKeySdnn,        kKeyHighFrequency, kKeyLowFrequency,
-    kKeyTotalPower, kKeyVeryLowFrequency, kKeyWindowLength};
+    kKeyBeat,       kKeyHeartRate,        kKeySdnn,         kKeyHighFrequency, kKeyLowFrequency,
+    kKeyTotalPower, kKeyVeryLowFrequency, kKeyWindowLength, "HR (signal)"};
+// The keys the chip's lines carry: all but the signal's rate.
+constexpr std::size_t kLineKeys = static_cast<std::size_t>(TrendKey::kSignalRate);
+constexpr float kMillisPerMinute = 60'000;
 
 // The whole text is one finite number, as the chip writes them: "72", "-3", "0.5", "1e3".
 std::optional<float> NumberOf(std::string_view text) {
@@ -31,7 +34,7 @@ constexpr WallMillis kLongestOffset = std::numeric_limits<std::uint32_t>::max();
 }  // namespace
 
 std::optional<TrendKey> TrendKeyOf(std::string_view key) {
-  for (std::size_t i = 0; i < kTrendKeyNames.size(); ++i) {
+  for (std::size_t i = 0; i < kLineKeys; ++i) {
     if (key == kTrendKeyNames[i]) return static_cast<TrendKey>(i);
   }
   return std::nullopt;
@@ -53,6 +56,12 @@ void TrendHistory::TakeLine(std::string_view line) {
   } else {
     ++skipped_[static_cast<std::size_t>(*key)];
   }
+  ++version_;
+}
+
+void TrendHistory::TakeSignalBeat(std::uint32_t intervalMs) {
+  if (intervalMs == 0) return;
+  Store(TrendKey::kSignalRate, kMillisPerMinute / static_cast<float>(intervalMs));
   ++version_;
 }
 

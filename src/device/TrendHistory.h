@@ -11,7 +11,8 @@
 
 namespace tamrin::device {
 
-// The report keys that the chip sends with a number, as the byte a kept value stores.
+// The report keys that the chip sends with a number, and the rate of the beats the console
+// finds in the raw signal, as the byte a kept value stores.
 enum class TrendKey : std::uint8_t {
   kBeatRate,          // "IHR"
   kHeartRate,         // "HR"
@@ -21,9 +22,11 @@ enum class TrendKey : std::uint8_t {
   kTotalPower,        // "TP"
   kVeryLowFrequency,  // "VL"
   kWindowLength,      // "WL"
+  kSignalRate,        // "HR (signal)": 60000 / the interval from the beat before, in ms
 };
-inline constexpr std::size_t kTrendKeyCount = 8;
+inline constexpr std::size_t kTrendKeyCount = 9;
 
+// The trend key of a report line's key; never kSignalRate, which no line carries.
 std::optional<TrendKey> TrendKeyOf(std::string_view key);
 std::string_view TrendKeyName(TrendKey key);
 
@@ -72,6 +75,9 @@ class TrendHistory {
   // value, as a label shows it, is a finite number; with such a key and any other value it is
   // counted as skipped. Other lines leave the history as it is.
   void TakeLine(std::string_view line);
+  // A beat found in the raw signal, its interval from the one before in ms: its rate is kept
+  // (none without an interval).
+  void TakeSignalBeat(std::uint32_t intervalMs);
   void Mark(std::string_view name);
 
   // Values kept, oldest first.

@@ -117,6 +117,28 @@ TEST(BeatFinding, FindsTheSameBeatsHoweverTheStreamIsCut) {
   }
 }
 
+// Each beat with an interval joins the trends as the signal's rate, in the order found; the
+// first, with none, does not.
+TEST(BeatFinding, GivesTheTrendsTheSignalsRate) {
+  const synthetic::SyntheticEcg ecg = Ecg(75, 30, 11);
+  Receiver receiver;
+  receiver.State().trends.SetNow(1'700'000'000'000);
+  receiver.Decode(RawBlocks(ecg.samples), 64);
+  std::vector<float> rates;
+  for (const HeartBeat& beat : receiver.Beats()) {
+    if (beat.intervalMs != 0) rates.push_back(60'000.0F / static_cast<float>(beat.intervalMs));
+  }
+  const TrendHistory& trends = receiver.State().trends;
+  std::vector<float> kept;
+  trends.ForEach(0, trends.Count(), [&](const TrendPoint& point) {
+    if (point.key == TrendKey::kSignalRate) kept.push_back(point.value);
+  });
+  EXPECT_GT(rates.size(), 20u);
+  EXPECT_EQ(kept, rates);
+  EXPECT_EQ(TrendKeyName(TrendKey::kSignalRate), "HR (signal)");
+  EXPECT_FALSE(TrendKeyOf("HR (signal)")) << "no chip line may pass for the signal's rate";
+}
+
 // While the test signal is on, the chip's samples are the console's sawtooth, not a heart: even
 // a heart's signal then gives no beat. When it ends, beats come again at once, the first with
 // no interval, as the rhythm before is not known.

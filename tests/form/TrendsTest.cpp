@@ -22,6 +22,7 @@
 #include "FormFixture.h"
 #include "PseudoTerminal.h"
 #include "device/TrendHistory.h"
+#include "report/Report.h"
 #include "widgets/TrendsWindow.h"
 
 namespace tamrin::test {
@@ -421,6 +422,71 @@ TEST_F(Trends, SavedPictureHoldsTheStripsColours) {
   }
   ASSERT_TRUE(Window().SavePicture(folder + "/trends.svg"));
   EXPECT_NE(Read("file", {"-b", folder + "/trends.svg"}).find("SVG"), std::string::npos);
+}
+
+// "Report of a recording…": the folder asked for begins in the recordings' folder; the
+// report of the one chosen is written and handed to the system's browser; a folder that is
+// no recording, or a browser that will not come, is said in the error box; a cancel does
+// nothing.
+TEST_F(Trends, ReportOfARecordingIsWrittenAndOpened) {
+  const QString base = root_.path() + "/recordings";
+  Form().RecordBase = base.toStdString();
+  Form().ButtonRec.click();
+  ASSERT_TRUE(Form().Recording);
+  const QString recording = QString::fromStdString(Form().Recording->Folder().string());
+  FeedSession(0, 20);
+  Form().ButtonRec.click();
+  ASSERT_FALSE(Form().Recording);
+  Open();
+  QAction* report = Action(Window().Menu(), QStringLiteral("Report of a recording\u2026"));
+  ASSERT_NE(report, nullptr);
+
+  widgets::RecordingReport& reports = Form().RecordingReports;
+  reports.SetWriter([](const std::string& folder) -> Result<std::string> {
+    Result<std::filesystem::path> written = report::WriteReport(folder);
+    if (!written) return std::move(written).TakeFailure();
+    return written->string();
+  });
+  QString chosen;
+  QString startedIn;
+  reports.SetDialog([&](QWidget*, const QString&, const QString& folder) {
+    startedIn = folder;
+    return chosen;
+  });
+  std::vector<QString> opened;
+  bool browser = true;
+  reports.SetOpener([&](const QString& path) {
+    opened.push_back(path);
+    return browser;
+  });
+
+  // Cancelled: nothing written, nothing opened.
+  report->trigger();
+  EXPECT_EQ(startedIn, base);
+  EXPECT_TRUE(opened.empty());
+  EXPECT_FALSE(QFileInfo::exists(recording + "/report.html"));
+
+  chosen = recording;
+  report->trigger();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], recording + "/report.html");
+  EXPECT_GT(QFileInfo(opened[0]).size(), 1000);
+  EXPECT_TRUE(errors_.messages.empty());
+
+  chosen = root_.path() + "/ports";
+  report->trigger();
+  ASSERT_EQ(errors_.messages.size(), 1u);
+  EXPECT_TRUE(
+      errors_.messages[0].starts_with("Cannot write the report of " + chosen.toStdString() + "\r"))
+      << errors_.messages[0];
+  EXPECT_EQ(opened.size(), 1u);
+
+  chosen = recording;
+  browser = false;
+  report->trigger();
+  ASSERT_EQ(errors_.messages.size(), 2u);
+  EXPECT_EQ(errors_.messages[1], "The report is written to " + recording.toStdString() +
+                                     "/report.html\rbut no program would open it");
 }
 
 }  // namespace
