@@ -61,7 +61,10 @@ void TrendHistory::TakeLine(std::string_view line) {
 
 void TrendHistory::TakeSignalBeat(std::uint32_t intervalMs) {
   if (intervalMs == 0) return;
-  Store(TrendKey::kSignalRate, kMillisPerMinute / static_cast<float>(intervalMs));
+  // To a tenth of a beat a minute: the interval is known only to a sample's 4 ms, half a
+  // beat a minute at 90.
+  const float rate = kMillisPerMinute / static_cast<float>(intervalMs);
+  Store(TrendKey::kSignalRate, std::round(rate * 10) / 10);
   ++version_;
 }
 

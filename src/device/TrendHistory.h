@@ -22,7 +22,7 @@ enum class TrendKey : std::uint8_t {
   kTotalPower,        // "TP"
   kVeryLowFrequency,  // "VL"
   kWindowLength,      // "WL"
-  kSignalRate,        // "HR (signal)": 60000 / the interval from the beat before, in ms
+  kSignalRate,        // "HR (signal)": 60000 / the interval in ms from the beat before
 };
 inline constexpr std::size_t kTrendKeyCount = 9;
 
@@ -76,7 +76,7 @@ class TrendHistory {
   // counted as skipped. Other lines leave the history as it is.
   void TakeLine(std::string_view line);
   // A beat found in the raw signal, its interval from the one before in ms: its rate is kept
-  // (none without an interval).
+  // to a tenth of a beat a minute (none without an interval).
   void TakeSignalBeat(std::uint32_t intervalMs);
   void Mark(std::string_view name);
 

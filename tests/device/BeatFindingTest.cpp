@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -117,8 +118,8 @@ TEST(BeatFinding, FindsTheSameBeatsHoweverTheStreamIsCut) {
   }
 }
 
-// Each beat with an interval joins the trends as the signal's rate, in the order found; the
-// first, with none, does not.
+// Each beat with an interval joins the trends as the signal's rate to a tenth of a beat a
+// minute, in the order found; the first, with none, does not.
 TEST(BeatFinding, GivesTheTrendsTheSignalsRate) {
   const synthetic::SyntheticEcg ecg = Ecg(75, 30, 11);
   Receiver receiver;
@@ -126,7 +127,8 @@ TEST(BeatFinding, GivesTheTrendsTheSignalsRate) {
   receiver.Decode(RawBlocks(ecg.samples), 64);
   std::vector<float> rates;
   for (const HeartBeat& beat : receiver.Beats()) {
-    if (beat.intervalMs != 0) rates.push_back(60'000.0F / static_cast<float>(beat.intervalMs));
+    if (beat.intervalMs != 0)
+      rates.push_back(std::round(600'000.0F / static_cast<float>(beat.intervalMs)) / 10);
   }
   const TrendHistory& trends = receiver.State().trends;
   std::vector<float> kept;
