@@ -19,8 +19,9 @@ windows="$top/build-windows"
 
 # Debian's Qt also lends the Windows build its host tools (moc, rcc, uic).
 packages=(cmake ninja-build qt6-base-dev)
-[ "$mode" != windows ] && packages+=(g++ qt6-svg-dev fonts-liberation fonts-dejavu-core
-                                     fonts-freefont-ttf)
+# The virtual chip reads an ECG's EDF file with EDFlib, linked in whole.
+[ "$mode" != windows ] && packages+=(g++ qt6-svg-dev libedf-dev fonts-liberation
+                                     fonts-dejavu-core fonts-freefont-ttf)
 # The Windows console: mingw-w64 and NSIS, and what tools/windows-qt.sh needs to build its Qt
 # once from Debian's qt6-base source (dpkg-dev unpacks it; Qt's build runs perl and python3,
 # and borrows the host tools of qt6-base-dev-tools).
@@ -31,7 +32,7 @@ windows_packages=(g++-mingw-w64-x86-64-posix nsis xz-utils dpkg-dev perl python3
 # the static analysers, reads recordings back with MNE and EDFlib, runs window tests on an
 # Xvfb, checks the package and its desktop entry, and runs the Windows build under Wine.
 # The quick check needs what the suite needs, and clang-format.
-suite_packages=(libgtest-dev libbenchmark-dev libedf-dev python3-mne python3-numpy python3-scipy
+suite_packages=(libgtest-dev libbenchmark-dev python3-mne python3-numpy python3-scipy
                 xvfb desktop-file-utils dpkg-dev file lintian appstream help2man man-db
                 clang-format chromium poppler-utils python3-pil
                 # The recordings' third reader, and the power cut's file system (FUSE).
