@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace tamrin::report {
 
@@ -63,21 +64,28 @@ std::string StartText(std::string_view date, std::string_view time, std::string_
 }
 
 // The time-stamped annotation lists of one record's annotation bytes: "+onset[\x15d]\x14
-// text\x14text\x14\0"; the record's own time-keeping one, with no text, is left out.
-void ReadAnnotations(std::string_view slot, std::vector<EdfAnnotation>* annotations) {
+// text\x14text\x14\0"; the record's own time-keeping one, the first, with no text, gives
+// the record's start instead.
+void ReadAnnotations(std::string_view slot, std::vector<EdfAnnotation>* annotations,
+                     std::optional<double>* recordStart) {
+  bool first = true;
   while (!slot.empty()) {
     const std::size_t end = slot.find('\0');
     std::string_view list = slot.substr(0, end);
     slot.remove_prefix(end == std::string_view::npos ? slot.size() : end + 1);
-    const std::size_t first = list.find(kSeparator);
-    if (list.empty() || first == std::string_view::npos) continue;
-    const std::string_view stamp = list.substr(0, first);
+    const std::size_t separator = list.find(kSeparator);
+    if (list.empty() || separator == std::string_view::npos) continue;
+    const std::string_view stamp = list.substr(0, separator);
     const std::size_t mark = stamp.find(kDurationMark);
     const std::optional<double> onset = Number(stamp.substr(0, mark));
     if (!onset) continue;
     const double duration =
         mark == std::string_view::npos ? 0 : Number(stamp.substr(mark + 1)).value_or(0);
-    list.remove_prefix(first + 1);
+    list.remove_prefix(separator + 1);
+    if (std::exchange(first, false) && (list.empty() || list.front() == kSeparator)) {
+      *recordStart = *onset;
+      continue;
+    }
     while (!list.empty()) {
       const std::size_t stop = list.find(kSeparator);
       const std::string_view text = list.substr(0, stop);
@@ -205,8 +213,10 @@ Result<EdfContents> ReadEdf(std::string_view bytes) {
   for (std::int64_t r = 0; r < edf.recordsRead; ++r) {
     const std::string_view record =
         data.substr(static_cast<std::size_t>(r) * layout->recordBytes, layout->recordBytes);
+    std::optional<double> recordStart;
     ReadAnnotations(record.substr(layout->annotationOffset, layout->annotationBytes),
-                    &edf.annotations);
+                    &edf.annotations, &recordStart);
+    if (r == 0) edf.samplesStartSeconds = recordStart.value_or(0);
     if (layout->ecgScale) {
       ReadEcg(record.substr(layout->ecgOffset, layout->ecgSamples * 2), *layout->ecgScale,
               &edf.ecg);

@@ -24,6 +24,9 @@ struct EdfContents {
   std::int64_t recordsCounted = 0;  // by the header
   std::int64_t recordsRead = 0;     // whole records found in the file
   std::vector<EdfAnnotation> annotations;
+  // The first sample's time, which the annotations' onsets count from the header's whole
+  // second: the sub-second part of the recording's start.
+  double samplesStartSeconds = 0;
   double ecgSamplesPerSecond = 0;
   // The ECG's samples in the chip's units (0 to 255), as its physical range maps them; empty
   // with the reason in ecgUnreadable when the header's range of them is no range.

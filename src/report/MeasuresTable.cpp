@@ -69,6 +69,8 @@ std::string Chip(const std::optional<std::string>& value) {
 }
 
 BeatMeasures SessionMeasures(const AnalysedBeats& series) {
+  if (series.beats.empty() && !series.whyNone.empty())
+    return {series.analysis.session, {"not computed: " + std::string(series.whyNone)}};
   return {series.analysis.session,
           NotComputed(series.analysis.session, series.beats, series.analysis.verdicts)};
 }
@@ -84,6 +86,8 @@ BeatMeasures SegmentMeasures(const AnalysedBeats& series, double startSeconds) {
             NotComputed(segment.measures, series.beats.subspan(segment.span.firstBeat, count),
                         verdicts.subspan(segment.span.firstBeat, count))};
   }
+  if (series.beats.empty() && !series.whyNone.empty())
+    return {Measures{}, {"not computed: " + std::string(series.whyNone)}};
   return {Measures{}, NotComputed(Measures{}, {}, {})};
 }
 

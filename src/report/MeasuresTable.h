@@ -2,6 +2,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/Beat.h"
@@ -33,6 +34,9 @@ struct MeasuresRow {
 struct AnalysedBeats {
   std::span<const analysis::Beat> beats;
   const analysis::SessionAnalysis& analysis;
+  // Why a series has no beats at all, said instead of each measure's reason: "no beats were
+  // found in signal.edf"; empty: none given.
+  std::string_view whyNone = {};
 };
 
 // The session's row first, then one per segment that either series has beats in.

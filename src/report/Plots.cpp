@@ -139,11 +139,10 @@ std::string SeriesSvg(const PlotFrame& frame, const TachogramSeries& series) {
   return svg + "<g class=\"left-out\">" + marks + "</g>";
 }
 
-// The series' legends in a row above the frame, and what marks a left-out interval.
+// The series' legends in a row above the frame, each with its mark of a left-out interval.
 std::string LegendSvg(const PlotFrame& frame, std::span<const TachogramSeries> series) {
   std::string svg;
   double x = frame.Left();
-  std::string marks;
   for (const TachogramSeries& one : series) {
     if (one.legend.empty()) continue;
     svg += "<line x1=\"" + Coordinate(x) + "\" y1=\"9\" x2=\"" + Coordinate(x + 18) +
@@ -151,12 +150,12 @@ std::string LegendSvg(const PlotFrame& frame, std::span<const TachogramSeries> s
     svg += "<text x=\"" + Coordinate(x + 22) + "\" y=\"13\" class=\"legend\" fill=\"" +
            std::string(one.colour) + "\">" + EscapeHtml(one.legend) + "</text>";
     x += 30 + 7.2 * static_cast<double>(one.legend.size());
-    marks += "<path d=\"M" + Coordinate(x) + ",6" + std::string(one.leftOutMark) + "\"/>";
-    x += 10;
+    svg += "<g class=\"left-out\"><path d=\"M" + Coordinate(x) + ",6" +
+           std::string(one.leftOutMark) + "\"/></g>";
+    svg += TextSvg(x + 10, 13, "left out", "start", "tick");
+    x += 90;
   }
-  if (svg.empty()) return svg;
-  return svg + "<g class=\"left-out\">" + marks + "</g>" +
-         TextSvg(x + 4, 13, "left out", "start", "legend");
+  return svg;
 }
 
 std::string TachogramOf(std::span<const TachogramSeries> series, double lengthSeconds,

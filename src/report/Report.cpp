@@ -70,7 +70,8 @@ Result<fs::path> WriteReport(const fs::path& folder) {
   const analysis::SessionAnalysis signalAnalysis =
       analysis::AnalyseSession(recording.signal.beats);
   const std::vector<MeasuresRow> rows =
-      MeasuresRows({recording.beats, analysis}, {recording.signal.beats, signalAnalysis},
+      MeasuresRows({recording.beats, analysis},
+                   {recording.signal.beats, signalAnalysis, recording.signal.whyNone},
                    recording.reports.rows, recording.lengthSeconds);
   const std::string html = HtmlReport({recording, analysis, signalAnalysis, rows,
                                        SessionSpectrum(recording.beats, analysis)});

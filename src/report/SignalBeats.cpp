@@ -26,8 +26,8 @@ std::vector<SampleSpan> NoSignalStretches(const EdfContents& edf, double rate) {
   };
   for (const EdfAnnotation& annotation : edf.annotations) {
     if (annotation.text != kNoSignal || !(annotation.durationSeconds > 0)) continue;
-    stretches.emplace_back(sample(annotation.onsetSeconds),
-                           sample(annotation.onsetSeconds + annotation.durationSeconds));
+    const double from = annotation.onsetSeconds - edf.samplesStartSeconds;
+    stretches.emplace_back(sample(from), sample(from + annotation.durationSeconds));
   }
   std::sort(stretches.begin(), stretches.end());
   return stretches;
