@@ -19,8 +19,7 @@ BeatsText ReadBeatsText(std::string_view text) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty()) continue;
     double seconds = 0;
-    const auto [stop, failure] =
-        std::from_chars(line.data(), line.data() + line.size(), seconds);
+    const auto [stop, failure] = std::from_chars(line.data(), line.data() + line.size(), seconds);
     if (failure != std::errc() || stop != line.data() + line.size() || !std::isfinite(seconds) ||
         seconds < 0) {
       ++beats.otherLines;

@@ -172,8 +172,7 @@ struct MeasureColumn {
 };
 
 std::optional<double> BandOf(const analysis::Measures& measures, BandMember member) {
-  return measures.frequency ? std::optional<double>((*measures.frequency).*member)
-                            : std::nullopt;
+  return measures.frequency ? std::optional<double>((*measures.frequency).*member) : std::nullopt;
 }
 
 const std::vector<MeasureColumn>& TimeColumns() {

@@ -106,9 +106,9 @@ std::optional<std::vector<double>> BeatsTextPeaks(Recording& recording, const fs
   if (!whole.has_value()) return std::nullopt;
   BeatsText beats = ReadBeatsText(whole.value());
   if (beats.otherLines > 0) {
-    recording.notes.push_back(
-        Plural(static_cast<std::size_t>(beats.otherLines), "line", "lines") + " of beats.txt " +
-        (beats.otherLines == 1 ? "is" : "are") + " no time and left out.");
+    recording.notes.push_back(Plural(static_cast<std::size_t>(beats.otherLines), "line", "lines") +
+                              " of beats.txt " + (beats.otherLines == 1 ? "is" : "are") +
+                              " no time and left out.");
   }
   if (beats.cutShort) {
     recording.notes.push_back(

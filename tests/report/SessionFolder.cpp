@@ -144,8 +144,8 @@ fs::path RecordEcgSession(const fs::path& base, const std::vector<std::uint8_t>&
     for (; beat < rPeaks.size() && rPeaks[beat] < end; ++beat) {
       if (beat == 0 || silent) continue;  // a silent chip sends no lines either
       const double interval = static_cast<double>(rPeaks[beat] - rPeaks[beat - 1]) * 0.004;
-      arrivals.lines.push_back({end * kMicrosPerSample,
-                                "IHR=" + std::to_string(std::lround(60 / interval)), kBlock});
+      arrivals.lines.push_back(
+          {end * kMicrosPerSample, "IHR=" + std::to_string(std::lround(60 / interval)), kBlock});
     }
     if (!silent) recorder->Take(arrivals);
   }
