@@ -110,7 +110,7 @@ EcgSession RecordKnownBeats(const fs::path& base) {
   const analysis::testing::SyntheticEcg ecg =
       analysis::testing::MakeEcg(planned, {.seconds = kSeconds}, 5);
   std::size_t k = 0;
-  while (ecg.beats[k] < 200 * kRate)
+  while (static_cast<double>(ecg.beats[k]) < 200 * kRate)
     ++k;
   const SampleGap gap = {ecg.beats[k] + 100, ecg.beats[k + 6] - 125};
   EcgSession session{RecordEcgSession(base, ecg.samples, ecg.beats, {gap}), ecg.beats, {}};
