@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace tamrin::report {
 
@@ -63,33 +64,74 @@ std::string StartText(std::string_view date, std::string_view time, std::string_
 }
 
 // The time-stamped annotation lists of one record's annotation bytes: "+onset[\x15d]\x14
-// text\x14text\x14\0"; the record's own time-keeping one, with no text, is left out.
-void ReadAnnotations(std::string_view slot, std::vector<EdfAnnotation>* annotations) {
+// text\x14text\x14\0"; the record's own time-keeping one, the first, with no text, gives
+// the record's start instead.
+void ReadAnnotations(std::string_view slot, std::vector<EdfAnnotation>* annotations,
+                     std::optional<double>* recordStart) {
+  bool first = true;
   while (!slot.empty()) {
     const std::size_t end = slot.find('\0');
     std::string_view list = slot.substr(0, end);
     slot.remove_prefix(end == std::string_view::npos ? slot.size() : end + 1);
-    const std::size_t first = list.find(kSeparator);
-    if (list.empty() || first == std::string_view::npos) continue;
-    std::string_view onsetText = list.substr(0, first);
-    onsetText = onsetText.substr(0, onsetText.find(kDurationMark));
-    const std::optional<double> onset = Number(onsetText);
+    const std::size_t separator = list.find(kSeparator);
+    if (list.empty() || separator == std::string_view::npos) continue;
+    const std::string_view stamp = list.substr(0, separator);
+    const std::size_t mark = stamp.find(kDurationMark);
+    const std::optional<double> onset = Number(stamp.substr(0, mark));
     if (!onset) continue;
-    list.remove_prefix(first + 1);
+    const double duration =
+        mark == std::string_view::npos ? 0 : Number(stamp.substr(mark + 1)).value_or(0);
+    list.remove_prefix(separator + 1);
+    if (std::exchange(first, false) && (list.empty() || list.front() == kSeparator)) {
+      *recordStart = *onset;
+      continue;
+    }
     while (!list.empty()) {
       const std::size_t stop = list.find(kSeparator);
       const std::string_view text = list.substr(0, stop);
       list.remove_prefix(stop == std::string_view::npos ? list.size() : stop + 1);
-      if (!text.empty()) annotations->push_back({*onset, std::string(text)});
+      if (!text.empty()) annotations->push_back({*onset, std::string(text), duration});
     }
   }
 }
+
+// How the ECG's stored numbers map to its physical values: EDF's digital and physical range.
+struct Scale {
+  double digitalLow = 0;
+  double physicalLow = 0;
+  double physicalPerDigital = 1;
+};
 
 struct SignalLayout {
   std::size_t recordBytes = 0;
   std::size_t annotationOffset = 0;  // within a record
   std::size_t annotationBytes = 0;
+  std::size_t ecgOffset = 0;
+  std::size_t ecgSamples = 0;  // per record
+  std::optional<Scale> ecgScale;
 };
+
+std::optional<Scale> ScaleOf(std::string_view physicalLow, std::string_view physicalHigh,
+                             std::string_view digitalLow, std::string_view digitalHigh) {
+  const std::optional<double> pLow = Number(physicalLow), pHigh = Number(physicalHigh);
+  const std::optional<double> dLow = Number(digitalLow), dHigh = Number(digitalHigh);
+  if (!pLow || !pHigh || !dLow || !dHigh || *dHigh <= *dLow || *pHigh == *pLow) {
+    return std::nullopt;
+  }
+  return Scale{*dLow, *pLow, (*pHigh - *pLow) / (*dHigh - *dLow)};
+}
+
+// One record's ECG: 16-bit little-endian two's complement numbers, as the chip's bytes.
+void ReadEcg(std::string_view bytes, const Scale& scale, std::vector<std::uint8_t>* ecg) {
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const auto low = static_cast<unsigned char>(bytes[i]);
+    const auto high = static_cast<unsigned char>(bytes[i + 1]);
+    const auto digital = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | high << 8));
+    const double physical =
+        scale.physicalLow + (digital - scale.digitalLow) * scale.physicalPerDigital;
+    ecg->push_back(static_cast<std::uint8_t>(std::clamp(std::round(physical), 0.0, 255.0)));
+  }
+}
 
 Result<SignalLayout> ReadSignals(std::string_view header, std::size_t signals) {
   const auto field = [&](std::size_t offset, std::size_t width, std::size_t signal) {
@@ -110,6 +152,12 @@ Result<SignalLayout> ReadSignals(std::string_view header, std::size_t signals) {
       layout.annotationOffset = layout.recordBytes;
       layout.annotationBytes = bytes;
     } else if (label == kSignalLabels[0] || label == kSignalLabels[1]) {
+      if (!signalFound) {
+        layout.ecgOffset = layout.recordBytes;
+        layout.ecgSamples = bytes / 2;
+        layout.ecgScale =
+            ScaleOf(field(104, 8, s), field(112, 8, s), field(120, 8, s), field(128, 8, s));
+      }
       signalFound = true;
     } else {
       return Failure{"signal.edf is not the console's: it has a signal \"" + std::string(label) +
@@ -156,11 +204,23 @@ Result<EdfContents> ReadEdf(std::string_view bytes) {
   const std::string_view data = bytes.substr(static_cast<std::size_t>(*headerBytes));
   const auto whole = static_cast<std::int64_t>(data.size() / layout->recordBytes);
   edf.recordsRead = *records < 0 ? whole : std::min<std::int64_t>(whole, *records);
+  edf.ecgSamplesPerSecond = static_cast<double>(layout->ecgSamples) / *recordSeconds;
+  if (!layout->ecgScale) {
+    edf.ecgUnreadable = "the header's range of its ECG is no range";
+  } else {
+    edf.ecg.reserve(static_cast<std::size_t>(edf.recordsRead) * layout->ecgSamples);
+  }
   for (std::int64_t r = 0; r < edf.recordsRead; ++r) {
-    ReadAnnotations(
-        data.substr(static_cast<std::size_t>(r) * layout->recordBytes + layout->annotationOffset,
-                    layout->annotationBytes),
-        &edf.annotations);
+    const std::string_view record =
+        data.substr(static_cast<std::size_t>(r) * layout->recordBytes, layout->recordBytes);
+    std::optional<double> recordStart;
+    ReadAnnotations(record.substr(layout->annotationOffset, layout->annotationBytes),
+                    &edf.annotations, &recordStart);
+    if (r == 0) edf.samplesStartSeconds = recordStart.value_or(0);
+    if (layout->ecgScale) {
+      ReadEcg(record.substr(layout->ecgOffset, layout->ecgSamples * 2), *layout->ecgScale,
+              &edf.ecg);
+    }
   }
   return edf;
 }

@@ -1,5 +1,9 @@
 #include "report/HtmlReport.h"
 
+#include <functional>
+#include <optional>
+#include <vector>
+
 #include "record/PathText.h"
 #include "report/Html.h"
 #include "report/Plots.h"
@@ -27,6 +31,8 @@ table.measures th, table.measures td { border: 1px solid #ccc; text-align: right
 table.measures td:first-child, table.measures th.group { text-align: left; }
 table.measures td:first-child { white-space: nowrap; }
 table.measures th.chip, table.measures td.chip { background: #f4f4f4; }
+table.measures th.signal, table.measures td.signal { background: #fff3e8; }
+h3 { font-size: 1em; margin: .8em 0 .3em; }
 tr.session td { font-weight: bold; }
 svg { display: block; width: 100%; height: auto; }
 svg text { font-family: sans-serif; }
@@ -64,6 +70,49 @@ std::string Known(const std::string& text, std::string_view otherwise) {
                       : EscapeHtml(text);
 }
 
+constexpr std::string_view kLinesColour = "#000000";
+constexpr std::string_view kSignalColour = "#e66101";
+
+std::string_view SignalLegend(const SignalBeats& signal) {
+  switch (signal.source) {
+    case SignalBeatSource::kBeatsText:
+      return "signal's RR (beats.txt)";
+    case SignalBeatSource::kSignalEdf:
+      return "signal's RR (found in signal.edf)";
+    case SignalBeatSource::kNone:
+      break;
+  }
+  return "signal's RR (none)";
+}
+
+std::string Count(std::size_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+// Where the raw signal's beats came from.
+std::string SignalSourceHtml(const SignalBeats& signal) {
+  const std::size_t peaks = signal.rPeakSeconds.size();
+  switch (signal.source) {
+    case SignalBeatSource::kBeatsText:
+      return Count(peaks, "R peak", "R peaks") +
+             " from beats.txt, found by the console in the raw signal while it recorded";
+    case SignalBeatSource::kSignalEdf:
+      return Count(peaks, "R peak", "R peaks") +
+             " found in signal.edf by the console's QRS detector (the recording holds no "
+             "beats.txt)";
+    case SignalBeatSource::kNone:
+      break;
+  }
+  return "<span class=\"missing\">none</span>";
+}
+
+// Said where the signal's measures would be, when they could not be computed at all.
+std::string NoSignalMeasuresHtml(const SignalBeats& signal) {
+  if (!signal.beats.empty()) return "";
+  return "<p class=\"note missing\">The signal's measures could not be computed: " +
+         EscapeHtml(signal.whyNone) + ".</p>";
+}
+
 std::string FactsHtml(const Recording& recording) {
   const EdfContents& edf = recording.edf;
   std::string html = "<table class=\"facts\">";
@@ -74,6 +123,7 @@ std::string FactsHtml(const Recording& recording) {
   html += Row("Subject", Known(edf.subject == "X" ? "" : edf.subject, "not given (X)"));
   html += Row("Port", Known(recording.port, "none opened while recording"));
   html += Row("Beats", std::to_string(recording.beats.size()) + " IHR lines with a rate");
+  html += Row("Signal's beats", SignalSourceHtml(recording.signal));
   return html + "</table>";
 }
 
@@ -94,60 +144,134 @@ std::string EventsHtml(const Recording& recording) {
   return html + "</table>";
 }
 
-std::string NotesHtml(const Recording& recording, const analysis::SessionAnalysis& analysis) {
-  std::string html = "<ul class=\"note\">";
-  const analysis::CleaningCounts& counts = analysis.session.cleaning;
+std::string LeftOutHtml(const analysis::CleaningCounts& counts, std::size_t of,
+                        std::string_view whose) {
   const int left = counts.Rejected();
-  html += "<li>" + std::to_string(left) + (left == 1 ? " interval" : " intervals") +
-          " left out of " + std::to_string(recording.beats.size()) + ": " +
-          std::to_string(counts.outOfRange) + " outside 250\u20132500 ms, " +
-          std::to_string(counts.jumps) + " more than 30 % from the median of the five before, " +
-          std::to_string(counts.timeOutOfOrder) + " out of time order.</li>";
+  return "<li>" + std::string(whose) + std::to_string(left) +
+         (left == 1 ? " interval" : " intervals") + " left out of " + std::to_string(of) + ": " +
+         std::to_string(counts.outOfRange) + " outside 250\u20132500 ms, " +
+         std::to_string(counts.jumps) + " more than 30 % from the median of the five before, " +
+         std::to_string(counts.timeOutOfOrder) + " out of time order.</li>";
+}
+
+std::string NotesHtml(const ReportContents& contents) {
+  const Recording& recording = contents.recording;
+  std::string html = "<ul class=\"note\">";
+  html += LeftOutHtml(contents.analysis.session.cleaning, recording.beats.size(), "IHR lines: ");
+  html += LeftOutHtml(contents.signalAnalysis.session.cleaning, recording.signal.beats.size(),
+                      "The signal's beats: ");
   for (const std::string& note : recording.notes)
     html += "<li>" + EscapeHtml(note) + "</li>";
   return html + "</ul>";
 }
 
-std::string Cell(std::optional<double> value, int decimals, std::string_view cssClass = "") {
-  return "<td" + (cssClass.empty() ? "" : " class=\"" + std::string(cssClass) + "\"") + ">" +
-         Fixed(value, decimals) + "</td>";
+// The measures' columns in one of the two tables: the heading's text and the cell of a row.
+struct MeasureColumn {
+  std::string_view heading;
+  std::function<std::string(const analysis::Measures&)> cell;
+};
+
+std::optional<double> BandOf(const analysis::Measures& measures, BandMember member) {
+  return measures.frequency ? std::optional<double>((*measures.frequency).*member) : std::nullopt;
 }
 
-std::string MeasuresHtml(std::span<const MeasuresRow> rows) {
+const std::vector<MeasureColumn>& TimeColumns() {
+  static const std::vector<MeasureColumn> columns = {
+      {"beats", [](const analysis::Measures& m) { return std::to_string(m.time.beats); }},
+      {"left out",
+       [](const analysis::Measures& m) { return std::to_string(m.cleaning.Rejected()); }},
+      {"mean RR ms", [](const analysis::Measures& m) { return Fixed(m.time.meanRrMs, 1); }},
+      {"SDNN ms", [](const analysis::Measures& m) { return Fixed(m.time.sdnnMs, 1); }},
+      {"RMSSD ms", [](const analysis::Measures& m) { return Fixed(m.time.rmssdMs, 1); }},
+      {"pNN50 %", [](const analysis::Measures& m) { return Fixed(m.time.pnn50Percent, 1); }},
+      {"mean HR bpm", [](const analysis::Measures& m) { return Fixed(m.time.meanHrBpm, 1); }},
+  };
+  return columns;
+}
+
+const std::vector<MeasureColumn>& SpectrumColumns() {
+  static const std::vector<MeasureColumn> columns = {
+      {"TP ms\u00b2",
+       [](const analysis::Measures& m) {
+         return Fixed(BandOf(m, &analysis::BandPowers::totalMs2), 0);
+       }},
+      {"VLF ms\u00b2",
+       [](const analysis::Measures& m) {
+         return Fixed(BandOf(m, &analysis::BandPowers::veryLowMs2), 0);
+       }},
+      {"LF ms\u00b2",
+       [](const analysis::Measures& m) {
+         return Fixed(BandOf(m, &analysis::BandPowers::lowMs2), 0);
+       }},
+      {"HF ms\u00b2",
+       [](const analysis::Measures& m) {
+         return Fixed(BandOf(m, &analysis::BandPowers::highMs2), 0);
+       }},
+      {"LF/HF",
+       [](const analysis::Measures& m) {
+         return Fixed(m.frequency ? m.frequency->lowToHighRatio : std::nullopt, 2);
+       }},
+  };
+  return columns;
+}
+
+std::string Cells(const std::vector<MeasureColumn>& columns, const analysis::Measures& measures,
+                  std::string_view cssClass) {
+  std::string html;
+  for (const MeasureColumn& column : columns)
+    html += "<td" + std::string(cssClass) + ">" + column.cell(measures) + "</td>";
+  return html;
+}
+
+// One table: the segment, these measures of the IHR lines' beats and of the signal's, and
+// the chip's own figures [firstChip, endChip) beside them.
+std::string MeasuresTableHtml(std::span<const MeasuresRow> rows,
+                              const std::vector<MeasureColumn>& columns, std::size_t firstChip,
+                              std::size_t endChip) {
+  const std::string span = std::to_string(columns.size());
   std::string html =
       "<table class=\"measures\"><thead><tr><th class=\"group\" rowspan=\"2\">Segment</th>"
-      "<th colspan=\"12\" class=\"group\">computed from the beats</th>"
-      "<th colspan=\"7\" class=\"group chip\">the chip's own, last sent</th></tr><tr>"
-      "<th>beats</th><th>left out</th><th>mean RR ms</th><th>SDNN ms</th><th>RMSSD ms</th>"
-      "<th>pNN50 %</th><th>mean HR bpm</th><th>TP ms\u00b2</th><th>VLF ms\u00b2</th>"
-      "<th>LF ms\u00b2</th><th>HF ms\u00b2</th><th>LF/HF</th>";
-  for (const std::string_view key : kChipFigureKeys)
-    html += "<th class=\"chip\">" + std::string(key) + "</th>";
+      "<th colspan=\"" +
+      span + "\" class=\"group\">from the chip's IHR lines</th><th colspan=\"" + span +
+      "\" class=\"group signal\">from the signal's beats</th><th colspan=\"" +
+      std::to_string(endChip - firstChip) +
+      "\" class=\"group chip\">the chip's own, last sent</th></tr><tr>";
+  for (const std::string_view css : {"", " class=\"signal\""}) {
+    for (const MeasureColumn& column : columns)
+      html += "<th" + std::string(css) + ">" + std::string(column.heading) + "</th>";
+  }
+  for (std::size_t k = firstChip; k < endChip; ++k)
+    html += "<th class=\"chip\">" + std::string(kChipFigureKeys[k]) + "</th>";
   html += "</tr></thead><tbody>";
+  for (const MeasuresRow& row : rows) {
+    html += row.session ? "<tr class=\"session\">" : "<tr>";
+    html += "<td>" + EscapeHtml(row.label) + "</td>";
+    html += Cells(columns, row.fromLines.measures, "");
+    html += Cells(columns, row.fromSignal.measures, " class=\"signal\"");
+    for (std::size_t k = firstChip; k < endChip; ++k) {
+      const std::optional<std::string>& value = row.chip[k];
+      html += "<td class=\"chip\">" + (value ? EscapeHtml(*value) : "\u2014") + "</td>";
+    }
+    html += "</tr>";
+  }
+  return html + "</tbody></table>";
+}
+
+std::string MeasuresHtml(const ReportContents& contents) {
+  const std::span<const MeasuresRow> rows = contents.rows;
+  std::string html = "<h3>Time domain</h3>" + MeasuresTableHtml(rows, TimeColumns(), 0, 2) +
+                     "<h3>Spectrum</h3>" +
+                     MeasuresTableHtml(rows, SpectrumColumns(), 2, kChipFigureKeys.size());
+  html += NoSignalMeasuresHtml(contents.recording.signal);
   std::string notComputed;
   for (const MeasuresRow& row : rows) {
-    const analysis::TimeDomain& time = row.measures.time;
-    const std::optional<analysis::BandPowers>& bands = row.measures.frequency;
-    const auto band = [&](BandMember member) {
-      return bands ? std::optional<double>((*bands).*member) : std::nullopt;
-    };
-    html += row.session ? "<tr class=\"session\">" : "<tr>";
-    html += "<td>" + EscapeHtml(row.label) + "</td><td>" + std::to_string(time.beats) +
-            "</td><td>" + std::to_string(row.measures.cleaning.Rejected()) + "</td>";
-    html += Cell(time.meanRrMs, 1) + Cell(time.sdnnMs, 1) + Cell(time.rmssdMs, 1) +
-            Cell(time.pnn50Percent, 1) + Cell(time.meanHrBpm, 1);
-    html += Cell(band(&analysis::BandPowers::totalMs2), 0) +
-            Cell(band(&analysis::BandPowers::veryLowMs2), 0) +
-            Cell(band(&analysis::BandPowers::lowMs2), 0) +
-            Cell(band(&analysis::BandPowers::highMs2), 0) +
-            Cell(bands ? bands->lowToHighRatio : std::nullopt, 2);
-    for (const std::optional<std::string>& value : row.chip)
-      html += "<td class=\"chip\">" + (value ? EscapeHtml(*value) : "\u2014") + "</td>";
-    html += "</tr>";
-    for (const std::string& note : row.notComputed)
-      notComputed += "<li>" + EscapeHtml(row.label) + ": " + EscapeHtml(note) + "</li>";
+    for (const std::string& note : row.fromLines.notComputed)
+      notComputed += "<li>" + EscapeHtml(row.label) + " (IHR lines): " + EscapeHtml(note) + "</li>";
+    // The signal's are said once above when it has no beats at all.
+    if (contents.recording.signal.beats.empty()) continue;
+    for (const std::string& note : row.fromSignal.notComputed)
+      notComputed += "<li>" + EscapeHtml(row.label) + " (signal): " + EscapeHtml(note) + "</li>";
   }
-  html += "</tbody></table>";
   if (!notComputed.empty()) html += "<ul class=\"note\">" + notComputed + "</ul>";
   return html;
 }
@@ -155,7 +279,7 @@ std::string MeasuresHtml(std::span<const MeasuresRow> rows) {
 std::string SpectrumHtml(const ReportContents& contents) {
   if (!contents.spectrum) {
     std::string why = "not computed";
-    for (const std::string& note : contents.rows.front().notComputed)
+    for (const std::string& note : contents.rows.front().fromLines.notComputed)
       if (note.starts_with("total power")) why = note.substr(note.find("not computed"));
     return "<p class=\"note missing\">Spectrum " + EscapeHtml(why) + ".</p>";
   }
@@ -174,14 +298,22 @@ std::string HtmlReport(const ReportContents& contents) {
   html += "<h1>Heart-rate variability report</h1>";
   html += "<section><h2>Session</h2>" + FactsHtml(recording) + "</section>";
   html += "<section><h2>Commands and port</h2>" + EventsHtml(recording) + "</section>";
-  html += "<section><h2>Intervals and files</h2>" + NotesHtml(recording, contents.analysis) +
-          "</section>";
+  html += "<section><h2>Intervals and files</h2>" + NotesHtml(contents) + "</section>";
   html += "<section><h2>Trends</h2><figure>" + TrendsSvg(recording) +
           "<figcaption>The chip's lines as it sent them, over the session (minutes:seconds); "
           "dashed marks: commands sent and the port's events.</figcaption></figure></section>";
   html += "<section><h2>Tachogram</h2><figure>" +
           TachogramSvg(recording.beats, verdicts, recording.lengthSeconds) +
           "<figcaption>RR intervals in ms, each at its beat's time; red \u00d7: left out."
+          "</figcaption></figure></section>";
+  html += "<section><h2>Tachograms of the chip and of the signal</h2><figure>" +
+          OverlaidTachogramSvg(
+              {recording.beats, verdicts, kLinesColour, 1.8, "chip's RR (IHR lines)", kCrossMark},
+              {recording.signal.beats, contents.signalAnalysis.verdicts, kSignalColour, 1,
+               SignalLegend(recording.signal), kPlusMark},
+              recording.lengthSeconds) +
+          "<figcaption>The chip's RR intervals (black) and the intervals between the R peaks "
+          "of the raw signal (orange), each at its beat's time; red marks: left out."
           "</figcaption></figure></section>";
   html += "<section class=\"pair\"><figure><h2>Poincar\u00e9 plot</h2>" +
           PoincareSvg(recording.beats, verdicts) +
@@ -191,7 +323,7 @@ std::string HtmlReport(const ReportContents& contents) {
           "<figcaption>Welch's density of the kept intervals resampled at 4 Hz; VLF "
           "0.0033\u20130.04 Hz, LF 0.04\u20130.15 Hz, HF 0.15\u20130.4 Hz.</figcaption>"
           "</figure></section>";
-  html += "<section><h2>Measures</h2>" + MeasuresHtml(contents.rows) +
+  html += "<section><h2>Measures</h2>" + MeasuresHtml(contents) +
           "<p class=\"note\">Segments of five minutes from the start of the recording. The "
           "chip's own figures are its last lines in the segment, as it sent them: its protocol "
           "gives them no unit.</p></section>";

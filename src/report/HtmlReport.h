@@ -14,7 +14,8 @@ namespace tamrin::report {
 // What the page shows of one recording.
 struct ReportContents {
   const Recording& recording;
-  const analysis::SessionAnalysis& analysis;
+  const analysis::SessionAnalysis& analysis;        // of the IHR lines' beats
+  const analysis::SessionAnalysis& signalAnalysis;  // of the raw signal's
   std::span<const MeasuresRow> rows;
   std::optional<analysis::Spectrum> spectrum;  // the session's, when it has one
 };

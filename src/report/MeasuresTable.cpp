@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 #include <optional>
+#include <set>
 
 #include "analysis/FrequencyDomain.h"
 #include "record/ReportRows.h"
@@ -67,6 +68,51 @@ std::string Chip(const std::optional<std::string>& value) {
   return value ? record::CsvField(*value) : "";
 }
 
+BeatMeasures SessionMeasures(const AnalysedBeats& series) {
+  if (series.beats.empty() && !series.whyNone.empty())
+    return {series.analysis.session, {"not computed: " + std::string(series.whyNone)}};
+  return {series.analysis.session,
+          NotComputed(series.analysis.session, series.beats, series.analysis.verdicts)};
+}
+
+// The segment of the series that starts there; a series without beats in it has none of its
+// measures.
+BeatMeasures SegmentMeasures(const AnalysedBeats& series, double startSeconds) {
+  const std::span<const BeatVerdict> verdicts = series.analysis.verdicts;
+  for (const analysis::SegmentMeasures& segment : series.analysis.segments) {
+    if (segment.span.startSeconds != startSeconds) continue;
+    const std::size_t count = segment.span.endBeat - segment.span.firstBeat;
+    return {segment.measures,
+            NotComputed(segment.measures, series.beats.subspan(segment.span.firstBeat, count),
+                        verdicts.subspan(segment.span.firstBeat, count))};
+  }
+  if (series.beats.empty() && !series.whyNone.empty())
+    return {Measures{}, {"not computed: " + std::string(series.whyNone)}};
+  return {Measures{}, NotComputed(Measures{}, {}, {})};
+}
+
+// beats, left out, the five time-domain measures and the five of the spectrum.
+std::string MeasureFields(const Measures& measures) {
+  const analysis::TimeDomain& time = measures.time;
+  const std::optional<analysis::BandPowers>& bands = measures.frequency;
+  const auto band = [&](BandMember member) {
+    return bands ? Number((*bands).*member) : std::string();
+  };
+  return std::to_string(time.beats) + "," + std::to_string(measures.cleaning.Rejected()) + "," +
+         Number(time.meanRrMs) + "," + Number(time.sdnnMs) + "," + Number(time.rmssdMs) + "," +
+         Number(time.pnn50Percent) + "," + Number(time.meanHrBpm) + "," +
+         band(&analysis::BandPowers::totalMs2) + "," + band(&analysis::BandPowers::veryLowMs2) +
+         "," + band(&analysis::BandPowers::lowMs2) + "," + band(&analysis::BandPowers::highMs2) +
+         "," + (bands ? Number(bands->lowToHighRatio) : std::string());
+}
+
+std::string NotesField(const BeatMeasures& measures) {
+  std::string notes;
+  for (const std::string& note : measures.notComputed)
+    notes += (notes.empty() ? "" : "; ") + note;
+  return record::CsvField(notes);
+}
+
 }  // namespace
 
 std::string ClockText(double seconds) {
@@ -81,24 +127,24 @@ std::string ClockText(double seconds) {
   return text;
 }
 
-std::vector<MeasuresRow> MeasuresRows(std::span<const analysis::Beat> beats,
-                                      const analysis::SessionAnalysis& analysis,
+std::vector<MeasuresRow> MeasuresRows(const AnalysedBeats& fromLines,
+                                      const AnalysedBeats& fromSignal,
                                       std::span<const ReportRow> rows, double lengthSeconds) {
-  const std::span<const BeatVerdict> verdicts = analysis.verdicts;
   std::vector<MeasuresRow> table;
-  table.push_back({"Session", true, 0, lengthSeconds, analysis.session,
-                   LastChipFigures(rows, 0, std::numeric_limits<double>::infinity()),
-                   NotComputed(analysis.session, beats, verdicts)});
-  for (const analysis::SegmentMeasures& segment : analysis.segments) {
-    const double start = segment.span.startSeconds;
+  table.push_back({"Session", true, 0, lengthSeconds, SessionMeasures(fromLines),
+                   SessionMeasures(fromSignal),
+                   LastChipFigures(rows, 0, std::numeric_limits<double>::infinity())});
+  std::set<double> starts;
+  for (const AnalysedBeats* series : {&fromLines, &fromSignal}) {
+    for (const analysis::SegmentMeasures& segment : series->analysis.segments)
+      starts.insert(segment.span.startSeconds);
+  }
+  for (const double start : starts) {
     // The last segment ends with the session.
-    const double end = std::min(start + analysis::kSegmentSeconds,
-                                std::max(lengthSeconds, segment.span.startSeconds));
-    const std::size_t count = segment.span.endBeat - segment.span.firstBeat;
+    const double end = std::min(start + analysis::kSegmentSeconds, std::max(lengthSeconds, start));
     table.push_back({ClockText(start) + "\u2013" + ClockText(end), false, start, end,
-                     segment.measures, LastChipFigures(rows, start, end),
-                     NotComputed(segment.measures, beats.subspan(segment.span.firstBeat, count),
-                                 verdicts.subspan(segment.span.firstBeat, count))});
+                     SegmentMeasures(fromLines, start), SegmentMeasures(fromSignal, start),
+                     LastChipFigures(rows, start, end)});
   }
   return table;
 }
@@ -107,32 +153,26 @@ std::string MeasuresCsv(std::span<const MeasuresRow> rows) {
   std::string csv =
       "segment,start_s,end_s,beats,left_out,mean_rr_ms,sdnn_ms,rmssd_ms,pnn50_percent,"
       "mean_hr_bpm,total_ms2,vlf_ms2,lf_ms2,hf_ms2,lf_hf,chip_hr,chip_sd,chip_tp,chip_vl,"
-      "chip_lf,chip_hf,chip_wl,not_computed\r\n";
+      "chip_lf,chip_hf,chip_wl,not_computed,signal_beats,signal_left_out,signal_mean_rr_ms,"
+      "signal_sdnn_ms,signal_rmssd_ms,signal_pnn50_percent,signal_mean_hr_bpm,"
+      "signal_total_ms2,signal_vlf_ms2,signal_lf_ms2,signal_hf_ms2,signal_lf_hf,"
+      "signal_not_computed\r\n";
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const MeasuresRow& row = rows[r];
-    const analysis::TimeDomain& time = row.measures.time;
-    const std::optional<analysis::BandPowers>& bands = row.measures.frequency;
-    const auto band = [&](BandMember member) {
-      return bands ? Number((*bands).*member) : std::string();
-    };
-    std::string notes;
-    for (const std::string& note : row.notComputed)
-      notes += (notes.empty() ? "" : "; ") + note;
     csv += (row.session ? std::string("session") : std::to_string(r)) + "," +
-           Number(row.startSeconds) + "," + Number(row.endSeconds) + "," +
-           std::to_string(time.beats) + "," + std::to_string(row.measures.cleaning.Rejected()) +
-           "," + Number(time.meanRrMs) + "," + Number(time.sdnnMs) + "," + Number(time.rmssdMs) +
-           "," + Number(time.pnn50Percent) + "," + Number(time.meanHrBpm) + "," +
-           band(&analysis::BandPowers::totalMs2) + "," + band(&analysis::BandPowers::veryLowMs2) +
-           "," + band(&analysis::BandPowers::lowMs2) + "," + band(&analysis::BandPowers::highMs2) +
-           "," + (bands ? Number(bands->lowToHighRatio) : std::string());
+           Number(row.startSeconds) + "," + Number(row.endSeconds) + ",";
+    csv += MeasureFields(row.fromLines.measures);
     // Appended in steps: mingw's GCC 12 takes "," + a temporary for an overlapping copy.
     for (const std::optional<std::string>& value : row.chip) {
       csv += ',';
       csv += Chip(value);
     }
     csv += ',';
-    csv += record::CsvField(notes);
+    csv += NotesField(row.fromLines);
+    csv += ',';
+    csv += MeasureFields(row.fromSignal.measures);
+    csv += ',';
+    csv += NotesField(row.fromSignal);
     csv += "\r\n";
   }
   return csv;

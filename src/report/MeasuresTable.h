@@ -2,6 +2,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/Beat.h"
@@ -11,21 +12,37 @@
 
 namespace tamrin::report {
 
+// The measures of one series of beats over a stretch of the session.
+struct BeatMeasures {
+  analysis::Measures measures;
+  // What could not be computed and why: "LF, HF ... not computed: too few beats".
+  std::vector<std::string> notComputed;
+};
+
 // One line of the table of measures: the session or one of its five-minute segments.
 struct MeasuresRow {
   std::string label;  // "Session", "0:00-5:00"
   bool session = false;
   double startSeconds = 0;
   double endSeconds = 0;
-  analysis::Measures measures;
+  BeatMeasures fromLines;   // of the chip's IHR lines
+  BeatMeasures fromSignal;  // of the beats found in the raw signal
   ChipFigures chip;
-  // What could not be computed and why: "LF, HF ... not computed: too few beats".
-  std::vector<std::string> notComputed;
 };
 
-// The session's row first, then one per segment. lengthSeconds: the session's.
-std::vector<MeasuresRow> MeasuresRows(std::span<const analysis::Beat> beats,
-                                      const analysis::SessionAnalysis& analysis,
+// A series of beats and its analysis.
+struct AnalysedBeats {
+  std::span<const analysis::Beat> beats;
+  const analysis::SessionAnalysis& analysis;
+  // Why a series has no beats at all, said instead of each measure's reason: "no beats were
+  // found in signal.edf"; empty: none given.
+  std::string_view whyNone = {};
+};
+
+// The session's row first, then one per segment that either series has beats in.
+// lengthSeconds: the session's.
+std::vector<MeasuresRow> MeasuresRows(const AnalysedBeats& fromLines,
+                                      const AnalysedBeats& fromSignal,
                                       std::span<const ReportRow> rows, double lengthSeconds);
 
 // measures.csv: a header naming each column and its unit, then the rows.

@@ -115,6 +115,72 @@ std::string StripSvg(const Recording& recording, const Strip& strip, double top,
   return svg;
 }
 
+// The kept intervals as a line, one mark per spot of the drawing for the left-out ones: a
+// burst of artefacts draws as its outline.
+std::string SeriesSvg(const PlotFrame& frame, const TachogramSeries& series) {
+  std::vector<Point> kept;
+  for (std::size_t i = 0; i < series.beats.size(); ++i) {
+    if (series.verdicts[i] == BeatVerdict::Kept)
+      kept.push_back({series.beats[i].timeSeconds, series.beats[i].rrMs});
+  }
+  std::string svg = PolylineSvg(frame, kept, series.colour, series.lineWidth);
+  const Range time = frame.XRange();
+  std::set<std::pair<long, long>> marked;
+  std::string marks;
+  for (std::size_t i = 0; i < series.beats.size(); ++i) {
+    const analysis::Beat& beat = series.beats[i];
+    if (series.verdicts[i] == BeatVerdict::Kept || !std::isfinite(beat.timeSeconds)) continue;
+    const double x = frame.X(std::clamp(beat.timeSeconds, time.low, time.high));
+    const double y = frame.Y(beat.rrMs);
+    if (!marked.insert({std::lround(x / 2), std::lround(y / 2)}).second) continue;
+    marks += "<path d=\"M" + Coordinate(x - 3) + "," + Coordinate(y - 3) +
+             std::string(series.leftOutMark) + "\"/>";
+  }
+  return svg + "<g class=\"left-out\">" + marks + "</g>";
+}
+
+// The series' legends in a row above the frame, each with its mark of a left-out interval.
+std::string LegendSvg(const PlotFrame& frame, std::span<const TachogramSeries> series) {
+  std::string svg;
+  double x = frame.Left();
+  for (const TachogramSeries& one : series) {
+    if (one.legend.empty()) continue;
+    svg += "<line x1=\"" + Coordinate(x) + "\" y1=\"9\" x2=\"" + Coordinate(x + 18) +
+           "\" y2=\"9\" stroke=\"" + std::string(one.colour) + "\" stroke-width=\"2.5\"/>";
+    svg += "<text x=\"" + Coordinate(x + 22) + "\" y=\"13\" class=\"legend\" fill=\"" +
+           std::string(one.colour) + "\">" + EscapeHtml(one.legend) + "</text>";
+    x += 30 + 7.2 * static_cast<double>(one.legend.size());
+    svg += "<g class=\"left-out\"><path d=\"M" + Coordinate(x) + ",6" +
+           std::string(one.leftOutMark) + "\"/></g>";
+    svg += TextSvg(x + 10, 13, "left out", "start", "tick");
+    x += 90;
+  }
+  return svg;
+}
+
+std::string TachogramOf(std::span<const TachogramSeries> series, double lengthSeconds,
+                        std::string_view title) {
+  std::vector<double> values;
+  bool legends = false;
+  for (const TachogramSeries& one : series) {
+    legends = legends || !one.legend.empty();
+    for (std::size_t i = 0; i < one.beats.size(); ++i)
+      if (one.verdicts[i] == BeatVerdict::Kept) values.push_back(one.beats[i].rrMs);
+  }
+  const double top = legends ? 26 : 10;
+  const double height = top + 230;
+  const Range time{0, std::max(lengthSeconds, 1.0)};
+  const PlotFrame frame(kLeft, top, kWidth - kLeft - kRight, height - top - 30, time,
+                        PaddedRange(values, 50));
+  std::string svg = SvgOpen(kWidth, height, title);
+  svg += FrameSvg(frame, TimeTicks(time, 10), NiceTicks(frame.YRange(), 5), TimeLabel, NumberLabel);
+  for (const TachogramSeries& one : series)
+    svg += SeriesSvg(frame, one);
+  svg += LegendSvg(frame, series);
+  svg += TextSvg(frame.Left() - 4, frame.Top() - 1, "ms", "end", "tick");
+  return svg + "</svg>";
+}
+
 // What fits above a command's mark; the table of events has the whole text.
 std::string MarkName(std::string_view event) {
   constexpr std::string_view kPortOpened = "Port opened";
@@ -155,33 +221,16 @@ std::string TrendsSvg(const Recording& recording) {
 
 std::string TachogramSvg(std::span<const analysis::Beat> beats,
                          std::span<const BeatVerdict> verdicts, double lengthSeconds) {
-  std::vector<Point> kept;
-  std::vector<double> values;
-  for (std::size_t i = 0; i < beats.size(); ++i) {
-    if (verdicts[i] != BeatVerdict::Kept) continue;
-    kept.push_back({beats[i].timeSeconds, beats[i].rrMs});
-    values.push_back(beats[i].rrMs);
-  }
-  const double height = 240;
-  const Range time{0, std::max(lengthSeconds, 1.0)};
-  const PlotFrame frame(kLeft, 10, kWidth - kLeft - kRight, height - 40, time,
-                        PaddedRange(values, 50));
-  std::string svg = SvgOpen(kWidth, height, "Tachogram: the RR intervals over time");
-  svg += FrameSvg(frame, TimeTicks(time, 10), NiceTicks(frame.YRange(), 5), TimeLabel, NumberLabel);
-  svg += PolylineSvg(frame, kept, "#000000", 1);
-  // One mark per spot of the drawing: a burst of artefacts draws as its outline.
-  std::set<std::pair<long, long>> marked;
-  std::string marks;
-  for (std::size_t i = 0; i < beats.size(); ++i) {
-    if (verdicts[i] == BeatVerdict::Kept || !std::isfinite(beats[i].timeSeconds)) continue;
-    const double x = frame.X(std::clamp(beats[i].timeSeconds, time.low, time.high));
-    const double y = frame.Y(beats[i].rrMs);
-    if (!marked.insert({std::lround(x / 2), std::lround(y / 2)}).second) continue;
-    marks += "<path d=\"M" + Coordinate(x - 3) + "," + Coordinate(y - 3) + "l6,6m0,-6l-6,6\"/>";
-  }
-  svg += "<g class=\"left-out\">" + marks + "</g>";
-  svg += TextSvg(frame.Left() - 4, frame.Top() - 1, "ms", "end", "tick");
-  return svg + "</svg>";
+  const std::array<TachogramSeries, 1> series = {
+      TachogramSeries{beats, verdicts, "#000000", 1, "", kCrossMark}};
+  return TachogramOf(series, lengthSeconds, "Tachogram: the RR intervals over time");
+}
+
+std::string OverlaidTachogramSvg(const TachogramSeries& first, const TachogramSeries& second,
+                                 double lengthSeconds) {
+  const std::array<TachogramSeries, 2> series = {first, second};
+  return TachogramOf(series, lengthSeconds,
+                     "Tachograms overlaid: the chip's RR intervals and the signal's");
 }
 
 std::string PoincareSvg(std::span<const analysis::Beat> beats,

@@ -2,6 +2,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "analysis/Beat.h"
 #include "analysis/RrCleaning.h"
@@ -18,6 +19,23 @@ std::string TrendsSvg(const Recording& recording);
 // The RR intervals over time: the kept ones as a line, the left-out ones marked.
 std::string TachogramSvg(std::span<const analysis::Beat> beats,
                          std::span<const analysis::BeatVerdict> verdicts, double lengthSeconds);
+// One series of a tachogram: its beats, their verdicts, and how it is drawn.
+struct TachogramSeries {
+  std::span<const analysis::Beat> beats;
+  std::span<const analysis::BeatVerdict> verdicts;
+  std::string_view colour;  // of its line
+  double lineWidth = 1;
+  std::string_view legend;  // empty: none
+  // A left-out interval's mark, an SVG path from its top left corner, 6 units wide.
+  std::string_view leftOutMark;
+};
+
+inline constexpr std::string_view kCrossMark = "l6,6m0,-6l-6,6";
+inline constexpr std::string_view kPlusMark = "m3,0v6m-3,-3h6";
+
+// Two series of RR intervals over time in one drawing, each with its left-out ones marked.
+std::string OverlaidTachogramSvg(const TachogramSeries& first, const TachogramSeries& second,
+                                 double lengthSeconds);
 // Each kept interval against the next one kept after it.
 std::string PoincareSvg(std::span<const analysis::Beat> beats,
                         std::span<const analysis::BeatVerdict> verdicts);

@@ -5,7 +5,9 @@
 #include <fstream>
 #include <system_error>
 
+#include "analysis/QrsDetector.h"
 #include "record/ReportRows.h"
+#include "report/BeatsText.h"
 #include "report/RrText.h"
 
 namespace tamrin::report {
@@ -63,6 +65,7 @@ void CompareRrText(Recording& recording, const std::optional<std::string>& text)
                               " no interval and left out.");
   }
   std::vector<int> fromLines;
+  fromLines.reserve(recording.beats.size());
   for (const analysis::Beat& beat : recording.beats)
     fromLines.push_back(static_cast<int>(beat.rrMs));
   if (rr.intervalsMs != fromLines) {
@@ -91,6 +94,58 @@ void TakeEdf(Recording& recording, EdfContents edf) {
   recording.edf = std::move(edf);
 }
 
+// The R peaks of beats.txt, nothing when it holds none; what is wrong with it goes to the
+// notes.
+std::optional<std::vector<double>> BeatsTextPeaks(Recording& recording, const fs::path& path) {
+  Result<std::optional<std::string>> text = ReadWhole(path, "beats.txt");
+  if (!text) {
+    recording.notes.push_back(text.Reason() + ": the signal's beats are looked for in signal.edf.");
+    return std::nullopt;
+  }
+  const std::optional<std::string>& whole = *text;
+  if (!whole.has_value()) return std::nullopt;
+  BeatsText beats = ReadBeatsText(whole.value());
+  if (beats.otherLines > 0) {
+    recording.notes.push_back(Plural(static_cast<std::size_t>(beats.otherLines), "line", "lines") +
+                              " of beats.txt " + (beats.otherLines == 1 ? "is" : "are") +
+                              " no time and left out.");
+  }
+  if (beats.cutShort) {
+    recording.notes.push_back(
+        "beats.txt ends inside a line, as when a recording is cut off: that last line is left "
+        "out.");
+  }
+  if (beats.rPeakSeconds.empty()) {
+    recording.notes.push_back(
+        "beats.txt holds no beat: the signal's beats are looked for in signal.edf.");
+    return std::nullopt;
+  }
+  return std::move(beats.rPeakSeconds);
+}
+
+// Needs the recording's signal.edf read.
+void TakeSignalBeats(Recording& recording) {
+  SignalBeats& signal = recording.signal;
+  if (std::optional<std::vector<double>> peaks =
+          BeatsTextPeaks(recording, recording.folder / "beats.txt")) {
+    signal.source = SignalBeatSource::kBeatsText;
+    signal.rPeakSeconds = std::move(*peaks);
+  } else if (!recording.edf.ecgUnreadable.empty()) {
+    signal.whyNone = "signal.edf's ECG cannot be read: " + recording.edf.ecgUnreadable;
+  } else if (recording.edf.ecgSamplesPerSecond != analysis::QrsDetector::kSampleRate) {
+    signal.whyNone = "signal.edf's ECG is not at 250 samples a second";
+  } else {
+    signal.rPeakSeconds = FindRPeaks(recording.edf);
+    if (!signal.rPeakSeconds.empty()) signal.source = SignalBeatSource::kSignalEdf;
+  }
+  signal.beats = IntervalsBetween(signal.rPeakSeconds);
+  if (signal.beats.empty() && signal.whyNone.empty()) {
+    signal.whyNone = signal.source == SignalBeatSource::kBeatsText
+                         ? "beats.txt holds a single beat"
+                         : "no beats were found in signal.edf";
+  }
+}
+
 }  // namespace
 
 Result<Recording> ReadRecording(const fs::path& folder) {
@@ -102,16 +157,19 @@ Result<Recording> ReadRecording(const fs::path& folder) {
   if (!reports) return std::move(reports).TakeFailure();
   Result<std::optional<std::string>> signal = ReadWhole(folder / "signal.edf", "signal.edf");
   if (!signal) return std::move(signal).TakeFailure();
-  if (!*reports && !*signal) {
+  // Named once, so that each is seen checked where it is read.
+  const std::optional<std::string>& reportsText = *reports;
+  const std::optional<std::string>& signalBytes = *signal;
+  if (!reportsText.has_value() && !signalBytes.has_value()) {
     return Failure{
         "it is no recording of the console: it holds neither reports.csv nor "
         "signal.edf"};
   }
-  if (!*reports) return Failure{"reports.csv is missing"};
-  if (!*signal) return Failure{"signal.edf is missing"};
-  Result<ReportsTable> table = ReadReportsCsv(**reports);
+  if (!reportsText.has_value()) return Failure{"reports.csv is missing"};
+  if (!signalBytes.has_value()) return Failure{"signal.edf is missing"};
+  Result<ReportsTable> table = ReadReportsCsv(reportsText.value());
   if (!table) return std::move(table).TakeFailure();
-  Result<EdfContents> edf = ReadEdf(**signal);
+  Result<EdfContents> edf = ReadEdf(signalBytes.value());
   if (!edf) return std::move(edf).TakeFailure();
   Result<std::optional<std::string>> rr = ReadWhole(folder / "rr.txt", "rr.txt");
   if (!rr) return std::move(rr).TakeFailure();
@@ -133,6 +191,7 @@ Result<Recording> ReadRecording(const fs::path& folder) {
   TakeBeats(recording);
   CompareRrText(recording, *rr);
   TakeEdf(recording, std::move(*edf));
+  TakeSignalBeats(recording);
   if (!recording.reports.rows.empty()) {
     recording.lengthSeconds =
         std::max(recording.lengthSeconds, recording.reports.rows.back().seconds);

@@ -67,10 +67,13 @@ Result<fs::path> WriteReport(const fs::path& folder) {
   if (!read) return std::move(read).TakeFailure();
   const Recording& recording = *read;
   const analysis::SessionAnalysis analysis = analysis::AnalyseSession(recording.beats);
+  const analysis::SessionAnalysis signalAnalysis = analysis::AnalyseSession(recording.signal.beats);
   const std::vector<MeasuresRow> rows =
-      MeasuresRows(recording.beats, analysis, recording.reports.rows, recording.lengthSeconds);
-  const std::string html =
-      HtmlReport({recording, analysis, rows, SessionSpectrum(recording.beats, analysis)});
+      MeasuresRows({recording.beats, analysis},
+                   {recording.signal.beats, signalAnalysis, recording.signal.whyNone},
+                   recording.reports.rows, recording.lengthSeconds);
+  const std::string html = HtmlReport(
+      {recording, analysis, signalAnalysis, rows, SessionSpectrum(recording.beats, analysis)});
   if (Result<> written = ReplaceFile(folder / "measures.csv", MeasuresCsv(rows)); !written)
     return std::move(written).TakeFailure();
   const fs::path report = folder / "report.html";

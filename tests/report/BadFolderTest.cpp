@@ -68,8 +68,39 @@ const std::vector<PlantedCase> kCases = {
      },
      true, "reports.csv ends inside a row", "session,0,"},
     {"ThreeBeats", [](const fs::path& base) { return RecordBeats(base, "75 76 74"); }, true,
-     "Session: total power, VLF, LF, HF, LF/HF not computed: too few beats",
+     "Session (IHR lines): total power, VLF, LF, HF, LF/HF not computed: too few beats",
      "not computed: too few beats"},
+    {"GarbageLinesInBeatsText",
+     [](const fs::path& base) {
+       const fs::path folder = Recorded(base);
+       WriteText(folder / "beats.txt",
+                 "1.000\n1.800\nabc\n-5\nnan\ninf\n2.6.1\n1e999\n 2.2\n\n3.400\n2.600\n");
+       return folder;
+     },
+     // 800 ms kept, 1600 ms a jump, the last out of time order.
+     true, "7 lines of beats.txt are no time and left out.", ",1,2,800,,,,75,,,,,,\"SDNN, RMSSD"},
+    {"BeatsTextCutInsideALine",
+     [](const fs::path& base) {
+       const fs::path folder = Recorded(base);
+       WriteText(folder / "beats.txt", "1.000\n1.800\n2.6");
+       return folder;
+     },
+     true, "beats.txt ends inside a line, as when a recording is cut off", ",1,0,800,"},
+    {"BeatsTextWithoutABeatOverAFlatSignal",
+     [](const fs::path& base) {
+       const fs::path folder = Recorded(base);
+       WriteText(folder / "beats.txt", "abc\n");
+       return folder;
+     },
+     true, "measures could not be computed: no beats were found in signal.edf.",
+     ",0,0,,,,,,,,,,,not computed: no beats were found in signal.edf\r\n"},
+    {"BeatsTextThatIsAFolder",
+     [](const fs::path& base) {
+       const fs::path folder = Recorded(base);
+       fs::create_directory(folder / "beats.txt");
+       return folder;
+     },
+     true, "beats.txt is not a file: the signal&#39;s beats are looked for in signal.edf.", ""},
     {"SignalCutInsideItsHeader",
      [](const fs::path& base) {
        const fs::path folder = Recorded(base);
@@ -175,7 +206,8 @@ TEST(CutFiles, GiveAReportOrAReasonWhereverTheyEnd) {
   TemporaryFolder base;
   const fs::path folder = Recorded(base.Path());
   ASSERT_FALSE(folder.empty());
-  for (const char* name : {"reports.csv", "signal.edf", "rr.txt"}) {
+  WriteText(folder / "beats.txt", "1.000\n1.800\n2.612\n3.400\n");
+  for (const char* name : {"reports.csv", "signal.edf", "rr.txt", "beats.txt"}) {
     const std::string whole = ReadText(folder / name);
     // Prime steps, so that the cuts fall at every place in a row or record over the file.
     const std::size_t step = std::string_view(name) == "signal.edf" ? 53 : 7;

@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "SessionFolder.h"
 #include "ShellCommand.h"
+#include "SyntheticEcg.h"
+#include "analysis/QrsDetector.h"
 #include "report/Report.h"
 
 namespace tamrin::test {
@@ -82,6 +88,106 @@ TEST_F(ReportOfAChipSession, OpensInChromiumAndPrintsOnA4) {
     fs::copy(shots, keep, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   }
 }
+
+// Eleven minutes of a synthetic ECG of known beats at 70 a minute, every 60th premature by
+// 40 %, each R peak on a sample so that its time is exact; the chip silent for about 4 s
+// after the first beat past 200 s, five beats lost in the gap.
+struct EcgSession {
+  fs::path folder;
+  std::vector<std::uint64_t> rPeaks;          // all the ECG's
+  std::vector<std::uint64_t> foundOnTheLine;  // those a detector can find: the signal's
+};
+
+EcgSession RecordKnownBeats(const fs::path& base) {
+  constexpr double kSeconds = 11 * 60;
+  constexpr double kRate = analysis::QrsDetector::kSampleRate;
+  std::vector<analysis::testing::PlannedBeat> planned =
+      analysis::testing::SinusRhythm(70, kSeconds - 1);
+  for (std::size_t i = 60; i < planned.size(); i += 60)
+    planned[i].time -= 0.4 * (planned[i].time - planned[i - 1].time);
+  for (analysis::testing::PlannedBeat& beat : planned)
+    beat.time = std::round(beat.time * kRate) / kRate;
+  const analysis::testing::SyntheticEcg ecg =
+      analysis::testing::MakeEcg(planned, {.seconds = kSeconds}, 5);
+  std::size_t k = 0;
+  while (static_cast<double>(ecg.beats[k]) < 200 * kRate)
+    ++k;
+  const SampleGap gap = {ecg.beats[k] + 100, ecg.beats[k + 6] - 125};
+  EcgSession session{RecordEcgSession(base, ecg.samples, ecg.beats, {gap}), ecg.beats, {}};
+  // None in the detector's first 2 s, when it learns the signal.
+  for (const std::uint64_t peak : ecg.beats) {
+    if (peak >= analysis::QrsDetector::kLearningSamples && (peak < gap.first || peak >= gap.second))
+      session.foundOnTheLine.push_back(peak);
+  }
+  return session;
+}
+
+std::string BeatsText(const std::vector<std::uint64_t>& rPeaks) {
+  std::string text;
+  char line[32];
+  for (const std::uint64_t peak : rPeaks) {
+    std::snprintf(line, sizeof line, "%.3f\n", static_cast<double>(peak) / 250);
+    text += line;
+  }
+  return text;
+}
+
+struct SignalCase {
+  const char* name;
+  bool beatsText;     // else the beats are found in signal.edf
+  const char* label;  // in the tachograms' legend
+  const char* source;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class SignalBeatsOfKnownEcg : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(SignalBeatsOfKnownEcg, MeasuresAgreeWithSciPyAndThePageSaysTheirSource) {
+  const SignalCase& c = GetParam();
+  TemporaryFolder base;
+  ASSERT_FALSE(base.Path().empty());
+  const EcgSession session = RecordKnownBeats(base.Path());
+  ASSERT_FALSE(session.folder.empty());
+  const fs::path known = base.Path() / "known-beats.txt";
+  if (c.beatsText) {
+    // What a console wrote: every beat of the ECG, the gap's too, but every 100th missed; a
+    // report that looked in signal.edf instead would not agree with it.
+    std::vector<std::uint64_t> written;
+    for (std::size_t i = 0; i < session.rPeaks.size(); ++i)
+      if (i % 100 != 99) written.push_back(session.rPeaks[i]);
+    WriteText(session.folder / "beats.txt", BeatsText(written));
+  } else {
+    fs::remove(session.folder / "beats.txt");
+    WriteText(known, BeatsText(session.foundOnTheLine));
+  }
+  const Result<fs::path> report = report::WriteReport(session.folder);
+  ASSERT_TRUE(report.Ok()) << report.Reason();
+
+  const auto [status, said] = RunShellCommand(Check("check_measures.py") + " " +
+                                              Quoted(session.folder) + " " + Quoted(known));
+  EXPECT_EQ(status, 0) << said;
+  // The session and three segments; the first two with spectra, of both.
+  for (const char* counted : {"\"rows\": 4", "\"computed_bands\": 3",
+                              "\"signal_computed_bands\": 3", "\"signal_checked\": true"})
+    EXPECT_NE(said.find(counted), std::string::npos) << counted << " in " << said;
+  std::cout << c.name << " against SciPy: " << said;
+
+  const std::string page = ReadText(*report);
+  for (const std::string& shown : {std::string(c.label), std::string(c.source)})
+    EXPECT_NE(page.find(shown), std::string::npos) << shown;
+  EXPECT_EQ(page.find("signal's measures could not be computed"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, SignalBeatsOfKnownEcg,
+    ::testing::Values(SignalCase{"BeatsText", true, "signal&#39;s RR (beats.txt)",
+                                 "R peaks from beats.txt, found by the console"},
+                      SignalCase{"FoundInSignalEdf", false, "signal&#39;s RR (found in signal.edf)",
+                                 "R peaks found in signal.edf by the console's QRS detector"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The program: `tamrin --report FOLDER` with no display at all.
 struct ProgramCase {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -110,6 +111,44 @@ fs::path RecordLines(const fs::path& base, const std::vector<std::string>& lines
   }
   arrivals.samples = std::string(250, '\x80');
   recorder->Take(arrivals);
+  const fs::path folder = recorder->Folder();
+  const Result<> finished = recorder->Finish();
+  EXPECT_TRUE(finished.Ok()) << (finished.Ok() ? "" : finished.Reason());
+  return folder;
+}
+
+fs::path RecordEcgSession(const fs::path& base, const std::vector<std::uint8_t>& samples,
+                          const std::vector<std::uint64_t>& rPeaks,
+                          const std::vector<SampleGap>& gaps) {
+  constexpr std::size_t kBlock = 32;
+  constexpr std::uint64_t kMicrosPerSample = 4000;
+  Result<std::unique_ptr<record::Recorder>> started = record::Recorder::Start(base, "");
+  EXPECT_TRUE(started.Ok()) << (started.Ok() ? "" : started.Reason());
+  if (!started) return {};
+  std::unique_ptr<record::Recorder>& recorder = *started;
+  const auto inGap = [&](std::size_t first, std::size_t end) {
+    for (const SampleGap& gap : gaps)
+      if (first < gap.second && end > gap.first) return true;
+    return false;
+  };
+  std::size_t beat = 0;
+  for (std::size_t first = 0; first + kBlock <= samples.size(); first += kBlock) {
+    const std::size_t end = first + kBlock;
+    device::ReceiveState::Arrivals arrivals;
+    const bool silent = inGap(first, end);
+    if (!silent) {
+      arrivals.samples.assign(samples.begin() + static_cast<std::ptrdiff_t>(first),
+                              samples.begin() + static_cast<std::ptrdiff_t>(end));
+      arrivals.samplesMicros = end * kMicrosPerSample;
+    }
+    for (; beat < rPeaks.size() && rPeaks[beat] < end; ++beat) {
+      if (beat == 0 || silent) continue;  // a silent chip sends no lines either
+      const double interval = static_cast<double>(rPeaks[beat] - rPeaks[beat - 1]) * 0.004;
+      arrivals.lines.push_back(
+          {end * kMicrosPerSample, "IHR=" + std::to_string(std::lround(60 / interval)), kBlock});
+    }
+    if (!silent) recorder->Take(arrivals);
+  }
   const fs::path folder = recorder->Folder();
   const Result<> finished = recorder->Finish();
   EXPECT_TRUE(finished.Ok()) << (finished.Ok() ? "" : finished.Reason());

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tamrin::test {
@@ -33,6 +35,17 @@ std::filesystem::path RecordLines(const std::filesystem::path& base,
                                   const std::vector<std::string>& lines);
 // The same with a line "IHR=rate" for each of the rates.
 std::filesystem::path RecordBeats(const std::filesystem::path& base, std::string_view rates);
+
+// A recording of these samples (250 a second, in 32-sample blocks at their own pace) and
+// an "IHR=rate" line for each beat (the R peaks' sample indices) in the block after its R
+// peak, made by the console's recorder. No block is sent over the gaps, [first, end) in
+// samples: the recorder fills them and annotates "No signal", its fill ending where the next
+// block's samples belong, so that each sample keeps its index in signal.edf.
+using SampleGap = std::pair<std::size_t, std::size_t>;
+std::filesystem::path RecordEcgSession(const std::filesystem::path& base,
+                                       const std::vector<std::uint8_t>& samples,
+                                       const std::vector<std::uint64_t>& rPeaks,
+                                       const std::vector<SampleGap>& gaps);
 
 std::string ReadText(const std::filesystem::path& path);
 void WriteText(const std::filesystem::path& path, std::string_view text);

@@ -3,11 +3,12 @@
 
 usage: check_browser.py FILE OUTDIR
 
-1. --dump-dom: the page as the browser built it holds the four drawings (trends, tachogram,
-   Poincare plot, spectrum), each with its marks.
+1. --dump-dom: the page as the browser built it holds the five drawings (trends, tachogram,
+   the chip's and the signal's tachograms overlaid, Poincare plot, spectrum), each with its
+   marks, the overlaid one with a line of each.
 2. --screenshot (OUTDIR/report.png, 1200 x 3000): each drawing's colours are on the screen:
-   the IHR trace black, HR green, SD and the left-out marks red, HF blue, the LF and HF
-   bands' shades.
+   the IHR trace black, HR green, SD and the left-out marks red, HF blue, the signal's RR
+   orange, the LF and HF bands' shades.
 3. --print-to-pdf (OUTDIR/report.pdf): A4 pages (pdfinfo), each drawn (pdftoppm).
 Exits 77 when chromium is missing, 1 on a failed check; prints what it found as JSON.
 """
@@ -29,6 +30,7 @@ COLOURS = {
     "HR green": (0x1A, 0x96, 0x41),
     "SD red": (0xD7, 0x19, 0x1C),
     "HF blue": (0x2B, 0x5F, 0xD9),
+    "signal RR orange": (0xE6, 0x61, 0x01),
     "LF band": (0xFD, 0xE0, 0xBD),
     "HF band": (0xCF, 0xE0, 0xF7),
 }
@@ -81,11 +83,14 @@ def main():
         parser = StrictParser()
         parser.feed(dom.stdout.decode("utf-8", "replace"))
         found["drawings"] = parser.drawings
-        if len(parser.drawings) != 4:
+        if len(parser.drawings) != 5:
             problems.append(f"{len(parser.drawings)} drawings in the browser's page")
         for drawing in parser.drawings:
             if drawing["polyline_points"] + drawing["circles"] == 0:
                 problems.append(f"nothing drawn in {drawing['title']!r}")
+        overlaid = [d for d in parser.drawings if d["title"].startswith("Tachograms overlaid")]
+        if len(overlaid) != 1 or overlaid[0]["polylines"] != 2:
+            problems.append(f"no overlaid tachograms of two lines: {overlaid}")
         screenshot = os.path.join(outdir, "report.png")
         chromium(f"--screenshot={screenshot}", "--window-size=1200,3000",
                  "--hide-scrollbars", url, profile=profile)

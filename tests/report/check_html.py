@@ -6,7 +6,7 @@ usage: check_html.py FILE
 Parses the page with Python's html.parser, strictly: every element but the void ones closed
 in order, nothing left open, one doctype. Fails on anything that would fetch or run:
 http, src=, <script, @import, url(, <link, <img, <iframe, <object, <embed. Prints, as JSON,
-how many of each drawing's marks it found: the lines of each <svg> and its dots.
+how many of each drawing's marks it found: the lines of each <svg>, their points, and its dots.
 """
 
 import json
@@ -32,11 +32,12 @@ class StrictParser(HTMLParser):
 
     def handle_starttag(self, tag, attrs):
         if tag == "svg":
-            self.drawings.append({"title": "", "polyline_points": 0, "circles": 0, "marks": 0,
-                                  "rects": 0})
+            self.drawings.append({"title": "", "polylines": 0, "polyline_points": 0,
+                                  "circles": 0, "marks": 0, "rects": 0})
         elif self.drawings and "svg" in self.open:
             drawing = self.drawings[-1]
             if tag == "polyline":
+                drawing["polylines"] += 1
                 drawing["polyline_points"] += len(dict(attrs).get("points", "").split())
             elif tag == "circle":
                 drawing["circles"] += 1

@@ -1,12 +1,16 @@
 #!/usr/bin/python3
 """Checks a report's measures.csv against NumPy and SciPy (../analysis/hrv_reference.py).
 
-usage: check_measures.py FOLDER
+usage: check_measures.py FOLDER [R_PEAKS]
 
-The beats are read here on their own: the intervals from rr.txt, each at the time of its IHR
-line in reports.csv (read with Python's csv by the header's names). Prints the largest
-relative differences as JSON; exits 1 when a time-domain measure differs by more than 1 %,
-a band power by more than 5 %, or a count or a not-computed measure differs at all.
+The beats are read here on their own: the chip's intervals from rr.txt, each at the time of
+its IHR line in reports.csv (read with Python's csv by the header's names), and the raw
+signal's R peaks from the folder's beats.txt, or else from R_PEAKS (the same format: seconds
+a line), their intervals the differences of consecutive peaks. The columns of each are
+checked against the reference of its own beats (the signal's only when it has R peaks here),
+a row for each segment that either has beats in. Prints the largest relative differences as
+JSON; exits 1 when a time-domain measure differs by more than 1 %, a band power by more than
+5 %, or a count or a not-computed measure differs at all.
 """
 
 import csv
@@ -50,29 +54,76 @@ def compare(name, ours, theirs, worst):
         worst["mismatches"].append(f"{name}: {ours} against {theirs}")
 
 
+def r_peaks(path):
+    """The times of a beats.txt: a line that is no time, and a last line without its end
+    (cut off), are left out."""
+    with open(path, newline="") as text:
+        lines = text.read().split("\n")
+    peaks = []
+    for line in lines[:-1]:
+        line = line.rstrip("\r")
+        try:
+            seconds = float(line)
+        except ValueError:
+            continue
+        if math.isfinite(seconds) and seconds >= 0 and line.strip() == line:
+            peaks.append(seconds)
+    return peaks
+
+
+def signal_beats(folder, given):
+    path = os.path.join(folder, "beats.txt")
+    if not os.path.exists(path):
+        path = given
+    if path is None:
+        return None
+    peaks = r_peaks(path)
+    rr = [(b - a) * 1000 for a, b in zip(peaks, peaks[1:])]
+    return rr, peaks[1:]
+
+
+def check_row(row, theirs, prefix, worst):
+    counts = theirs["cleaning"]
+    if int(row[prefix + "beats"]) != theirs["beats"]:
+        worst["mismatches"].append(f"{prefix}beats {row[prefix + 'beats']} against "
+                                   f"{theirs['beats']}")
+    left_out = counts["time"] + counts["range"] + counts["jump"]
+    if int(row[prefix + "left_out"]) != left_out:
+        worst["mismatches"].append(f"{prefix}left out {row[prefix + 'left_out']} against "
+                                   f"{left_out}")
+    for name in TIME_DOMAIN + BANDS:
+        compare(name, row[prefix + name], theirs[name], worst)
+    if row[prefix + "total_ms2"] != "":
+        worst[prefix + "computed_bands"] += 1
+
+
+NO_BEATS = {"beats": 0, "cleaning": {"time": 0, "range": 0, "jump": 0},
+            **{name: None for name in TIME_DOMAIN + BANDS}}
+
+
 def main():
     folder = sys.argv[1]
     rr, times = beats(folder)
-    reference = hrv_reference.analyse({"rr_ms": rr, "time_s": times})
+    references = {"": hrv_reference.analyse({"rr_ms": rr, "time_s": times})}
+    signal = signal_beats(folder, sys.argv[2] if len(sys.argv) > 2 else None)
+    if signal is not None:
+        references["signal_"] = hrv_reference.analyse({"rr_ms": signal[0], "time_s": signal[1]})
     with open(os.path.join(folder, "measures.csv"), newline="", encoding="utf-8") as table:
         rows = list(csv.DictReader(table))
-    expected = [reference["session"]] + reference["segments"]
-    worst = {"mismatches": [], "rows": len(rows), "computed_bands": 0}
-    if len(rows) != len(expected) or rows[0]["segment"] != "session":
-        worst["mismatches"].append(f"{len(rows)} rows against {len(expected)}")
-    for row, theirs in zip(rows, expected):
-        counts = theirs["cleaning"]
-        if int(row["beats"]) != theirs["beats"]:
-            worst["mismatches"].append(f"beats {row['beats']} against {theirs['beats']}")
-        left_out = counts["time"] + counts["range"] + counts["jump"]
-        if int(row["left_out"]) != left_out:
-            worst["mismatches"].append(f"left out {row['left_out']} against {left_out}")
-        if "start_s" in theirs and not math.isclose(float(row["start_s"]), theirs["start_s"]):
-            worst["mismatches"].append(f"segment at {row['start_s']} against {theirs['start_s']}")
-        for name in TIME_DOMAIN + BANDS:
-            compare(name, row[name], theirs[name], worst)
-        if row["total_ms2"] != "":
-            worst["computed_bands"] += 1
+    starts = sorted({segment["start_s"] for reference in references.values()
+                     for segment in reference["segments"]})
+    worst = {"mismatches": [], "rows": len(rows), "computed_bands": 0,
+             "signal_computed_bands": 0, "signal_checked": signal is not None}
+    if len(rows) != len(starts) + 1 or rows[0]["segment"] != "session":
+        worst["mismatches"].append(f"{len(rows)} rows against {len(starts) + 1}")
+    for prefix, reference in references.items():
+        by_start = {segment["start_s"]: segment for segment in reference["segments"]}
+        expected = [reference["session"]] + [by_start.get(start, NO_BEATS) for start in starts]
+        for row, theirs in zip(rows, expected):
+            check_row(row, theirs, prefix, worst)
+    for row, start in zip(rows[1:], starts):
+        if not math.isclose(float(row["start_s"]), start):
+            worst["mismatches"].append(f"segment at {row['start_s']} against {start}")
     json.dump(worst, sys.stdout)
     print()
     sys.exit(1 if worst["mismatches"] else 0)
