@@ -27,7 +27,7 @@ class QrsPeakFinder {
   void Restart() { *this = {}; }
 
  private:
-  enum class Phase { Falling, Rising, Waiting };
+  enum class Phase : std::uint8_t { Falling, Rising, Waiting };
 
   Phase phase_ = Phase::Falling;
   std::int64_t valley_ = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -17,7 +18,7 @@ inline constexpr double kLargestJumpFraction = 0.30;
 inline constexpr std::size_t kMedianIntervals = 5;
 
 // What the cleaning made of one interval, in the order it is checked.
-enum class BeatVerdict {
+enum class BeatVerdict : std::uint8_t {
   Kept,
   // Its time is not a time from the start (not finite, negative) or not later than the
   // last beat before it with a good time: a repeated or out-of-order beat.

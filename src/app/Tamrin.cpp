@@ -85,8 +85,9 @@ int Repair(const std::string& folder) {
     std::fprintf(stderr, "tamrin: %s\n", mended.Reason().c_str());
     return 1;
   }
-  std::printf("%s\n", mended.Value() ? mended.Value()->c_str()
-                                     : (folder + ": signal.edf is whole, nothing to mend").c_str());
+  const std::optional<std::string>& done = mended.Value();
+  std::printf("%s\n",
+              done ? done->c_str() : (folder + ": signal.edf is whole, nothing to mend").c_str());
   return 0;
 }
 

@@ -23,8 +23,9 @@ constexpr float kMillisPerMinute = 60'000;
 // The whole text is one finite number, as the chip writes them: "72", "-3", "0.5", "1e3".
 std::optional<float> NumberOf(std::string_view text) {
   float value = 0;
-  const char* const end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  const char* const first = text.data();
+  const char* const end = first + text.size();
+  const auto [stop, error] = std::from_chars(first, end, value);
   if (error != std::errc() || stop != end || !std::isfinite(value)) return std::nullopt;
   return value;
 }

@@ -119,11 +119,11 @@ std::vector<std::string> MendRecordingsBelow(const fs::path& base) {
     if (!entry.is_directory(unknown) || !fs::is_regular_file(signal, unknown)) continue;
     const auto written = fs::last_write_time(signal, unknown);
     if (unknown || now - written < kQuietBeforeMending) continue;
-    Result<std::optional<std::string>> mended = MendRecording(entry.path());
+    const Result<std::optional<std::string>> mended = MendRecording(entry.path());
     if (!mended) {
       done.push_back("Cannot mend: " + mended.Reason());
-    } else if (*mended) {
-      done.push_back(**mended);
+    } else if (const std::optional<std::string>& said = *mended) {
+      done.push_back(*said);
     }
   }
   return done;

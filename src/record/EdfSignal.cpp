@@ -10,6 +10,11 @@ constexpr std::uint64_t kMicrosPerRecord = 1'000'000;
 constexpr std::size_t kSampleBytes = std::size_t{2} * EdfLayout::kSamplesPerRecord;
 constexpr std::size_t kRecordBytes = kSampleBytes + EdfAnnotations::kSlotBytes;
 
+// Why a signal takes no more records once closed.
+Failure Closed() {
+  return Failure{"the file is closed"};
+}
+
 }  // namespace
 
 Result<EdfSignal> EdfSignal::Create(const std::filesystem::path& path, const LocalTime& start,
@@ -17,14 +22,15 @@ Result<EdfSignal> EdfSignal::Create(const std::filesystem::path& path, const Loc
   Result<RecordFile> file = RecordFile::Create(path);
   if (!file) return std::move(file).TakeFailure();
   // The header's start time has whole seconds; the rest is in every record's first onset.
-  EdfSignal signal(std::move(file).Value(), static_cast<std::uint32_t>(start.micros / 100));
+  EdfAnnotations annotations(static_cast<std::uint32_t>(start.micros / 100));
   // Readers refuse a file without records: until its first second is in, the file holds one
   // of zeros with the time-keeping annotation only, counted.
   const std::string opening = EdfHeader(start, subject, EdfAnnotations::kSlotBytes, 1) +
-                              std::string(kSampleBytes, '\0') + signal.annotations_.Slot(0, false);
-  if (Appended appended = signal.file_->Append(opening); !appended.whole) {
+                              std::string(kSampleBytes, '\0') + annotations.Slot(0, false);
+  if (Appended appended = file->Append(opening); !appended.whole) {
     return std::move(appended.whole).TakeFailure();
   }
+  EdfSignal signal(std::move(file).Value(), std::move(annotations));
   signal.written_ = 1;
   signal.placeholder_ = true;
   signal.partial_.reserve(kRecordBytes);
@@ -60,9 +66,9 @@ void EdfSignal::FillLeading(unsigned char sample) {
       values += {static_cast<char>(sample), '\0'};
     const auto offset = static_cast<std::size_t>(2 * first);
     if (record < onDisk) {
-      Result<> filled = file_->WriteAt(
-          EdfLayout::kHeaderBytes + static_cast<std::uint64_t>(record) * kRecordBytes + offset,
-          values);
+      const std::uint64_t position =
+          EdfLayout::kHeaderBytes + static_cast<std::uint64_t>(record) * kRecordBytes + offset;
+      const Result<> filled = file_ ? file_->WriteAt(position, values) : Result<>(Closed());
       if (!filled && !failure_) failure_ = Failure{filled.Reason()};
     } else if (record < records_) {
       made_.replace(static_cast<std::size_t>(record - onDisk) * kRecordBytes + offset,
@@ -103,40 +109,44 @@ Result<> EdfSignal::Flush() {
     return *failure_;
   }
   if (made_.empty()) return {};
-  Result<> written = WriteRecords(made_);
+  if (!file_) {
+    made_.clear();
+    return Closed();
+  }
+  Result<> written = WriteRecords(*file_, made_);
   made_.clear();
   if (!written) failure_ = Failure{written.Reason()};
   return written;
 }
 
-Result<> EdfSignal::WriteRecords(std::string_view records) {
+Result<> EdfSignal::WriteRecords(RecordFile& file, std::string_view records) {
   if (placeholder_) {
     // The first second takes the place of the placeholder, in one write.
-    Result<> replaced = file_->WriteAt(EdfLayout::kHeaderBytes, records.substr(0, kRecordBytes));
+    Result<> replaced = file.WriteAt(EdfLayout::kHeaderBytes, records.substr(0, kRecordBytes));
     if (!replaced) return replaced;
     placeholder_ = false;
     records.remove_prefix(kRecordBytes);
   }
-  Appended appended = file_->Append(records);
+  Appended appended = file.Append(records);
   const std::int64_t onDisk = written_ + static_cast<std::int64_t>(appended.written / kRecordBytes);
   if (!appended.whole) {
     // The disk's reason is the one told; the cut that follows may fail as well.
-    static_cast<void>(Cut(onDisk));
+    static_cast<void>(Cut(file, onDisk));
     return std::move(appended.whole);
   }
-  Result<> counted = file_->WriteAt(EdfLayout::kRecordCountOffset, EdfRecordCount(onDisk));
+  Result<> counted = file.WriteAt(EdfLayout::kRecordCountOffset, EdfRecordCount(onDisk));
   if (!counted) return counted;
   written_ = onDisk;
   return {};
 }
 
 // Ends the file at its last whole record, counted: what a full disk took of one is dropped.
-Result<> EdfSignal::Cut(std::int64_t records) {
+Result<> EdfSignal::Cut(RecordFile& file, std::int64_t records) {
   const std::uint64_t size =
       EdfLayout::kHeaderBytes + static_cast<std::uint64_t>(records) * kRecordBytes;
-  Result<> cut = file_->CutTo(size);
+  Result<> cut = file.CutTo(size);
   if (!cut) return cut;
-  Result<> counted = file_->WriteAt(EdfLayout::kRecordCountOffset, EdfRecordCount(records));
+  Result<> counted = file.WriteAt(EdfLayout::kRecordCountOffset, EdfRecordCount(records));
   if (!counted) return counted;
   written_ = records;
   return {};

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "record/EdfAnnotations.h"
 #include "record/EdfHeader.h"
@@ -54,8 +55,8 @@ class EdfSignal {
   bool IsAt(const std::filesystem::path& path) const;
 
  private:
-  EdfSignal(RecordFile file, std::uint32_t startUnits)
-      : file_(std::move(file)), annotations_(startUnits) {}
+  EdfSignal(RecordFile file, EdfAnnotations annotations)
+      : file_(std::move(file)), annotations_(std::move(annotations)) {}
   static std::uint64_t MicrosOf(std::int64_t samples) {
     return static_cast<std::uint64_t>(samples) * (1'000'000 / kSamplesPerRecord);
   }
@@ -68,8 +69,8 @@ class EdfSignal {
   // The record of the samples in hand goes into what Flush writes.
   void EndRecord(bool last);
   // Writes whole records: the first second in place of the placeholder, the rest at the end.
-  Result<> WriteRecords(std::string_view records);
-  Result<> Cut(std::int64_t records);
+  Result<> WriteRecords(RecordFile& file, std::string_view records);
+  Result<> Cut(RecordFile& file, std::int64_t records);
 
   std::optional<RecordFile> file_;  // nothing once closed
   EdfAnnotations annotations_;

@@ -8,6 +8,7 @@
 #include <array>
 #include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <string_view>
@@ -59,7 +60,7 @@ bool HasUartHardware(const SerialHost& host, const std::string& name) {
 }
 
 // What one look at a port found.
-enum class Probe { kFree, kFlocked, kRefused };
+enum class Probe : std::uint8_t { kFree, kFlocked, kRefused };
 
 Probe ProbePort(const std::string& path, const SerialHost& host) {
   if (HeldByLockFile(host.lockDir, path)) return Probe::kRefused;

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -103,7 +104,7 @@ std::optional<pid_t> NamedPid(int fd) {
   return static_cast<pid_t>(pid);
 }
 
-enum class Opened { kYes, kNo, kCannotTell };
+enum class Opened : std::uint8_t { kYes, kNo, kCannotTell };
 
 // Whether the process has the device open; where its descriptors cannot be read (another
 // user's process), nobody can tell.
@@ -127,8 +128,8 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 
 // kNone: no lock at that name (nothing, or something that is no regular file, or a lock of
 // another device's); kStale: a lock nobody holds any more, to be replaced.
-enum class LockState { kNone, kStale, kHeld };
-enum class LockName { kAfterDevice, kAfterChosenPath };
+enum class LockState : std::uint8_t { kNone, kStale, kHeld };
+enum class LockName : std::uint8_t { kAfterDevice, kAfterChosenPath };
 
 // A lock as found: its state, and while it is open, the file itself.
 struct Inspection {

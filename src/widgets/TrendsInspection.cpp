@@ -72,17 +72,19 @@ void TrendsWindow::HoverAt(QPoint position) {
   }
   const QRect graph = Graph(strip);
   const ValueScale& scale = *scales_[strip];
-  const std::int64_t length = aim_->msPerColumn;
-  const std::size_t from = history_.FirstAtOrAfter(ColumnAt(position.x() - kHoverReach) * length);
+  const Aim& aim = *aim_;
+  const std::int64_t length = aim.msPerColumn;
+  const std::size_t from =
+      history_.FirstAtOrAfter(ColumnAt(aim, position.x() - kHoverReach) * length);
   const std::size_t to =
-      history_.FirstAtOrAfter((ColumnAt(position.x() + kHoverReach) + 1) * length);
+      history_.FirstAtOrAfter((ColumnAt(aim, position.x() + kHoverReach) + 1) * length);
   std::optional<Hover> nearest;
   long best = std::numeric_limits<long>::max();
   const std::vector<TrendLine>& lines = strips_[strip].lines;
   history_.ForEach(from, to, [&](const device::TrendPoint& point) {
     for (std::size_t line = 0; line < lines.size(); ++line) {
       if (lines[line].key != point.key) continue;
-      const long dx = X(traces_.ColumnOf(point.time)) - position.x();
+      const long dx = X(aim, traces_.ColumnOf(point.time)) - position.x();
       const long dy = Row(point.value, graph, scale) - position.y();
       if (dx * dx + dy * dy <= best) {
         best = dx * dx + dy * dy;
@@ -107,7 +109,7 @@ void TrendsWindow::SetHovered(std::optional<Hover> hover) {
 QRect TrendsWindow::HoverArea(const std::optional<Hover>& hover) const {
   if (!hover || !aim_) return {};
   const QRect graph = Graph(hover->strip);
-  const int x = X(traces_.ColumnOf(hover->point.time));
+  const int x = X(*aim_, traces_.ColumnOf(hover->point.time));
   return QRect(x - 4, graph.top(), 9, graph.height()).united(LegendBand(hover->strip));
 }
 

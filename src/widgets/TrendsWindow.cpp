@@ -172,9 +172,10 @@ QString TrendsWindow::SpanCaption() const {
 }
 
 std::optional<TrendsWindow::Aim> TrendsWindow::AimNow() const {
+  const std::optional<device::WallMillis> first = history_.First();
   const std::optional<device::WallMillis> last = history_.Last();
   const int width = Graph(0).width();
-  if (!last || width < 2) return std::nullopt;
+  if (!first || !last || width < 2) return std::nullopt;
   const std::int64_t offset =
       static_cast<std::int64_t>(QDateTime::fromMSecsSinceEpoch(*last).offsetFromUtc()) * 1000;
   const int room = std::max(width / kRightRoomShare, 1);
@@ -189,10 +190,9 @@ std::optional<TrendsWindow::Aim> TrendsWindow::AimNow() const {
     }
     return aim;
   }
-  const device::WallMillis first = *history_.First();
-  const std::int64_t least = (*last - first) / std::max(width - 1 - 2 * room, 1) + 1;
+  const std::int64_t least = (*last - *first) / std::max(width - 1 - 2 * room, 1) + 1;
   const std::int64_t length = ColumnLengthAtLeast(least);
-  return Aim{length, FloorDiv(first, length) - room + width - 1, width, offset};
+  return Aim{length, FloorDiv(*first, length) - room + width - 1, width, offset};
 }
 
 void TrendsWindow::Refresh() {
@@ -208,17 +208,18 @@ void TrendsWindow::Refresh() {
   // Values since the last gathering lie in the column of its newest one and after.
   const std::int64_t from = traces_.ColumnOf(*gatheredLast_);
   std::vector<std::int64_t> before;
+  before.reserve(traces_.Traces());
   for (std::size_t trace = 0; trace < traces_.Traces(); ++trace)
     before.push_back(traces_.LastColumn(trace));
   traces_.Advance(history_, aim->right, from);
   aim_ = aim;
   gatheredLast_ = history_.Last();
   for (std::size_t strip = 0; strip < strips_.size(); ++strip)
-    MoveOn(strip, shift, from, before);
+    MoveOn(*aim, strip, shift, from, before);
   MoveBandsOn(shift);
 }
 
-void TrendsWindow::MoveOn(std::size_t strip, std::int64_t shift, std::int64_t from,
+void TrendsWindow::MoveOn(const Aim& aim, std::size_t strip, std::int64_t shift, std::int64_t from,
                           const std::vector<std::int64_t>& lastColumns) {
   // A new scale, or lines that take or lose their dots, draw the strip anew.
   const std::optional<ValueScale> scale = StripScale(strip);
@@ -245,7 +246,7 @@ void TrendsWindow::MoveOn(std::size_t strip, std::int64_t shift, std::int64_t fr
       dirty = std::min(dirty, lastColumns[trace] - 1);
     }
   }
-  const int left = std::clamp(X(dirty), graph.left(), graph.right());
+  const int left = std::clamp(X(aim, dirty), graph.left(), graph.right());
   update(QRect(left, graph.top(), graph.right() - left + 1, graph.height()));
   // A new value alone is drawn in its slot; a new count of skipped values redraws the band.
   std::vector<float> legend = LegendState(strip);
@@ -364,12 +365,12 @@ QRect TrendsWindow::TimeBand() const {
   return QRect(0, top, width(), height() - top);
 }
 
-int TrendsWindow::X(std::int64_t column) const {
-  return Graph(0).right() - static_cast<int>(aim_->right - column);
+int TrendsWindow::X(const Aim& aim, std::int64_t column) const {
+  return Graph(0).right() - static_cast<int>(aim.right - column);
 }
 
-std::int64_t TrendsWindow::ColumnAt(int x) const {
-  return aim_->right - (Graph(0).right() - x);
+std::int64_t TrendsWindow::ColumnAt(const Aim& aim, int x) const {
+  return aim.right - (Graph(0).right() - x);
 }
 
 int TrendsWindow::Row(double value, const QRect& graph, const ValueScale& scale) {
@@ -379,10 +380,11 @@ int TrendsWindow::Row(double value, const QRect& graph, const ValueScale& scale)
 
 std::optional<QPoint> TrendsWindow::PositionOf(std::size_t strip, device::WallMillis time,
                                                double value) const {
-  if (!aim_ || strip >= scales_.size() || !scales_[strip]) return std::nullopt;
+  if (!aim_ || strip >= scales_.size()) return std::nullopt;
+  const std::optional<ValueScale>& scale = scales_[strip];
   const std::int64_t column = traces_.ColumnOf(time);
-  if (column < traces_.Left() || column > aim_->right) return std::nullopt;
-  return QPoint(X(column), Row(value, Graph(strip), *scales_[strip]));
+  if (!scale || column < traces_.Left() || column > aim_->right) return std::nullopt;
+  return QPoint(X(*aim_, column), Row(value, Graph(strip), *scale));
 }
 
 std::optional<ValueScale> TrendsWindow::StripScale(std::size_t strip) const {
@@ -402,14 +404,14 @@ bool TrendsWindow::Dots(std::size_t trace) const {
   return traces_.Count(trace) * kPixelsPerDot < static_cast<std::size_t>(traces_.Width());
 }
 
-std::int64_t TrendsWindow::TickStep() const {
-  return TimeStep(aim_->msPerColumn * (aim_->width - 1), aim_->width, timeLabelWidth_ + 24);
+std::int64_t TrendsWindow::TickStep(const Aim& aim) const {
+  return TimeStep(aim.msPerColumn * (aim.width - 1), aim.width, timeLabelWidth_ + 24);
 }
 
-std::vector<std::int64_t> TrendsWindow::Ticks(std::int64_t fromColumn,
+std::vector<std::int64_t> TrendsWindow::Ticks(const Aim& aim, std::int64_t fromColumn,
                                               std::int64_t toColumn) const {
-  return TimeTicks(fromColumn * aim_->msPerColumn, (toColumn + 1) * aim_->msPerColumn - 1,
-                   TickStep(), aim_->utcOffsetMs);
+  return TimeTicks(fromColumn * aim.msPerColumn, (toColumn + 1) * aim.msPerColumn - 1,
+                   TickStep(aim), aim.utcOffsetMs);
 }
 
 void TrendsWindow::paintEvent(QPaintEvent* event) {
@@ -424,7 +426,7 @@ void TrendsWindow::paintEvent(QPaintEvent* event) {
       if (StripArea(strip).intersects(dirty)) DrawStrip(painter, strip, dirty);
     }
     if (TopBand().intersects(dirty)) DrawTopBand(painter);
-    if (TimeBand().intersects(dirty) && aim_) DrawTimeBand(painter, dirty);
+    if (TimeBand().intersects(dirty) && aim_) DrawTimeBand(painter, *aim_, dirty);
   }
 }
 
@@ -433,9 +435,12 @@ void TrendsWindow::DrawStrip(QPainter& painter, std::size_t strip, const QRect& 
   if (plot.intersects(dirty)) painter.fillRect(plot & dirty, palette().base());
   // The numbers left of the frame, reaching half a line above and below it.
   const QRect numbers(0, plot.top() - bandHeight_ / 2, plot.left(), plot.height() + bandHeight_);
-  if (scales_[strip] && numbers.intersects(dirty)) DrawAxisNumbers(painter, strip);
+  const std::optional<ValueScale>& scale = scales_[strip];
+  if (scale && numbers.intersects(dirty)) DrawAxisNumbers(painter, strip, *scale);
   const QRect columns = dirty & Graph(strip);
-  if (aim_ && !columns.isEmpty()) DrawColumns(painter, strip, columns.left(), columns.right());
+  if (aim_ && !columns.isEmpty()) {
+    DrawColumns(painter, *aim_, strip, columns.left(), columns.right());
+  }
   const QColor frame = palette().dark().color();
   for (const QRect& edge : {QRect(plot.left(), plot.top(), plot.width(), 1),
                             QRect(plot.left(), plot.bottom(), plot.width(), 1),
@@ -450,11 +455,12 @@ void TrendsWindow::DrawStrip(QPainter& painter, std::size_t strip, const QRect& 
   }
 }
 
-void TrendsWindow::DrawColumns(QPainter& painter, std::size_t strip, int left, int right) {
+void TrendsWindow::DrawColumns(QPainter& painter, const Aim& aim, std::size_t strip, int left,
+                               int right) {
   const QRect graph = Graph(strip);
   const int width = right - left + 1;
-  const std::int64_t from = ColumnAt(left);
-  const std::int64_t to = ColumnAt(right);
+  const std::int64_t from = ColumnAt(aim, left);
+  const std::int64_t to = ColumnAt(aim, right);
   const std::optional<ValueScale>& scale = scales_[strip];
   // A line that runs in from a value the scale no longer holds stays inside the graph.
   painter.save();
@@ -465,38 +471,43 @@ void TrendsWindow::DrawColumns(QPainter& painter, std::size_t strip, int left, i
       painter.fillRect(left, Row(scale->low + n * scale->step, graph, *scale), width, 1,
                        kGridColor);
   }
-  for (const std::int64_t tick : Ticks(from, to))
-    painter.fillRect(X(traces_.ColumnOf(tick)), graph.top(), 1, graph.height(), kGridColor);
+  for (const std::int64_t tick : Ticks(aim, from, to))
+    painter.fillRect(X(aim, traces_.ColumnOf(tick)), graph.top(), 1, graph.height(), kGridColor);
   if (scale) {
     for (std::size_t line = 0; line < strips_[strip].lines.size(); ++line) {
-      DrawTrace(painter, TraceOf(strip, line), strips_[strip].lines[line].color, graph, *scale,
+      DrawTrace(painter, aim, TraceOf(strip, line), strips_[strip].lines[line].color, graph, *scale,
                 from, to);
     }
   }
   const std::deque<device::TrendMark>& marks = history_.Marks();
   auto mark = std::lower_bound(
-      marks.begin(), marks.end(), from * aim_->msPerColumn,
+      marks.begin(), marks.end(), from * aim.msPerColumn,
       [](const device::TrendMark& held, device::WallMillis time) { return held.time < time; });
-  for (; mark != marks.end() && traces_.ColumnOf(mark->time) <= to; ++mark)
-    painter.fillRect(X(traces_.ColumnOf(mark->time)), graph.top(), 1, graph.height(), kMarkColor);
-  if (!picturing_ && hovered_ && hovered_->strip == strip) DrawHoverMarker(painter, graph);
+  for (; mark != marks.end() && traces_.ColumnOf(mark->time) <= to; ++mark) {
+    painter.fillRect(X(aim, traces_.ColumnOf(mark->time)), graph.top(), 1, graph.height(),
+                     kMarkColor);
+  }
+  if (!picturing_ && hovered_ && hovered_->strip == strip) {
+    DrawHoverMarker(painter, aim, *hovered_, graph);
+  }
   painter.restore();
 }
 
 // A trace in columns: each column with values a run from its lowest to its highest, each
 // step between two such columns a run per column along the straight line from the one's
 // last value to the other's first, and where values are few, a dot at each.
-void TrendsWindow::DrawTrace(QPainter& painter, std::size_t trace, const QColor& color,
-                             const QRect& graph, const ValueScale& scale, std::int64_t from,
-                             std::int64_t to) {
+void TrendsWindow::DrawTrace(QPainter& painter, const Aim& aim, std::size_t trace,
+                             const QColor& color, const QRect& graph, const ValueScale& scale,
+                             std::int64_t from, std::int64_t to) {
   const auto run = [&](std::int64_t column, int y0, int y1) {
     if (column < from || column > to) return;
-    painter.fillRect(X(column), std::min(y0, y1), 1, std::abs(y1 - y0) + 1, color);
+    painter.fillRect(X(aim, column), std::min(y0, y1), 1, std::abs(y1 - y0) + 1, color);
   };
-  const QRect drawn(X(from), graph.top(), X(to) - X(from) + 1, graph.height());
+  const QRect drawn(X(aim, from), graph.top(), X(aim, to) - X(aim, from) + 1, graph.height());
   const auto dot = [&](std::int64_t column, const TraceColumn& held) {
     if (!dots_[trace] || column < from - 1 || column > to + 1) return;
-    painter.fillRect(QRect(X(column) - 1, Row(held.last, graph, scale) - 1, 3, 3) & drawn, color);
+    painter.fillRect(QRect(X(aim, column) - 1, Row(held.last, graph, scale) - 1, 3, 3) & drawn,
+                     color);
   };
   // The column with values before `from`, where the line into `from` starts: in the span, or
   // the last one that left it on the left.
@@ -538,8 +549,7 @@ void TrendsWindow::DrawTrace(QPainter& painter, std::size_t trace, const QColor&
   }
 }
 
-void TrendsWindow::DrawAxisNumbers(QPainter& painter, std::size_t strip) {
-  const ValueScale& scale = *scales_[strip];
+void TrendsWindow::DrawAxisNumbers(QPainter& painter, std::size_t strip, const ValueScale& scale) {
   const QRect graph = Graph(strip);
   const QFontMetrics metrics(font());
   painter.setPen(palette().text().color());
@@ -634,7 +644,7 @@ void TrendsWindow::DrawTopBand(QPainter& painter) {
   painter.setPen(kMarkColor);
   for (auto mark = from; mark != marks.end() && traces_.ColumnOf(mark->time) <= aim_->right;
        ++mark) {
-    const int x = X(traces_.ColumnOf(mark->time));
+    const int x = X(*aim_, traces_.ColumnOf(mark->time));
     const QString name = QString::fromStdString(mark->name);
     const int nameWidth = TextWidth(name) + 2;
     // A name that would run into the one before it is left out; its line stays.
@@ -647,9 +657,9 @@ void TrendsWindow::DrawTopBand(QPainter& painter) {
   }
 }
 
-void TrendsWindow::DrawTimeBand(QPainter& painter, const QRect& dirty) {
+void TrendsWindow::DrawTimeBand(QPainter& painter, const Aim& aim, const QRect& dirty) {
   const QFontMetrics metrics(font());
-  const std::int64_t step = TickStep();
+  const std::int64_t step = TickStep(aim);
   const QString format = step < kMinute          ? QStringLiteral("HH:mm:ss")
                          : step < 1440 * kMinute ? QStringLiteral("HH:mm")
                                                  : QStringLiteral("d MMM");
@@ -660,28 +670,30 @@ void TrendsWindow::DrawTimeBand(QPainter& painter, const QRect& dirty) {
   const std::int64_t reach = timeLabelWidth_ / 2 + 1;
   const int top = TimeBand().top() + 3;
   for (const std::int64_t tick :
-       Ticks(ColumnAt(dirty.left()) - reach, ColumnAt(dirty.right()) + reach)) {
+       Ticks(aim, ColumnAt(aim, dirty.left()) - reach, ColumnAt(aim, dirty.right()) + reach)) {
     auto label = tickLabels_.constFind(tick);
     if (label == tickLabels_.constEnd()) {
       if (tickLabels_.size() >= 256) tickLabels_.clear();
       label = tickLabels_.insert(tick, QDateTime::fromMSecsSinceEpoch(tick).toString(format));
     }
     const int textWidth = TextWidth(*label);
-    const QRect area(X(traces_.ColumnOf(tick)) - textWidth / 2, top, textWidth, metrics.height());
+    const QRect area(X(aim, traces_.ColumnOf(tick)) - textWidth / 2, top, textWidth,
+                     metrics.height());
     if (area.left() < kEdge || area.right() >= width() - kEdge) continue;
     if (area.intersects(dirty)) DrawText(painter, area, Qt::AlignCenter, *label);
   }
 }
 
-void TrendsWindow::DrawHoverMarker(QPainter& painter, const QRect& graph) {
-  if (!scales_[hovered_->strip]) return;
+void TrendsWindow::DrawHoverMarker(QPainter& painter, const Aim& aim, const Hover& hover,
+                                   const QRect& graph) {
+  const std::optional<ValueScale>& scale = scales_[hover.strip];
+  if (!scale) return;
   // Also where it has left the span: what stays in it of the marker is drawn.
-  const std::optional<QPoint> at =
-      QPoint(X(traces_.ColumnOf(hovered_->point.time)),
-             Row(hovered_->point.value, graph, *scales_[hovered_->strip]));
-  painter.fillRect(at->x(), graph.top(), 1, graph.height(), kHoverLine);
-  const QColor color = strips_[hovered_->strip].lines[hovered_->line].color;
-  const QRect box(at->x() - 4, at->y() - 4, 9, 9);
+  const QPoint at(X(aim, traces_.ColumnOf(hover.point.time)),
+                  Row(hover.point.value, graph, *scale));
+  painter.fillRect(at.x(), graph.top(), 1, graph.height(), kHoverLine);
+  const QColor color = strips_[hover.strip].lines[hover.line].color;
+  const QRect box(at.x() - 4, at.y() - 4, 9, 9);
   painter.fillRect(box.left(), box.top(), box.width(), 2, color);
   painter.fillRect(box.left(), box.bottom() - 1, box.width(), 2, color);
   painter.fillRect(box.left(), box.top(), 2, box.height(), color);

@@ -135,7 +135,7 @@ class TrendsWindow final : public QWidget {
   void Refresh();
   // A strip taking what came: moved on by `shift` columns, the columns from `from` on (and
   // back to each line's last column before, in lastColumns) and its legend drawn again.
-  void MoveOn(std::size_t strip, std::int64_t shift, std::int64_t from,
+  void MoveOn(const Aim& aim, std::size_t strip, std::int64_t shift, std::int64_t from,
               const std::vector<std::int64_t>& lastColumns);
   // The mark names and the time axis after a move.
   void MoveBandsOn(std::int64_t shift);
@@ -150,29 +150,30 @@ class TrendsWindow final : public QWidget {
   QRect StripArea(std::size_t strip) const;  // axis numbers, frame and all
   QRect TopBand() const;
   QRect TimeBand() const;
-  // The pixel column of a column, and back.
-  int X(std::int64_t column) const;
-  std::int64_t ColumnAt(int x) const;
+  // The pixel column of a column, and back, where the columns stand as aimed.
+  int X(const Aim& aim, std::int64_t column) const;
+  std::int64_t ColumnAt(const Aim& aim, int x) const;
   static int Row(double value, const QRect& graph, const ValueScale& scale);
 
   std::optional<ValueScale> StripScale(std::size_t strip) const;
   bool Dots(std::size_t trace) const;
-  std::vector<std::int64_t> Ticks(std::int64_t fromColumn, std::int64_t toColumn) const;
-  std::int64_t TickStep() const;
+  std::vector<std::int64_t> Ticks(const Aim& aim, std::int64_t fromColumn,
+                                  std::int64_t toColumn) const;
+  std::int64_t TickStep(const Aim& aim) const;
 
   void DrawStrip(class QPainter& painter, std::size_t strip, const QRect& dirty);
-  void DrawColumns(QPainter& painter, std::size_t strip, int left, int right);
-  void DrawTrace(QPainter& painter, std::size_t trace, const QColor& color, const QRect& graph,
-                 const ValueScale& scale, std::int64_t from, std::int64_t to);
-  void DrawAxisNumbers(QPainter& painter, std::size_t strip);
+  void DrawColumns(QPainter& painter, const Aim& aim, std::size_t strip, int left, int right);
+  void DrawTrace(QPainter& painter, const Aim& aim, std::size_t trace, const QColor& color,
+                 const QRect& graph, const ValueScale& scale, std::int64_t from, std::int64_t to);
+  void DrawAxisNumbers(QPainter& painter, std::size_t strip, const ValueScale& scale);
   void DrawLegend(QPainter& painter, std::size_t strip, const QRect& dirty);
   // Where a line's name and newest value stand in its strip's legend: in slots of their own,
   // so that a new value is drawn alone.
   QRect NameSlot(std::size_t strip, std::size_t line) const;
   QRect ValueSlot(std::size_t strip, std::size_t line) const;
   void DrawTopBand(QPainter& painter);
-  void DrawTimeBand(QPainter& painter, const QRect& dirty);
-  void DrawHoverMarker(QPainter& painter, const QRect& graph);
+  void DrawTimeBand(QPainter& painter, const Aim& aim, const QRect& dirty);
+  void DrawHoverMarker(QPainter& painter, const Aim& aim, const Hover& hover, const QRect& graph);
   // Text laid out once and kept: the window's texts repeat (values, times, names), and
   // laying out is what drawing text costs most.
   const QStaticText& Text(const QString& text) const;

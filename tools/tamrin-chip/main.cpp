@@ -174,7 +174,8 @@ std::optional<tamrin::device::CaptureRecord> NextReceived(tamrin::chip::CaptureF
                    next.Reason().c_str());
       return std::nullopt;
     }
-    if (!*next || (*next)->direction == tamrin::device::Direction::kReceived) return *next;
+    const std::optional<tamrin::device::CaptureRecord>& record = *next;
+    if (!record || record->direction == tamrin::device::Direction::kReceived) return record;
   }
 }
 
