@@ -406,7 +406,8 @@ TEST_F(Recording, YearsFrom2085AreWrittenAsEdfPlusSays) {
     fs::create_directories(folder);
     // Binary: on Windows a text stream would write the capture's line end as CR LF.
     std::ofstream(folder / "reports.csv", std::ios::binary) << "seconds\r\n";
-    std::ofstream(folder / "rr.txt", std::ios::binary).close();
+    for (const char* empty : {"rr.txt", "beats.txt", "rr-signal.txt"})
+      std::ofstream(folder / empty, std::ios::binary).close();
     std::ofstream(folder / "line.capture", std::ios::binary) << device::kCaptureHeader;
     Result<record::EdfSignal> signal =
         record::EdfSignal::Create(folder / "signal.edf", {year, 3, 7, 10, 11, 12, 0}, "");
