@@ -1,12 +1,15 @@
 #include "record/BeatTimes.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace tamrin::record {
 
 namespace {
 
 // Further back than a beat is ever found late (a beat found by searching back comes up to
 // 1.66 intervals of at most 3 s after its peak): 30 s at 250 samples a second.
-constexpr std::int64_t kKeptSamples = 30 * 250;
+constexpr std::int64_t kKeptSamples = std::int64_t{30} * 250;
 
 }  // namespace
 
@@ -20,10 +23,11 @@ void BeatTimes::Recorded(std::int64_t at, std::int64_t count) {
 }
 
 const BeatTimes::Stretch* BeatTimes::StretchOf(std::int64_t streamSample) const {
-  for (auto stretch = stretches_.rbegin(); stretch != stretches_.rend(); ++stretch) {
-    if (stretch->streamFirst <= streamSample) return &*stretch;
-  }
-  return nullptr;
+  // The stretches follow each other in the stream: the last that begins at or before it.
+  const auto after = std::upper_bound(
+      stretches_.begin(), stretches_.end(), streamSample,
+      [](std::int64_t sample, const Stretch& stretch) { return sample < stretch.streamFirst; });
+  return after == stretches_.begin() ? nullptr : &*std::prev(after);
 }
 
 std::optional<BeatTimes::Beat> BeatTimes::Place(std::int64_t peak, std::uint32_t intervalMs) {

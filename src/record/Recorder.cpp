@@ -110,16 +110,18 @@ void Recorder::Capture(Files& files, device::Direction direction, std::string_vi
 
 void Recorder::Event(std::string_view text) {
   if (!files_) return;
+  Files& files = *files_;
   const std::uint64_t now = Now();
-  Reach(*files_, now);
-  Annotate(*files_, now, text, AnnotationKind::kEvent);
+  Reach(files, now);
+  Annotate(files, now, text, AnnotationKind::kEvent);
 }
 
 void Recorder::Take(const device::ReceiveState::Arrivals& arrivals) {
   if (!files_) return;
+  Files& files = *files_;
   const std::int64_t streamedBefore = beatTimes_.Streamed();
-  TakeLines(*files_, arrivals);
-  TakeBeats(*files_, arrivals.beats, streamedBefore);
+  TakeLines(files, arrivals);
+  TakeBeats(files, arrivals.beats, streamedBefore);
 }
 
 void Recorder::TakeLines(Files& files, const device::ReceiveState::Arrivals& arrivals) {

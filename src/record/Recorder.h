@@ -25,9 +25,10 @@ namespace tamrin::record {
 //                 port event,
 //   reports.csv   every completed report line but RAW, with its times,
 //   rr.txt        the RR interval of every IHR line with a plausible rate,
-//   beats.txt     the time in signal.edf of every R peak found in the raw signal,
-//   rr-signal.txt the interval between each two of those beats in one unbroken stretch of
-//                 signal (no restart of the detection, no gap between),
+//   beats.txt     every R peak found in the raw signal, as its time in signal.edf in
+//                 seconds, written when found (up to seconds later),
+//   rr-signal.txt the interval in ms between each two of those beats in one unbroken
+//                 stretch of signal (no restart of the detection, no gap between),
 //   line.capture  every chunk received and every block sent, byte-exact, with its time.
 // Everything is kept in memory until Flush, which the console calls once a second; after a
 // crash each file holds what came up to the last Flush, signal.edf as a valid EDF+ file.
