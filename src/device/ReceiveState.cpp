@@ -20,6 +20,11 @@ void ReceiveState::NoteBeat(const HeartBeat& beat) {
   // Found while its sample is among the ring's last 1024: its point holds it until overwritten.
   if (counters.SampleIndex - beat.sampleIndex < kRingPoints)
     peaks_.set(RingPoint(beat.sampleIndex));
+  // The sample that found it is the next of the arrivals'.
+  if (following_) {
+    arrivals_.beats.push_back(
+        {arrivals_.samples.size(), counters.SampleIndex - beat.sampleIndex, beat.intervalMs});
+  }
 }
 
 bool ReceiveState::Changed() const {

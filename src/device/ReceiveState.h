@@ -42,16 +42,24 @@ class ReceiveState {
 
   // What arrived since it was last taken, in order, for a follower that keeps it all (the
   // recorder): every completed line but RAW, with the time of the chunk that completed it
-  // and its place among the samples, and every raw sample.
+  // and its place among the samples, every raw sample, and every beat found in them.
   struct ArrivedLine {
     std::uint64_t micros = 0;
     std::string line;
     std::size_t samplesBefore = 0;  // of this Arrivals' samples, those that came before it
   };
+  // A beat is found some samples after its R peak, which may have come in an earlier
+  // Arrivals, and the stream's count (SampleIndex) is not the follower's.
+  struct ArrivedBeat {
+    std::size_t foundAt = 0;       // of this Arrivals' samples, the one that found it
+    std::uint32_t peakBack = 0;    // how many samples before that one its R peak lies
+    std::uint32_t intervalMs = 0;  // from the beat before; 0: none since detection restarted
+  };
   struct Arrivals {
     std::vector<ArrivedLine> lines;
     std::string samples;
     std::uint64_t samplesMicros = 0;  // the time of the chunk that brought the last sample
+    std::vector<ArrivedBeat> beats;
   };
 
   explicit ReceiveState(LinkCounters& counters) : counters(counters) {}

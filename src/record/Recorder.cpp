@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "device/Capture.h"
 #include "device/ShownText.h"
@@ -48,20 +49,21 @@ Result<Recorder::Files> Recorder::CreateFiles(const std::filesystem::path& folde
                                               std::string_view subject) {
   Result<EdfSignal> signal = EdfSignal::Create(folder / "signal.edf", ToLocal(start), subject);
   if (!signal) return std::move(signal).TakeFailure();
-  Result<NewFile> reports = NewFile::Create(folder / "reports.csv");
-  if (!reports) return std::move(reports).TakeFailure();
-  Result<NewFile> rr = NewFile::Create(folder / "rr.txt");
-  if (!rr) return std::move(rr).TakeFailure();
-  Result<NewFile> capture = NewFile::Create(folder / "line.capture");
-  if (!capture) return std::move(capture).TakeFailure();
+  std::vector<NewFile> texts;
+  for (const TextFile& text : kTextFiles) {
+    Result<NewFile> file = NewFile::Create(folder / text.name);
+    if (!file) return std::move(file).TakeFailure();
+    texts.push_back(std::move(file).Value());
+  }
+  Files files{std::move(signal).Value(), std::move(texts[0]), std::move(texts[1]),
+              std::move(texts[2]),       std::move(texts[3]), std::move(texts[4])};
   // The headers go at once: a file killed in its first second is valid, not empty.
-  reports->Write(CsvHeader());
-  capture->Write(device::kCaptureHeader);
-  for (NewFile* file : {&*reports, &*capture}) {
+  files.reports.Write(CsvHeader());
+  files.capture.Write(device::kCaptureHeader);
+  for (NewFile* file : {&files.reports, &files.capture}) {
     if (Result<> flushed = file->Flush(); !flushed) return std::move(flushed).TakeFailure();
   }
-  return Files{std::move(signal).Value(), std::move(reports).Value(), std::move(rr).Value(),
-               std::move(capture).Value()};
+  return files;
 }
 
 Result<std::unique_ptr<Recorder>> Recorder::Start(const std::filesystem::path& base,
@@ -93,91 +95,111 @@ std::uint64_t Recorder::Now() const {
 }
 
 void Recorder::Received(std::string_view chunk) {
-  Capture(device::Direction::kReceived, chunk);
+  if (files_) Capture(*files_, device::Direction::kReceived, chunk);
 }
 
 void Recorder::Sent(std::string_view bytes) {
-  Capture(device::Direction::kSent, bytes);
+  if (files_) Capture(*files_, device::Direction::kSent, bytes);
 }
 
-void Recorder::Capture(device::Direction direction, std::string_view bytes) {
-  if (!files_) return;
+void Recorder::Capture(Files& files, device::Direction direction, std::string_view bytes) {
   std::string record = device::CaptureRecordHead(Now(), direction, bytes.size());
   record.append(bytes);
-  files_->capture.Write(record);
+  files.capture.Write(record);
 }
 
 void Recorder::Event(std::string_view text) {
   if (!files_) return;
+  Files& files = *files_;
   const std::uint64_t now = Now();
-  Reach(now);
-  Annotate(now, text, AnnotationKind::kEvent);
+  Reach(files, now);
+  Annotate(files, now, text, AnnotationKind::kEvent);
 }
 
 void Recorder::Take(const device::ReceiveState::Arrivals& arrivals) {
   if (!files_) return;
+  Files& files = *files_;
+  const std::int64_t streamedBefore = beatTimes_.Streamed();
+  TakeLines(files, arrivals);
+  TakeBeats(files, arrivals.beats, streamedBefore);
+}
+
+void Recorder::TakeLines(Files& files, const device::ReceiveState::Arrivals& arrivals) {
   const std::string_view samples = arrivals.samples;
   std::size_t added = 0;
   for (const device::ReceiveState::ArrivedLine& arrived : arrivals.lines) {
     // A line sits where it came between the samples, whatever the chip's clock does.
     const std::size_t before = std::min(arrived.samplesBefore, samples.size());
     if (before > added) {
-      AddSamples(samples.substr(added, before - added),
+      AddSamples(files, samples.substr(added, before - added),
                  std::min(arrived.micros, arrivals.samplesMicros));
       added = before;
     }
-    Reach(arrived.micros);
-    Annotate(arrived.micros, arrived.line, AnnotationKind::kLine);
+    Reach(files, arrived.micros);
+    Annotate(files, arrived.micros, arrived.line, AnnotationKind::kLine);
     if (const std::optional<int> rr = RrMilliseconds(arrived.line)) {
-      files_->rr.Write(std::to_string(*rr) + "\n");
+      files.rr.Write(std::to_string(*rr) + "\n");
     }
   }
-  AddSamples(samples.substr(added), arrivals.samplesMicros);
+  AddSamples(files, samples.substr(added), arrivals.samplesMicros);
 }
 
-void Recorder::Annotate(std::uint64_t micros, std::string_view line, AnnotationKind kind) {
-  const std::int64_t onset = files_->signal.Samples();
+void Recorder::TakeBeats(Files& files, const std::vector<device::ReceiveState::ArrivedBeat>& beats,
+                         std::int64_t streamedBefore) {
+  for (const device::ReceiveState::ArrivedBeat& arrived : beats) {
+    const std::int64_t peak = streamedBefore + static_cast<std::int64_t>(arrived.foundAt) -
+                              static_cast<std::int64_t>(arrived.peakBack);
+    const std::optional<BeatTimes::Beat> beat = beatTimes_.Place(peak, arrived.intervalMs);
+    if (!beat) continue;
+    files.beats.Write(Seconds(MicrosOfSamples(beat->peak)) + "\n");
+    if (beat->intervalMs) files.rrSignal.Write(std::to_string(*beat->intervalMs) + "\n");
+  }
+}
+
+void Recorder::Annotate(Files& files, std::uint64_t micros, std::string_view line,
+                        AnnotationKind kind) {
+  const std::int64_t onset = files.signal.Samples();
   const std::string shown = device::ShownUtf8(line);
-  files_->signal.Annotate(onset, shown, kind);
+  files.signal.Annotate(onset, shown, kind);
   const WallClock::time_point wall = wallStart_ + std::chrono::duration_cast<WallClock::duration>(
                                                       std::chrono::microseconds(micros));
   const std::string signalSeconds = Seconds(MicrosOfSamples(onset));
-  files_->reports.Write(
-      kind == AnnotationKind::kLine
-          ? CsvRow(Seconds(micros), signalSeconds, rowTimes_.Of(wall), line)
-          : CsvEventRow(Seconds(micros), signalSeconds, rowTimes_.Of(wall), line));
+  files.reports.Write(kind == AnnotationKind::kLine
+                          ? CsvRow(Seconds(micros), signalSeconds, rowTimes_.Of(wall), line)
+                          : CsvEventRow(Seconds(micros), signalSeconds, rowTimes_.Of(wall), line));
 }
 
-void Recorder::AddSamples(std::string_view samples, std::uint64_t micros) {
+void Recorder::AddSamples(Files& files, std::string_view samples, std::uint64_t micros) {
   if (samples.empty()) return;
   // The samples were taken over the time they stand for, before they came.
   const std::uint64_t lasted = MicrosOfSamples(static_cast<std::int64_t>(samples.size()));
-  Reach(micros - std::min(micros, lasted));
-  EndGap();
-  files_->signal.AddSamples(samples);
+  Reach(files, micros - std::min(micros, lasted));
+  EndGap(files);
+  beatTimes_.Recorded(files.signal.Samples(), static_cast<std::int64_t>(samples.size()));
+  files.signal.AddSamples(samples);
   streamMicros_ = std::max(streamMicros_, micros);
-  streamEnd_ = files_->signal.Samples();
+  streamEnd_ = files.signal.Samples();
 }
 
-void Recorder::Reach(std::uint64_t micros) {
+void Recorder::Reach(Files& files, std::uint64_t micros) {
   if (micros <= streamMicros_ + kGapMicros) return;
   // The gap's own length, and no less than the clock: the signal never runs behind.
   const std::int64_t due =
       std::max(streamEnd_ + SamplesOfMicros(micros - streamMicros_), SamplesOfMicros(micros));
-  files_->signal.PadTo(due);
+  files.signal.PadTo(due);
 }
 
-void Recorder::EndGap() {
-  const std::int64_t missing = files_->signal.Samples() - streamEnd_;
+void Recorder::EndGap(Files& files) {
+  const std::int64_t missing = files.signal.Samples() - streamEnd_;
   if (missing <= 0) return;
   const std::string length = Seconds(MicrosOfSamples(missing));
-  files_->signal.Annotate(streamEnd_, kNoSignal, AnnotationKind::kEvent, missing);
+  files.signal.Annotate(streamEnd_, kNoSignal, AnnotationKind::kEvent, missing);
   const WallClock::time_point wall = wallStart_ + std::chrono::duration_cast<WallClock::duration>(
                                                       std::chrono::microseconds(streamMicros_));
-  files_->reports.Write(CsvEventRow(Seconds(streamMicros_), Seconds(MicrosOfSamples(streamEnd_)),
-                                    rowTimes_.Of(wall),
-                                    std::string(kNoSignal) + " for " + length + " s"));
-  streamEnd_ = files_->signal.Samples();
+  files.reports.Write(CsvEventRow(Seconds(streamMicros_), Seconds(MicrosOfSamples(streamEnd_)),
+                                  rowTimes_.Of(wall),
+                                  std::string(kNoSignal) + " for " + length + " s"));
+  streamEnd_ = files.signal.Samples();
 }
 
 void Recorder::Fail(Failure failure) {
@@ -191,14 +213,15 @@ Result<> Recorder::Outcome() const {
 
 Result<> Recorder::Flush() {
   if (!files_) return Outcome();
+  Files& files = *files_;
   // Through a gap the signal keeps up with the clock, so that its records and their
   // annotations reach the disk; samples that come again go after these.
-  Reach(Now());
-  if (Result<> flushed = files_->signal.Flush(); !flushed) Fail(std::move(flushed).TakeFailure());
-  FlushReports();
-  Sync();
+  Reach(files, Now());
+  if (Result<> flushed = files.signal.Flush(); !flushed) Fail(std::move(flushed).TakeFailure());
+  FlushTexts(files);
+  Sync(files);
   if (!failure_) {
-    if (std::optional<std::filesystem::path> missing = Missing()) {
+    if (std::optional<std::filesystem::path> missing = Missing(files)) {
       removed_ = std::move(missing);
       Fail(Failure{"it was removed"});
     }
@@ -206,42 +229,45 @@ Result<> Recorder::Flush() {
   return Outcome();
 }
 
-std::optional<std::filesystem::path> Recorder::Missing() const {
-  const bool signal = files_->signal.IsAt(folder_ / "signal.edf");
-  const bool reports = files_->reports.IsAt(folder_ / "reports.csv");
-  const bool rr = files_->rr.IsAt(folder_ / "rr.txt");
-  const bool capture = files_->capture.IsAt(folder_ / "line.capture");
-  if (signal && reports && rr && capture) return std::nullopt;
+std::optional<std::filesystem::path> Recorder::Missing(const Files& files) const {
+  std::optional<std::filesystem::path> missing;
+  if (!files.signal.IsAt(folder_ / "signal.edf")) missing = folder_ / "signal.edf";
+  for (const TextFile& text : kTextFiles) {
+    if (!missing && !(files.*text.member).IsAt(folder_ / text.name)) missing = folder_ / text.name;
+  }
+  if (!missing) return std::nullopt;
   std::error_code unknown;
   if (!std::filesystem::is_directory(folder_, unknown)) return folder_;
-  if (!signal) return folder_ / "signal.edf";
-  if (!reports) return folder_ / "reports.csv";
-  if (!rr) return folder_ / "rr.txt";
-  return folder_ / "line.capture";
+  return missing;
 }
 
-void Recorder::Sync() {
+void Recorder::Sync(Files& files) {
   // A power cut then loses at most what came since this flush and the one before.
   if (failure_) return;
-  if (Result<> synced = files_->signal.Sync(); !synced) Fail(std::move(synced).TakeFailure());
-  for (NewFile* file : {&files_->reports, &files_->rr, &files_->capture}) {
-    if (Result<> synced = file->Sync(); !synced) Fail(std::move(synced).TakeFailure());
+  if (Result<> synced = files.signal.Sync(); !synced) Fail(std::move(synced).TakeFailure());
+  for (const TextFile& text : kTextFiles) {
+    if (Result<> synced = (files.*text.member).Sync(); !synced) {
+      Fail(std::move(synced).TakeFailure());
+    }
   }
 }
 
-void Recorder::FlushReports() {
-  for (NewFile* file : {&files_->reports, &files_->rr, &files_->capture}) {
-    if (Result<> flushed = file->Flush(); !flushed) Fail(std::move(flushed).TakeFailure());
+void Recorder::FlushTexts(Files& files) {
+  for (const TextFile& text : kTextFiles) {
+    if (Result<> flushed = (files.*text.member).Flush(); !flushed) {
+      Fail(std::move(flushed).TakeFailure());
+    }
   }
 }
 
 Result<> Recorder::Finish() {
   if (!files_) return Outcome();
+  Files& files = *files_;
   // The signal lasts as long as the recording, the chip's last gap included.
-  Reach(Now());
-  EndGap();
-  FlushReports();
-  if (Result<> closed = files_->signal.Close(); !closed) Fail(std::move(closed).TakeFailure());
+  Reach(files, Now());
+  EndGap(files);
+  FlushTexts(files);
+  if (Result<> closed = files.signal.Close(); !closed) Fail(std::move(closed).TakeFailure());
   files_.reset();
   return Outcome();
 }

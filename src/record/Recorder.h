@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -7,9 +8,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "device/Capture.h"
 #include "device/ReceiveState.h"
+#include "record/BeatTimes.h"
 #include "record/EdfSignal.h"
 #include "record/LocalTime.h"
 #include "record/NewFile.h"
@@ -22,6 +25,10 @@ namespace tamrin::record {
 //                 port event,
 //   reports.csv   every completed report line but RAW, with its times,
 //   rr.txt        the RR interval of every IHR line with a plausible rate,
+//   beats.txt     every R peak found in the raw signal, as its time in signal.edf in
+//                 seconds, written when found (up to seconds later),
+//   rr-signal.txt the interval in ms between each two of those beats in one unbroken
+//                 stretch of signal (no restart of the detection, no gap between),
 //   line.capture  every chunk received and every block sent, byte-exact, with its time.
 // Everything is kept in memory until Flush, which the console calls once a second; after a
 // crash each file holds what came up to the last Flush, signal.edf as a valid EDF+ file.
@@ -60,29 +67,48 @@ class Recorder {
     EdfSignal signal;
     NewFile reports;
     NewFile rr;
+    NewFile beats;
+    NewFile rrSignal;
     NewFile capture;
   };
+  // The files besides signal.edf, each with its name, in the order of Files (CreateFiles
+  // makes them in this order) and the order Missing names them.
+  using TextMember = NewFile Files::*;
+  struct TextFile {
+    TextMember member;
+    std::string_view name;
+  };
+  static constexpr std::array<TextFile, 5> kTextFiles = {{{&Files::reports, "reports.csv"},
+                                                          {&Files::rr, "rr.txt"},
+                                                          {&Files::beats, "beats.txt"},
+                                                          {&Files::rrSignal, "rr-signal.txt"},
+                                                          {&Files::capture, "line.capture"}}};
+
   static Result<Files> CreateFiles(const std::filesystem::path& folder, WallClock::time_point start,
                                    std::string_view subject);
   Recorder(std::filesystem::path folder, Files files);
   // Keeps the first failure, the one the recording is told to have stopped for.
   void Fail(Failure failure);
   Result<> Outcome() const;
-  void FlushReports();
+  void FlushTexts(Files& files);
   // Has the system put every file's data on the disk itself.
-  void Sync();
+  void Sync(Files& files);
   // The folder, or else the first of its files, that is no longer where it was made.
-  std::optional<std::filesystem::path> Missing() const;
-  void Capture(device::Direction direction, std::string_view bytes);
+  std::optional<std::filesystem::path> Missing(const Files& files) const;
+  void Capture(Files& files, device::Direction direction, std::string_view bytes);
+  void TakeLines(Files& files, const device::ReceiveState::Arrivals& arrivals);
+  // The beats found in the samples taken since the stream had `streamedBefore` samples.
+  void TakeBeats(Files& files, const std::vector<device::ReceiveState::ArrivedBeat>& beats,
+                 std::int64_t streamedBefore);
   // Samples that came at micros, the end of the stream from now on.
-  void AddSamples(std::string_view samples, std::uint64_t micros);
+  void AddSamples(Files& files, std::string_view samples, std::uint64_t micros);
   // When the samples stopped for longer than a block takes, fills the signal up to the clock
   // at micros with its last sample.
-  void Reach(std::uint64_t micros);
+  void Reach(Files& files, std::uint64_t micros);
   // Annotates the signal filled since the stream stopped as having none.
-  void EndGap();
+  void EndGap(Files& files);
   // A line or event at the signal's end, in signal.edf and reports.csv.
-  void Annotate(std::uint64_t micros, std::string_view line, AnnotationKind kind);
+  void Annotate(Files& files, std::uint64_t micros, std::string_view line, AnnotationKind kind);
 
   using SteadyClock = std::chrono::steady_clock;
   const std::filesystem::path folder_;
@@ -94,6 +120,7 @@ class Recorder {
   // The end of the stream: when its last samples came, and the signal's length then.
   std::uint64_t streamMicros_ = 0;
   std::int64_t streamEnd_ = 0;
+  BeatTimes beatTimes_;
   std::optional<std::filesystem::path> removed_;
 };
 

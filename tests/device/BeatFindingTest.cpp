@@ -193,5 +193,40 @@ TEST(BeatFinding, InitRestartsTheBeatsFromTheNewStream) {
                    kOneSecond / 2, samples - kOneSecond);
 }
 
+// A follower of the arrivals (the recorder) counts the samples its own way: each beat comes
+// with the place among the arrivals' samples of the one that found it and how far back its
+// R peak lies, in whichever frame the peak came, across the wrap of the stream's count.
+TEST(BeatFinding, ArrivalsPlaceEachBeatAmongTheirSamples) {
+  const synthetic::SyntheticEcg ecg = Ecg(75, 30, 11);
+  const std::string stream = RawBlocks(ecg.samples);
+  LinkCounters counters;
+  counters.SampleIndex = UINT32_MAX - 12 * 250;
+  ReceiveState state(counters);
+  state.receiveLog.Append({});
+  state.Follow(true);
+  std::vector<HeartBeat> found;
+  std::vector<HeartBeat> placed;
+  bool peakInAnEarlierFrame = false;
+  constexpr std::size_t kFrameBytes = 700;
+  for (std::size_t at = 0; at < stream.size(); at += kFrameBytes) {
+    const std::uint32_t first = counters.SampleIndex;
+    DecodeChunk(std::string_view(stream).substr(at, kFrameBytes), state);
+    const ReceiveState::Arrivals arrivals = state.TakeArrivals();
+    for (const ReceiveState::ArrivedBeat& beat : arrivals.beats) {
+      ASSERT_LT(beat.foundAt, arrivals.samples.size());
+      placed.push_back(
+          {first + static_cast<std::uint32_t>(beat.foundAt) - beat.peakBack, beat.intervalMs});
+      peakInAnEarlierFrame |= beat.peakBack > beat.foundAt;
+    }
+    const ReceiveState::Changes changes = state.TakeChanges();
+    for (std::size_t n = changes.heartBeatsFrom; n < state.HeartBeats().Count(); ++n)
+      found.push_back(state.HeartBeats()[n]);
+  }
+  EXPECT_GT(found.size(), 25u);
+  EXPECT_EQ(placed, found);
+  EXPECT_TRUE(peakInAnEarlierFrame);
+  EXPECT_LT(counters.SampleIndex, 30u * 250);  // the count wrapped
+}
+
 }  // namespace
 }  // namespace tamrin::device

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -354,7 +355,8 @@ TEST_F(RecordingTheChip, DISABLED_RecordsUntilKilled) {
 }
 
 // kill -9 of a recording console, streaming and idle: signal.edf opens in EDFlib's reader
-// and MNE with every second up to the last flush and the annotations in them.
+// and MNE with every second up to the last flush and the annotations in them, and the text
+// files end with a whole line.
 TEST_F(RecordingTheChip, KilledConsoleLeavesFilesThatOpenWithTheirData) {
   const struct {
     const char* name;
@@ -428,6 +430,21 @@ TEST_F(RecordingTheChip, KilledConsoleLeavesFilesThatOpenWithTheirData) {
       ++due;
     }
     EXPECT_GE(due, 1u);
+    // The beats found in the signal, each a whole line (the reader refuses a torn one), in
+    // time within the signal; an interval for at most all but the first.
+    if (!idle) {
+      EXPECT_FALSE(read.beats.empty());
+    }
+    double before = -1;
+    for (const std::string& beat : read.beats) {
+      ASSERT_TRUE(std::regex_match(beat, std::regex("[0-9]+\\.[0-9]{3}"))) << beat;
+      EXPECT_GT(std::stod(beat), before);
+      EXPECT_LE(std::stod(beat), length);
+      before = std::stod(beat);
+    }
+    EXPECT_LT(read.rrSignal.size(), std::max<std::size_t>(read.beats.size(), 1));
+    for (const std::string& interval : read.rrSignal)
+      EXPECT_TRUE(std::regex_match(interval, std::regex("[1-9][0-9]*"))) << interval;
   }
 }
 

@@ -406,7 +406,8 @@ TEST_F(Recording, YearsFrom2085AreWrittenAsEdfPlusSays) {
     fs::create_directories(folder);
     // Binary: on Windows a text stream would write the capture's line end as CR LF.
     std::ofstream(folder / "reports.csv", std::ios::binary) << "seconds\r\n";
-    std::ofstream(folder / "rr.txt", std::ios::binary).close();
+    for (const char* empty : {"rr.txt", "beats.txt", "rr-signal.txt"})
+      std::ofstream(folder / empty, std::ios::binary).close();
     std::ofstream(folder / "line.capture", std::ios::binary) << device::kCaptureHeader;
     Result<record::EdfSignal> signal =
         record::EdfSignal::Create(folder / "signal.edf", {year, 3, 7, 10, 11, 12, 0}, "");
@@ -530,6 +531,79 @@ TEST_F(Recording, APauseInTheStreamKeepsTheSignalOnTheClock) {
   EXPECT_NEAR(read.annotations[0].onset, 100.0 / 250, 1e-4);
   EXPECT_NEAR(read.annotations[0].duration,
               static_cast<double>(resumed - read.samples.begin() - 100) / 250, 1e-4);
+}
+
+// A stream of known beats, taken in batches of samples that each came at `micros`: the
+// recorder writes each R peak's time in signal.edf, however long after it the beat was found,
+// and the interval from the beat before only within one unbroken stretch of signal.
+struct BeatBatch {
+  std::uint64_t micros = 0;
+  std::size_t samples = 0;
+  std::vector<ReceiveState::ArrivedBeat> beats;  // where found, how far back, interval
+};
+struct BeatCase {
+  const char* name;
+  std::vector<BeatBatch> batches;
+  std::string beats;     // beats.txt
+  std::string rrSignal;  // rr-signal.txt
+};
+
+const std::vector<BeatCase> kBeatCases = {
+    // 100 samples each 0.4 s: the second beat's peak came a batch before the one that found it.
+    {"found a batch after its peak",
+     {{400'000, 100, {{75, 55, 0}}}, {800'000, 100, {}}, {1'200'000, 100, {{30, 50, 640}}}},
+     "0.080\n0.720\n",
+     "640\n"},
+    // INIT, or the end of the test input: the detection starts again, the first beat after
+    // has no interval.
+    {"detection restarted",
+     {{1'000'000, 250, {{60, 50, 0}, {210, 50, 600}}},
+      {2'000'000, 250, {{10, 20, 0}, {200, 40, 680}}}},
+     "0.040\n0.640\n0.960\n1.640\n",
+     "600\n680\n"},
+    // A second without samples, padded: a beat found after it with its peak before it stays
+    // there; none has an interval across it.
+    {"a gap between",
+     {{1'000'000, 250, {{200, 50, 0}}},
+      {3'000'000, 250, {{10, 40, 280}, {150, 50, 520}, {240, 40, 400}}}},
+     "0.600\n0.880\n2.400\n2.800\n",
+     "280\n400\n"},
+    // The first samples came a second after the recording began: the beat whose peak came
+    // before them is not in the recording, nor the interval from it.
+    {"a peak before the recording's first sample",
+     {{1'400'000, 100, {{5, 30, 0}, {90, 40, 300}}}, {1'800'000, 100, {{60, 50, 240}}}},
+     "1.200\n1.440\n",
+     "240\n"},
+};
+
+TEST_F(Recording, BeatsAreWrittenAtTheirPeaksWithIntervalsWithinAStretch) {
+  for (const BeatCase& beatCase : kBeatCases) {
+    SCOPED_TRACE(beatCase.name);
+    std::unique_ptr<Recorder> recorder = Start();
+    ASSERT_NE(recorder, nullptr);
+    const fs::path folder = recorder->Folder();
+    for (const BeatBatch& batch : beatCase.batches) {
+      ReceiveState::Arrivals arrivals;
+      arrivals.samples = Samples(batch.samples);
+      arrivals.samplesMicros = batch.micros;
+      arrivals.beats = batch.beats;
+      recorder->Take(arrivals);
+    }
+    ASSERT_TRUE(Succeeded(recorder->Finish()));
+    const auto content = [&](const char* name) {
+      std::ifstream file(folder / name, std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(file), {});
+    };
+    EXPECT_EQ(content("beats.txt"), beatCase.beats);
+    EXPECT_EQ(content("rr-signal.txt"), beatCase.rrSignal);
+    // The beats are files of their own, not annotations.
+    const ReadSession read = ReadRecording(folder);
+    ASSERT_TRUE(read.ok) << read.error;
+    for (const auto& annotation : read.annotations)
+      EXPECT_EQ(annotation.text, "No signal");
+    recorder.reset();
+    fs::remove_all(Base());
+  }
 }
 
 TEST_F(Recording, NothingThereIsEverUsedOrOverwritten) {
@@ -686,7 +760,8 @@ TEST_F(Recording, AnIdleEventIsOnDiskAtTheNextFlush) {
 // A file, or the whole folder, removed or moved away while recording: the next flush fails
 // and names what went.
 TEST_F(Recording, WhatWasRemovedIsNamed) {
-  const std::string names[] = {"signal.edf", "reports.csv", "rr.txt", "line.capture", "", ">"};
+  const std::string names[] = {"signal.edf",    "reports.csv",  "rr.txt", "beats.txt",
+                               "rr-signal.txt", "line.capture", "",       ">"};
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     std::unique_ptr<Recorder> recorder = Start();

@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """Reads a console recording with the field's own tools and prints it as JSON.
 
-signal.edf goes through MNE's EDF reader (and biosig's, for its annotations), reports.csv through Python's csv module, and the
-capture through a reading of its documented layout, so that no file is checked only by the
-code that wrote it.
+signal.edf goes through MNE's EDF reader (and biosig's, for its annotations), reports.csv through Python's csv module, the
+text files (rr.txt, beats.txt, rr-signal.txt) line by line, and the capture through a reading of
+its documented layout, so that no file is checked only by the code that wrote it.
 """
 import csv
 import json
@@ -66,17 +66,26 @@ def read_capture(path):
     return records
 
 
+def read_lines(path):
+    """The lines of a text file of the recording, which only ever ends after a whole line."""
+    text = path.read_text(encoding="ascii")
+    if text and not text.endswith("\n"):
+        raise ValueError(path.name + " ends inside a line")
+    return text.splitlines()
+
+
 def main():
     folder = Path(sys.argv[1])
     with open(folder / "reports.csv", newline="", encoding="utf-8") as f:
         reports = list(csv.reader(f))
-    rr = (folder / "rr.txt").read_text(encoding="ascii").splitlines()
     json.dump(
         {
             "signal": read_signal(folder / "signal.edf"),
             "biosig": read_with_biosig(folder / "signal.edf"),
             "reports": reports,
-            "rr": rr,
+            "rr": read_lines(folder / "rr.txt"),
+            "beats": read_lines(folder / "beats.txt"),
+            "rr_signal": read_lines(folder / "rr-signal.txt"),
             "capture": read_capture(folder / "line.capture"),
         },
         sys.stdout,

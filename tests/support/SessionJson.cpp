@@ -76,6 +76,8 @@ QJsonObject ToJson(const ReadSession& session) {
                                         : QJsonValue(QString::fromStdString(session.biosigError))},
           {"reports", reports},
           {"rr", Array(session.rr)},
+          {"beats", Array(session.beats)},
+          {"rr_signal", Array(session.rrSignal)},
           {"capture", capture}};
 }
 
@@ -96,6 +98,8 @@ ReadSession SessionFromJson(const QJsonObject& json) {
   for (const auto& row : json["reports"].toArray())
     session.reports.push_back(Strings(row));
   session.rr = Strings(json["rr"]);
+  session.beats = Strings(json["beats"]);
+  session.rrSignal = Strings(json["rr_signal"]);
   for (const auto& chunk : json["capture"].toArray()) {
     const QJsonArray fields = chunk.toArray();
     session.capture.push_back({fields[0].toDouble(), fields[1].toString().toStdString().at(0),

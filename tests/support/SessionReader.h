@@ -9,7 +9,8 @@
 namespace tamrin::test {
 
 // A recording as the field's tools read it (MNE for signal.edf, Python's csv for
-// reports.csv), by tests/record/read_session.py.
+// reports.csv, the text files line by line, refused when one ends inside a line), by
+// tests/record/read_session.py.
 struct ReadSession {
   bool ok = false;
   std::string error;  // what the reader said when it failed
@@ -31,6 +32,8 @@ struct ReadSession {
   std::vector<Annotation> biosig;
   std::vector<std::vector<std::string>> reports;  // the header row first
   std::vector<std::string> rr;
+  std::vector<std::string> beats;     // beats.txt: each R peak's time in seconds
+  std::vector<std::string> rrSignal;  // rr-signal.txt
   struct Chunk {
     double micros = 0;
     char direction = 0;
