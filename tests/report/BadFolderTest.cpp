@@ -97,6 +97,7 @@ const std::vector<PlantedCase> kCases = {
     {"BeatsTextThatIsAFolder",
      [](const fs::path& base) {
        const fs::path folder = Recorded(base);
+       fs::remove(folder / "beats.txt");
        fs::create_directory(folder / "beats.txt");
        return folder;
      },
