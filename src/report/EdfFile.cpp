@@ -83,7 +83,7 @@ void ReadAnnotations(std::string_view slot, std::vector<EdfAnnotation>* annotati
         mark == std::string_view::npos ? 0 : Number(stamp.substr(mark + 1)).value_or(0);
     list.remove_prefix(separator + 1);
     if (std::exchange(first, false) && (list.empty() || list.front() == kSeparator)) {
-      *recordStart = *onset;
+      *recordStart = onset;
       continue;
     }
     while (!list.empty()) {
@@ -217,9 +217,8 @@ Result<EdfContents> ReadEdf(std::string_view bytes) {
     ReadAnnotations(record.substr(layout->annotationOffset, layout->annotationBytes),
                     &edf.annotations, &recordStart);
     if (r == 0) edf.samplesStartSeconds = recordStart.value_or(0);
-    if (layout->ecgScale) {
-      ReadEcg(record.substr(layout->ecgOffset, layout->ecgSamples * 2), *layout->ecgScale,
-              &edf.ecg);
+    if (const std::optional<Scale>& scale = layout->ecgScale; scale.has_value()) {
+      ReadEcg(record.substr(layout->ecgOffset, layout->ecgSamples * 2), *scale, &edf.ecg);
     }
   }
   return edf;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
@@ -10,7 +11,7 @@
 namespace tamrin::report {
 
 // Where the R peaks of the raw signal came from.
-enum class SignalBeatSource {
+enum class SignalBeatSource : std::uint8_t {
   kNone,       // neither beats.txt nor signal.edf gave any
   kBeatsText,  // what the console found while it recorded
   kSignalEdf,  // found now in the ECG of signal.edf
