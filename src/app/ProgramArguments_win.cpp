@@ -13,7 +13,7 @@ std::vector<std::string> ProgramArguments(int, char**) {
   std::vector<std::string> arguments;
   for (int i = 1; words != nullptr && i < count; ++i)
     arguments.push_back(win32::Utf8(words[i]));
-  ::LocalFree(words);
+  ::LocalFree(static_cast<HLOCAL>(words));
   return arguments;
 }
 

@@ -62,7 +62,9 @@ QuitSignals::~QuitSignals() {
   ::SetEvent(watch_->gone.Get());
   // A handler that is still waiting holds the watch until Windows ends the program.
   const std::lock_guard<std::mutex> guard(watch_->lock);
-  if (watch_->arrived) static_cast<void>(watch_.release());
+  if (watch_->arrived) {
+    [[maybe_unused]] const auto* const leftToTheHandler = watch_.release();
+  }
 }
 
 void QuitSignals::OnArrival(std::function<void()> quit) const {
