@@ -99,10 +99,11 @@ fail() {
     "$tarball ($tarball_state), then the qt6-base $version source package (failed)"
   exit 1
 }
-# Measured on a shared machine: 6.4 some 2,000 to 3,000 CPU seconds, 6.8 nearly twice that.
+# Measured on a shared machine: 6.4 some 2,000 to 3,000 CPU seconds (4 min 45 s on 15 cores,
+# 32 min on 2), 6.8 nearly twice the CPU seconds (5 min 21 s on 15 cores).
 case "$version" in
-  6.4.*) takes="about 5 minutes on 15 cores, 20 to 30 on 2" ;;
-  *) takes="about 10 minutes on 15 cores, 40 or more on 2" ;;
+  6.4.*) takes="about 5 minutes on 15 cores, 30 on 2" ;;
+  *) takes="about 5 to 10 minutes on 15 cores, 40 or more on 2" ;;
 esac
 say "building Qt $version for Windows from the qt6-base source package, once, into $tree:" \
   "$takes (log: $log)"
