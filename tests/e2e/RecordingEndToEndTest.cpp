@@ -74,9 +74,17 @@ class RecordingTheChip : public FormFixture {
     EXPECT_TRUE(PumpUntil([&] { return Form().Memo3.Count() >= 4; }, seconds(30)));
     Form().Button10.click();
     EXPECT_TRUE(PumpUntil([&] { return Form().Memo4.Count() >= 2; }, seconds(30)));
+    EXPECT_TRUE(PumpUntil(
+        [&] { return Form().State.Readout(device::Readout::kParameters).starts_with("BU="); },
+        seconds(30)));
+    const std::string parameters = Form().State.Readout(device::Readout::kParameters);
     Form().Button1.click();
-    // Stopped: a whole second without a sample.
-    EXPECT_TRUE(PumpUntilUnchangedFor([] { return SampleIndex; }, seconds(1)));
+    // Stopped: the chip answers W- after the stop, and its answer comes after every sample it
+    // sent before, however late a busy machine lets it run.
+    Form().Button3.click();
+    EXPECT_TRUE(
+        PumpUntil([&] { return Form().State.Readout(device::Readout::kParameters) != parameters; },
+                  seconds(30)));
     Form().CheckBox_Port.click();
     EXPECT_FALSE(Form().ComPort1->Connected());
     Form().ButtonRec.click();
@@ -149,7 +157,7 @@ TEST_F(RecordingTheChip, SessionReadsBackInMneAndCsvAsTheWindowShowedIt) {
   // The gap before the stream (Start after the port opened) and after it (Stop), filled.
   std::erase_if(events, [](const std::string& e) { return e == "No signal"; });
   EXPECT_EQ(events, (std::vector<std::string>{"Port opened " + Link("chip0"), "Sent \u240d",
-                                              "Sent W+", "Sent RS", "Port closed"}));
+                                              "Sent W+", "Sent RS", "Sent W-", "Port closed"}));
 
   // A row for every line and event, the lines in time order.
   std::vector<std::string> rowLines;
