@@ -95,7 +95,9 @@ if [ ${#wanted[@]} -gt 0 ]; then
   rm -f "$log"
   [ "$status" -eq 0 ] || exit "$status"
   # On a fresh machine the lists were empty until now: the optional packages are known now.
+  named=("${extra[@]}")
   mapfile -t extra < <(offered)
+  [ ${#extra[@]} -eq 0 ] || [ "${extra[*]}" = "${named[*]}" ] || echo "Installing as well: ${extra[*]}"
   "${apt[@]}" install -y --no-install-recommends "${missing[@]}" "${extra[@]}"
 fi
 
