@@ -97,7 +97,9 @@ if [ ${#wanted[@]} -gt 0 ]; then
   # On a fresh machine the lists were empty until now: the optional packages are known now.
   named=("${extra[@]}")
   mapfile -t extra < <(offered)
-  [ ${#extra[@]} -eq 0 ] || [ "${extra[*]}" = "${named[*]}" ] || echo "Installing as well: ${extra[*]}"
+  if [ ${#extra[@]} -gt 0 ] && [ "${extra[*]}" != "${named[*]}" ]; then
+    echo "Installing as well: ${extra[*]}"
+  fi
   "${apt[@]}" install -y --no-install-recommends "${missing[@]}" "${extra[@]}"
 fi
 
