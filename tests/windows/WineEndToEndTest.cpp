@@ -17,11 +17,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "ChipProcess.h"
+#include "LineSpeeds.h"
 #include "SessionReader.h"
 #include "ShellCommand.h"
 
@@ -56,6 +58,7 @@ std::string Environment(const char* name) {
 struct LineState {
   bool ok = false;
   termios settings{};
+  LineSpeeds speeds;
 };
 
 LineState ReadLine(const fs::path& link) {
@@ -63,6 +66,9 @@ LineState ReadLine(const fs::path& link) {
   const int fd = ::open(link.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return state;
   state.ok = ::tcgetattr(fd, &state.settings) == 0;
+  const std::optional<LineSpeeds> speeds = LineSpeedsOf(fd);
+  state.ok = state.ok && speeds.has_value();
+  if (speeds) state.speeds = *speeds;
   ::close(fd);
   return state;
 }
@@ -85,7 +91,7 @@ void Disarrange(const fs::path& link) {
 
 bool SetForTheChip(const LineState& line) {
   const termios& s = line.settings;
-  return line.ok && ::cfgetospeed(&s) == B19200 && ::cfgetispeed(&s) == B19200 &&
+  return line.ok && line.speeds.input == 19200 && line.speeds.output == 19200 &&
          (s.c_lflag & (ICANON | ECHO)) == 0 && (s.c_iflag & (IXON | IXOFF)) == 0 &&
          (s.c_cflag & (CSTOPB | CRTSCTS)) == 0;
 }
