@@ -171,18 +171,11 @@ void Chart::DrawInspection(QPainter& painter, const QRect& plot, Range horizonta
 }
 
 QImage Chart::Picture() {
-  picturing_ = true;
-  QImage picture = grab().toImage();
-  picturing_ = false;
-  return picture;
+  return PictureOf(*this, picturing_);
 }
 
 Result<> Chart::SavePicture(const QString& path) {
-  picturing_ = true;
-  Result<> saved = widgets::SavePicture(*this, path, QStringLiteral("Waveform"),
-                                        [this] { return grab().toImage(); });
-  picturing_ = false;
-  return saved;
+  return widgets::SavePicture(*this, picturing_, path, QStringLiteral("Waveform"));
 }
 
 Result<> Chart::SavePoints(const QString& path) const {

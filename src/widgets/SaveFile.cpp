@@ -22,8 +22,29 @@ QString PictureFilter() {
                        : QStringLiteral("PNG image (*.png)");
 }
 
-Result<> SavePicture(QWidget& view, const QString& path, const QString& title,
-                     const std::function<QImage()>& picture) {
+namespace {
+
+// Sets a view's flag for as long as it lives.
+class Picturing {
+ public:
+  explicit Picturing(bool& picturing) : picturing_(picturing) { picturing_ = true; }
+  Picturing(const Picturing&) = delete;
+  Picturing& operator=(const Picturing&) = delete;
+  ~Picturing() { picturing_ = false; }
+
+ private:
+  bool& picturing_;
+};
+
+}  // namespace
+
+QImage PictureOf(QWidget& view, bool& picturing) {
+  const Picturing drawing(picturing);
+  return view.grab().toImage();
+}
+
+Result<> SavePicture(QWidget& view, bool& picturing, const QString& path, const QString& title) {
+  const Picturing drawing(picturing);
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return FileFailure(file);
   const bool svg =
@@ -34,7 +55,7 @@ Result<> SavePicture(QWidget& view, const QString& path, const QString& title,
   }
   if (svg) {
     RenderSvg(view, file, title);
-  } else if (!picture().save(&file, "PNG")) {
+  } else if (!view.grab().toImage().save(&file, "PNG")) {
     file.cancelWriting();
     return Failure{"the picture could not be encoded"};
   }

@@ -20,10 +20,12 @@ Result<> Commit(QSaveFile& file);
 
 // The filter a picture's save dialog offers: PNG, and SVG where this build draws it.
 QString PictureFilter();
-// A picture of a view at path: SVG when the name ends in .svg (where SvgPictures()), PNG
-// otherwise. picture() gives the PNG's image; for SVG the view draws itself with title.
-Result<> SavePicture(QWidget& view, const QString& path, const QString& title,
-                     const std::function<QImage()>& picture);
+// The view as a saved or copied picture shows it: `picturing` is set while the view draws,
+// so that it leaves out what only the mouse shows (a marker, a readout).
+QImage PictureOf(QWidget& view, bool& picturing);
+// The view's picture at path, drawn as PictureOf draws it: SVG when the name ends in .svg
+// (where SvgPictures()), with title, PNG otherwise.
+Result<> SavePicture(QWidget& view, bool& picturing, const QString& path, const QString& title);
 // A text file made of pieces, taken from next() until it gives an empty one.
 Result<> SaveText(const QString& path, const std::function<std::string()>& next);
 

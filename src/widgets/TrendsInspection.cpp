@@ -123,18 +123,11 @@ QString TrendsWindow::Readout() const {
 }
 
 QImage TrendsWindow::Picture() {
-  picturing_ = true;
-  QImage picture = grab().toImage();
-  picturing_ = false;
-  return picture;
+  return PictureOf(*this, picturing_);
 }
 
 Result<> TrendsWindow::SavePicture(const QString& path) {
-  picturing_ = true;
-  Result<> saved = widgets::SavePicture(*this, path, QStringLiteral("Tamrin trends"),
-                                        [this] { return grab().toImage(); });
-  picturing_ = false;
-  return saved;
+  return widgets::SavePicture(*this, picturing_, path, QStringLiteral("Tamrin trends"));
 }
 
 Result<> TrendsWindow::SaveValues(const QString& path) {
