@@ -47,17 +47,6 @@ std::string EcgStream(double seconds, std::uint32_t seed) {
       synthetic::MakeEcg(synthetic::SinusRhythm(75, seconds), recording, seed).samples);
 }
 
-// What the window shows of a control, as its last paints left it.
-QImage Shown(const QWidget& control) {
-  const QWidget& window = *control.window();
-  const QPoint at = control.mapTo(&window, QPoint(0, 0));
-  return window.windowHandle()
-      ->screen()
-      ->grabWindow(window.winId(), at.x(), at.y(), control.width(), control.height())
-      .toImage()
-      .convertToFormat(QImage::Format_RGB32);
-}
-
 int MarkPixels(const QImage& image) {
   int count = 0;
   for (int y = 0; y < image.height(); ++y) {

@@ -289,17 +289,6 @@ TEST_F(Screen, ChartZoomsPansAndRestoresWithTheMouse) {
   EXPECT_EQ(chart.Vertical().maximum, 255);
 }
 
-// What the window shows of a control, as its last paints left it.
-QImage Shown(const QWidget& control) {
-  const QWidget& window = *control.window();
-  const QPoint at = control.mapTo(&window, QPoint(0, 0));
-  return window.windowHandle()
-      ->screen()
-      ->grabWindow(window.winId(), at.x(), at.y(), control.width(), control.height())
-      .toImage()
-      .convertToFormat(QImage::Format_RGB32);
-}
-
 // The chart repaints only the columns around new samples, and in them the rows the trace
 // covered before and covers now; after any run of such repaints the window shows what one
 // whole paint draws: in column runs, with the values beyond a zoomed scale, and zoomed in

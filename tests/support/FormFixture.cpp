@@ -2,12 +2,25 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QScreen>
+#include <QWindow>
 #include <filesystem>
 #include <system_error>
 
 #include "EventLoop.h"
 
 namespace tamrin::test {
+
+// Grabbed from the screen, not drawn again: what the partial repaints left.
+QImage Shown(const QWidget& control) {
+  const QWidget& window = *control.window();
+  const QPoint at = control.mapTo(&window, QPoint(0, 0));
+  return window.windowHandle()
+      ->screen()
+      ->grabWindow(window.winId(), at.x(), at.y(), control.width(), control.height())
+      .toImage()
+      .convertToFormat(QImage::Format_RGB32);
+}
 
 FormFixture::FormFixture() {
   LinkState = {};

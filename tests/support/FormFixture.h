@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <memory>
 #include <string>
 
@@ -11,6 +13,9 @@
 #include "serial/PortListing.h"
 
 namespace tamrin::test {
+
+// What the screen shows of a control, as its window's last paints left it.
+QImage Shown(const QWidget& control);
 
 // A fresh console window per test, with the device link's counters back at program start
 // and a serial host that holds only what the test puts there.
