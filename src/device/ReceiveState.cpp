@@ -17,14 +17,12 @@ void ReceiveState::SetReadout(device::Readout readout, std::string_view prefix,
 void ReceiveState::NoteBeat(const HeartBeat& beat) {
   heartBeats_.Append(beat);
   trends.TakeSignalBeat(beat.intervalMs);
+  // How many samples before the one that found it its R peak lies.
+  const std::uint32_t peakBack = counters.SampleIndex - beat.sampleIndex;
   // Found while its sample is among the ring's last 1024: its point holds it until overwritten.
-  if (counters.SampleIndex - beat.sampleIndex < kRingPoints)
-    peaks_.set(RingPoint(beat.sampleIndex));
+  if (peakBack < kRingPoints) peaks_.set(RingPoint(beat.sampleIndex));
   // The sample that found it is the next of the arrivals'.
-  if (following_) {
-    arrivals_.beats.push_back(
-        {arrivals_.samples.size(), counters.SampleIndex - beat.sampleIndex, beat.intervalMs});
-  }
+  if (following_) arrivals_.beats.push_back({arrivals_.samples.size(), peakBack, beat.intervalMs});
 }
 
 bool ReceiveState::Changed() const {

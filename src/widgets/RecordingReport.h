@@ -26,7 +26,6 @@ class RecordingReport {
   void SetWriter(Writer writer) { writer_ = std::move(writer); }
   void SetDialog(FolderDialog dialog) { dialog_ = std::move(dialog); }
   void SetOpener(Opener opener) { opener_ = std::move(opener); }
-  bool CanWrite() const { return static_cast<bool>(writer_); }
 
   // Asks for the folder, beginning in `folder`, writes its report and opens it. Nothing to
   // say when that worked or the operator cancelled; otherwise what the operator is told.
