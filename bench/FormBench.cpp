@@ -39,7 +39,7 @@ void BM_FormDecodeMixedStream(benchmark::State& state) {
   const auto chunk = static_cast<std::size_t>(state.range(0));
   for (auto _ : state) {
     for (std::size_t at = 0; at < stream.size(); at += chunk) {
-      form.ComPort1ReceiveCallBack(std::string_view(stream).substr(at, chunk));
+      form.Session().Receive(std::string_view(stream).substr(at, chunk));
       // The event loop runs between chunks; refreshes come at the display's pace.
       QCoreApplication::processEvents();
     }
@@ -125,7 +125,7 @@ void BM_RefreshesAtLineRate(benchmark::State& state) {
       const auto due = static_cast<std::size_t>(clock.elapsed() * kLineRateBytesPerSecond / 1000);
       if (due > at) {
         const std::size_t piece = std::min(due, stream.size()) - at;
-        form.ComPort1ReceiveCallBack(std::string_view(stream).substr(at, piece));
+        form.Session().Receive(std::string_view(stream).substr(at, piece));
         at += piece;
       }
     });
@@ -169,7 +169,7 @@ void RefreshPeriodsOfFlood(benchmark::State& state, bool coldCaches) {
       evictor[i] = static_cast<char>(evictor[i] + 1);
     benchmark::ClobberMemory();
     clock.start();
-    form.ComPort1ReceiveCallBack(std::string_view(stream).substr(at, kPeriodBytes));
+    form.Session().Receive(std::string_view(stream).substr(at, kPeriodBytes));
     at = (at + kPeriodBytes) % stream.size();
     form.Frames.Flush();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);

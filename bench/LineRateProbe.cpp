@@ -175,29 +175,27 @@ int main(int argc, char** argv) {
   form.show();
   std::uint64_t decodedBytes = 0;
   bool resetWanted = false;
-  const auto decode = form.ComPort1->ReceiveCallBack;
-  form.ComPort1->ReceiveCallBack = [&](std::string_view data) {
+  form.Session().SetOnDecoded([&](std::string_view data) {
     decodedBytes += data.size();
-    decode(data);
     // Reset drops the line being assembled and abandons a block in progress, whose bytes
     // then swallow the next lines: the operator's loss, not the line's. So the probe presses
     // it after a chunk that ended between lines.
-    if (resetWanted && !LinkState.InRawBlock() && form.Memo2.LastLength() == 0) {
+    if (resetWanted && !form.Session().Counters().InRawBlock() && form.Memo2.LastLength() == 0) {
       resetWanted = false;
       form.Button2.click();
     }
-  };
+  });
 
   form.CheckBox_Port.click();
   Pump(std::chrono::seconds(1));
-  if (!form.ComPort1->Connected()) {
+  if (!form.Session().Connected()) {
     std::printf("FAILED: the console could not open the virtual chip's port\n");
     return 1;
   }
   if (!recordBase.empty()) {
-    form.RecordBase = recordBase;
+    form.Session().SetRecordPlace(recordBase, {});
     form.ButtonRec.click();
-    if (!form.Recording) {
+    if (!form.Session().Recording().On()) {
       std::printf("FAILED: the console could not record below %s\n", recordBase.c_str());
       return 1;
     }
@@ -223,7 +221,7 @@ int main(int argc, char** argv) {
     floodSeconds = 2 * trendsPairs * phaseSeconds;
     form.ShowTrends();
     Pump(std::chrono::milliseconds(300));
-    form.Trends->close();
+    form.Trends()->close();
   }
   // A phase's figures from its start, and from its second second on, when the window has
   // opened or closed and what is left is the cost of keeping it so.
@@ -239,13 +237,13 @@ int main(int argc, char** argv) {
   const auto markNow = [&] {
     return Mark{CpuSeconds(), xserver ? xserver->CpuSeconds() : 0,
                 std::chrono::duration<double>(Clock::now().time_since_epoch()).count(),
-                form.Trends->Paints()};
+                form.Trends()->Paints()};
   };
   const auto startPhase = [&](bool open) {
     if (open) {
       form.ShowTrends();
     } else {
-      form.Trends->close();
+      form.Trends()->close();
     }
     phases.push_back({open, markNow(), {}, {}});
   };
@@ -303,7 +301,7 @@ int main(int argc, char** argv) {
   chip.Stop();
   // The chip gone, the console watches for its port to come back.
   Pump(std::chrono::milliseconds(500));
-  const bool watching = form.PortReturn.Watching();
+  const bool watching = form.Session().WatchingLostPort();
   const double watchCpu = CpuSeconds();
   const auto watchStart = Clock::now();
   Pump(std::chrono::seconds(idleSeconds));
@@ -384,15 +382,16 @@ int main(int argc, char** argv) {
         mean(kinds[1].whole) - mean(kinds[0].whole),
         mean(kinds[1].settled) - mean(kinds[0].settled));
     if (xserver) std::printf(", X server %+.3f", mean(kinds[1].xserver) - mean(kinds[0].xserver));
-    std::printf("\ntrend history: %zu values\n", form.State.trends.Count());
+    std::printf("\ntrend history: %zu values\n", form.Session().Received().trends.Count());
   }
   std::printf("resident memory: after 5 s %ld KiB, peak %ld KiB, final %ld KiB\n", settledKb,
               peakKb, StatusKb("VmRSS"));
   std::printf("report panes hold %zu + %zu lines\n", form.Memo3.Count(), form.Memo4.Count());
+  const std::uint32_t samples = form.Session().Counters().SampleIndex;
   std::printf("chip sent %llu bytes, %llu samples; console decoded %llu bytes, %u samples\n",
-              sentBytes, sentSamples, static_cast<unsigned long long>(decodedBytes), SampleIndex);
+              sentBytes, sentSamples, static_cast<unsigned long long>(decodedBytes), samples);
   const long long lostSamples =
-      static_cast<long long>(sentSamples) - static_cast<long long>(SampleIndex);
+      static_cast<long long>(sentSamples) - static_cast<long long>(samples);
   std::printf("lost: %lld bytes, %lld samples\n",
               static_cast<long long>(sentBytes) - static_cast<long long>(decodedBytes),
               lostSamples);
@@ -402,8 +401,8 @@ int main(int argc, char** argv) {
               watching ? "" : " (FAILED: no watch)", idleSeconds, 100 * watchShare);
   bool recorded = true;
   if (!recordBase.empty()) {
-    recorded = form.Recording != nullptr && errors.shown == 0;
-    const std::filesystem::path folder = recorded ? form.Recording->Folder() : "";
+    recorded = form.Session().Recording().On() && errors.shown == 0;
+    const std::filesystem::path folder = recorded ? form.Session().Recording().Folder() : "";
     if (recorded) form.ButtonRec.click();
     recorded = recorded && errors.shown == 0;
     std::printf("recorded %.1f KiB into %s%s\n", FolderBytes(folder) / 1024.0, folder.c_str(),

@@ -2,33 +2,20 @@
 
 #include <QIcon>
 
-#include <chrono>
-#include <optional>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "device/Protocol.h"
-#include "device/ReceiveDecoder.h"
-#include "device/TestSignal.h"
 #include "device/Waveform.h"
 #include "record/PathText.h"
 #include "record/TrendCsv.h"
-#include "result/Result.h"
-#include "serial/PortListing.h"
 #include "widgets/Fonts.h"
 #include "widgets/WindowIcon.h"
 
 using tamrin::device::Readout;
+using tamrin::session::Command;
 using tamrin::widgets::ArialFont;
 using tamrin::widgets::SansSerifFont;
-
-tamrin::device::LinkCounters LinkState;
-std::uint16_t& RawExpected = LinkState.RawExpected;
-std::uint16_t& RawReceived = LinkState.RawReceived;
-std::uint32_t& SampleIndex = LinkState.SampleIndex;
-std::uint8_t& TestPhase = LinkState.TestPhase;
 
 namespace {
 
@@ -47,26 +34,11 @@ constexpr int kFramePeriodMs = 50;
 // times a second, and a pane's turn costs most of all (a flood redraws every row).
 constexpr int kPanePeriodMs = 200;
 constexpr int kWindowFontHeight = 11;
-// What the recording holds reaches the disk at least this often.
-constexpr int kRecordFlushPeriodMs = 1000;
 
 const char* const kWindowCaption = "Heart Rate Variability Processing Chip";
-// Rec's tooltip and error box when no default folder could be had (no home folder).
-const char* const kNoRecordBase =
-    "There is no default folder for recordings without a home folder: name one with "
-    "--record DIR";
 constexpr std::string_view kStartCaption = "Start";
 constexpr std::string_view kStopCaption = "Stop";
-constexpr std::string_view kOpenedStatus = "Open COM port: ";
-constexpr std::string_view kClosedStatus = "COM port closed";
-constexpr std::string_view kStartStatus = "Start transfer: ";
-constexpr std::string_view kStopStatus = "Stop transfer: ";
-
 constexpr std::string_view kRecordCaption = "Rec";
-constexpr std::string_view kSentEvent = "Sent ";
-constexpr std::string_view kPortOpenedEvent = "Port opened ";
-constexpr std::string_view kPortClosedEvent = "Port closed";
-constexpr std::string_view kPortLostEvent = "Port lost";
 
 const QColor kWindowText = Qt::black;
 // The value labels' colours, which the trends' lines of the same keys take.
@@ -75,17 +47,11 @@ const QColor kSdnnColor(255, 0, 0);
 const QColor kHighFrequencyColor(0, 0, 255);
 const QColor kHeartRateColor(0, 128, 0);
 
-tamrin::device::WallMillis WallMillisNow() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
 }  // namespace
 
 TForm1::TForm1(tamrin::widgets::ErrorBox& errorBox, tamrin::serial::SerialHost host)
-    : host_(std::move(host)),
-      boundary_(errorBox),
+    : boundary_(errorBox),
+      session_(std::move(host)),
       Frames(kFramePeriodMs),
       Label7(this, {16, 8}, "Brenlow", ArialFont(32, true), kWindowText),
       Label8(this, {16, 48}, "Tamrin", ArialFont(16, true), kWindowText),
@@ -96,11 +62,13 @@ TForm1::TForm1(tamrin::widgets::ErrorBox& errorBox, tamrin::serial::SerialHost h
       Label5(this, {168, 56}, "HR=", ArialFont(48), kHeartRateColor),
       Button1(this, boundary_, {80, 360, 81, 33}, kStartCaption, SansSerifFont(19)),
       CheckBox_Port(this, boundary_, {16, 80, 49, 25}),
-      Memo1(this, StatusLog, {16, 112, 153, 73}, SansSerifFont(kWindowFontHeight)),
+      Memo1(this, session_.StatusLog(), {16, 112, 153, 73}, SansSerifFont(kWindowFontHeight)),
       Button2(this, boundary_, {24, 360, 49, 33}, "Reset", SansSerifFont(16)),
-      Memo2(this, State.receiveLog, {16, 184, 153, 169}, SansSerifFont(kWindowFontHeight)),
-      Memo3(this, State.beats, {184, 112, 153, 89}, SansSerifFont(kWindowFontHeight)),
-      Memo4(this, State.analysis, {184, 208, 153, 145}, SansSerifFont(kWindowFontHeight)),
+      Memo2(this, session_.Received().receiveLog, {16, 184, 153, 169},
+            SansSerifFont(kWindowFontHeight)),
+      Memo3(this, session_.Received().beats, {184, 112, 153, 89}, SansSerifFont(kWindowFontHeight)),
+      Memo4(this, session_.Received().analysis, {184, 208, 153, 145},
+            SansSerifFont(kWindowFontHeight)),
       Chart1(this, {344, 112, 305, 241},
              {tamrin::device::kSampleMinimum, tamrin::device::kSampleMaximum}),
       Series1(Chart1, QColor(255, 0, 0)),
@@ -146,20 +114,16 @@ TForm1::TForm1(tamrin::widgets::ErrorBox& errorBox, tamrin::serial::SerialHost h
   SetCommandTips();
   ShowStartButton(false);
   // A saved waveform marks where the next sample goes.
-  Chart1.SetWritePosition([] { return tamrin::device::RingPoint(LinkState.SampleIndex); });
+  Chart1.SetWritePosition(
+      [this] { return tamrin::device::RingPoint(session_.Counters().SampleIndex); });
   Chart1.SetOnError([this](const std::string& file, const std::string& reason) {
-    boundary_.Run(
-        [&] { throw std::runtime_error("Cannot save the waveform to " + file + "\r" + reason); });
+    ShowError("Cannot save the waveform to " + file + "\r" + reason);
   });
-  Chart1.SetSaveFolder(
-      [this] { return QString::fromStdString(tamrin::record::PathText(RecordBase)); });
+  Chart1.SetSaveFolder([this] { return RecordFolderText(); });
   ButtonRec.setCheckable(true);
-  recordFlush_.setInterval(kRecordFlushPeriodMs);
-  // A coarse timer may fire early, before an idle second's record is whole: it would then
-  // wait a second more.
-  recordFlush_.setTimerType(Qt::PreciseTimer);
   ShowRecording();
 
+  BindSession();
   BindHandlers();
   boundary_.Run([this] { FormCreate(this); });
 }
@@ -170,15 +134,21 @@ TForm1::~TForm1() {
   // cppcheck-suppress throwInNoexceptFunction
   boundary_.Run([this] { FormDestroy(this); });
   // The port closes with the window: a recording keeps that as it would an unticked box.
-  boundary_.Run([this] {
-    if (Recording && ComPort1->Connected()) {
-      Recording->Take(State.TakeArrivals());
-      RecordEvent(kPortClosedEvent);
-    }
-    StopRecording();
+  // From here on no chunk or tick reaches the window.
+  ShowFailure(session_.End());
+}
+
+void TForm1::BindSession() {
+  session_.SetListener({
+      .wantFrame = [this] { Frames.Request(); },
+      .linkChanged =
+          [this] {
+            ShowLink();
+            ShowRecording();
+          },
+      .failed = [this](const std::string& message) { ShowError(message); },
+      .chosenPort = [this] { return PortSel.SelectedItem(); },
   });
-  // The port goes before the timer: no chunk or tick reaches the window from here on.
-  ComPort1.reset();
 }
 
 void TForm1::BindHandlers() {
@@ -205,263 +175,127 @@ void TForm1::BindHandlers() {
   Button10.SetOnClick(bind(Button10, &TForm1::Button10Click));
   Button11.SetOnClick(bind(Button11, &TForm1::Button11Click));
   ButtonRec.SetOnClick(bind(ButtonRec, &TForm1::ButtonRecClick));
-  QObject::connect(&recordFlush_, &QTimer::timeout,
-                   [this] { boundary_.Run([this] { FlushRecording(); }); });
   Timer1.SetOnTimer([this] { Timer1Timer(this); });
-  PortReturn.SetOnMayBeBack([this] {
-    boundary_.Run([this] { PortWatchMayBeBack(); });
-    Frames.Request();
-  });
   Frames.SetOnFrame([this] { boundary_.Run([this] { Frame(); }); });
   QObject::connect(&trendsKey_, &QShortcut::activated, [this] { ShowTrends(); });
   Chart1.SetOnTrends([this] { ShowTrends(); });
 }
 
 void TForm1::FormCreate(QObject*) {
-  Started = false;
-  SetTestSignal(false);
-  ComPort1 = std::make_unique<tamrin::serial::TComPort>(host_);
-  ComPort1->ReceiveMode = tamrin::serial::rmRAW;
-  ComPort1->ReceiveCallBack = [this](std::string_view data) {
-    boundary_.Run([this, data] { ComPort1ReceiveCallBack(data); });
-  };
-  ComPort1->OnDeviceLost = [this] { boundary_.Run([this] { ComPort1DeviceLost(); }); };
-  ComPort1->OnReadable = [this] { Frames.Request(); };
-  ComPort1->WinQSizeIn = tamrin::device::kReceiveQueueSize;
-  ComPort1->Baud = tamrin::device::kBaudRate;
   PortSelEnter(this);
   if (!PortSel.Items().empty()) PortSel.SetItemIndex(0);
   PrefillWaveform();
+  ShowLink();
 }
 
 void TForm1::FormDestroy(QObject*) {
-  if (Started) Button1Click(this);
+  if (session_.Started()) Button1Click(this);
 }
 
 void TForm1::LogStatus(std::string_view text) {
-  StatusLog.Append(text);
+  session_.StatusLog().Append(text);
 }
 
 void TForm1::PortSelEnter(QObject*) {
-  PortReturn.Stop();
   PortSel.ClearItems();
-  std::vector<std::string> ports;
-  tamrin::serial::EnumComPorts(&ports, host_);
-  for (const std::string& port : ports)
+  for (const std::string& port : session_.ListPorts())
     PortSel.AddItem(port);
   // The port the field still shows is the one a tick opens, as long as it is listed.
   PortSel.SelectShownItem();
 }
 
+// Disabled while its handler runs, as the operator's toolkit did: a control that had the focus
+// leaves none focused.
 void TForm1::CheckBox_PortClick(QObject*) {
-  PortReturn.Stop();
   CheckBox_Port.setEnabled(false);
+  tamrin::Result<> done;
   if (CheckBox_Port.Checked()) {
-    if (PortSel.isEnabled()) {
-      PortSel.setEnabled(false);
-      try {
-        OpenPort(PortSel.SelectedItem());
-      } catch (const tamrin::serial::EComError&) {
-        // Back to the closed state, so that the box and Start can be used again.
-        PortSel.setEnabled(true);
-        CheckBox_Port.SetChecked(false);
-        CheckBox_Port.setEnabled(true);
-        throw;
-      }
-    }
-  } else if (!PortSel.isEnabled()) {
-    LogStatus(kClosedStatus);
-    ComPort1->Close();
-    RecordEvent(kPortClosedEvent);
-    PortSel.setEnabled(true);
+    done = session_.Open(PortSel.SelectedItem());
+  } else {
+    session_.Close();
   }
-  CheckBox_Port.setEnabled(true);
-}
-
-void TForm1::OpenPort(const std::string& port) {
-  ComPort1->Port = port;
-  ComPort1->Open();
-  // No byte of this connection continues a raw block of an earlier one.
-  ResetCounters();
-  LogStatus(kOpenedStatus);
-  State.receiveLog.Append({});
-  RecordEvent(std::string(kPortOpenedEvent) + port);
-}
-
-void TForm1::ComPort1DeviceLost() {
-  const bool wasStarted = Started;
-  if (Started) {
-    Started = false;
-    ShowStartButton(false);
-  }
-  // The device that took "D+" is gone; a new one has not asked for test blocks.
-  SetTestSignal(false);
-  CheckBox_Port.setEnabled(true);
-  CheckBox_Port.SetChecked(false);
-  restartOnReturn_ = wasStarted;
-  PortReturn.Start(ComPort1->Port);
-  RecordEvent(kPortLostEvent);
-}
-
-// Opens the port again as the operator's tick would, once its device is back; an open that
-// fails is tried again later, with no error box, as the operator did not ask for it.
-void TForm1::PortWatchMayBeBack() {
-  if (PortSel.SelectedItem() != PortReturn.Path() || ComPort1->Connected()) {
-    PortReturn.Stop();  // the operator chose another port meanwhile
-    return;
-  }
-  try {
-    OpenPort(PortReturn.Path());
-  } catch (const tamrin::serial::EComError&) {
-    return;
-  }
-  PortReturn.Stop();
-  PortSel.setEnabled(false);
-  CheckBox_Port.SetChecked(true);
-  if (restartOnReturn_) Button1Click(this);
-}
-
-void TForm1::Send(std::string_view line, bool command) {
-  ComPort1->Send(line);
-  if (!Recording || !ComPort1->Connected()) return;
-  Recording->Sent(line);
-  if (command) {
-    // "INIT\r" is "Sent INIT"; the start command, a lone CR, is "Sent ␍".
-    const bool lone = line.size() == 1;
-    RecordEvent(std::string(kSentEvent) +
-                std::string(line.substr(0, lone ? line.size() : line.size() - 1)));
-  }
-}
-
-void TForm1::RecordEvent(std::string_view text) {
-  if (!Recording) return;
-  // The event goes after what was decoded before it, in its place in the signal.
-  Recording->Take(State.TakeArrivals());
-  Recording->Event(text);
-}
-
-void TForm1::ResetCounters() {
-  RawExpected = 0;
-  RawReceived = 0;
-}
-
-void TForm1::StartTransfer() {
-  LogStatus(kStartStatus);
-  ResetCounters();
-  Send(tamrin::device::kStartCommand);
-}
-
-void TForm1::StopTransfer() {
-  Send(tamrin::device::kStopCommand);
-  LogStatus(kStopStatus);
+  ShowLink();
+  ShowFailure(done);
 }
 
 void TForm1::Button1Click(QObject*) {
   Button1.setEnabled(false);
-  try {
-    CheckBox_Port.SetChecked(true);
-  } catch (...) {
-    Button1.setEnabled(true);
-    throw;
+  // Start ticks the box first, which opens the chosen port.
+  const tamrin::Result<> opened = session_.Open(PortSel.SelectedItem());
+  if (opened && session_.Started()) {
+    session_.Stop();
+  } else if (opened) {
+    session_.Start();
   }
-  if (!CheckBox_Port.Checked()) {
-    Button1.setEnabled(true);
-    return;
-  }
-  if (Started) {
-    StopTransfer();
-    MarkTrend("Stop");
-    ShowStartButton(false);
-    CheckBox_Port.setEnabled(true);
-    Started = false;
-  } else {
-    StartTransfer();
-    MarkTrend("Start");
-    Started = true;
-    CheckBox_Port.setEnabled(false);
-    ShowStartButton(true);
-  }
+  ShowLink();
   Button1.setEnabled(true);
+  ShowFailure(opened);
 }
 
 // The operator empties the display; what the stream is in the middle of is not the
 // display's, so the line being assembled and a raw block in progress go on.
 void TForm1::Button2Click(QObject*) {
-  tamrin::device::ClearShownLines(State);
-  MarkTrend("Reset");
+  session_.ClearShown();
 }
 
 void TForm1::Button3Click(QObject*) {
-  Send(tamrin::device::kWindowDownCommand);
-  MarkTrend("W-");
+  Act(Command::kWindowDown);
 }
 void TForm1::Button4Click(QObject*) {
-  Send(tamrin::device::kSensitivityDownCommand);
-  MarkTrend("S-");
+  Act(Command::kSensitivityDown);
 }
 void TForm1::Button5Click(QObject*) {
-  Send(tamrin::device::kInitCommand);
-  MarkTrend("INIT");
+  Act(Command::kInit);
 }
-
 void TForm1::Button6Click(QObject*) {
-  Send(tamrin::device::kTestInputOnCommand);
-  SetTestSignal(true);
-  MarkTrend("DI");
+  Act(Command::kTestInputOn);
 }
-
 void TForm1::Button7Click(QObject*) {
-  SetTestSignal(false);
-  Send(tamrin::device::kTestInputOffCommand);
-  MarkTrend("AI");
+  Act(Command::kTestInputOff);
 }
-
 void TForm1::Button8Click(QObject*) {
-  Send(tamrin::device::kGainDownCommand);
-  MarkTrend("G-");
+  Act(Command::kGainDown);
 }
 void TForm1::Button9Click(QObject*) {
-  Send(tamrin::device::kGainUpCommand);
-  MarkTrend("G+");
+  Act(Command::kGainUp);
 }
 void TForm1::Button10Click(QObject*) {
-  Send(tamrin::device::kWindowUpCommand);
-  MarkTrend("W+");
+  Act(Command::kWindowUp);
 }
 void TForm1::Button11Click(QObject*) {
-  Send(tamrin::device::kSensitivityUpCommand);
-  MarkTrend("S+");
+  Act(Command::kSensitivityUp);
 }
 
-// Timer1 wakes the console only while the test signal is on: an idle console costs nothing.
-void TForm1::SetTestSignal(bool on) {
-  TestSignalOn = on;
-  Timer1.SetEnabled(on);
-  State.SetTestInput(on);
+void TForm1::Act(Command command) {
+  session_.Send(command);
+  ShowLink();
 }
 
 void TForm1::Timer1Timer(QObject*) {
-  if (!TestSignalOn) return;
-  Send(tamrin::device::kRawBlockHeader, false);
-  const tamrin::device::TestBlock block = tamrin::device::NextTestBlock(TestPhase);
-  Send(std::string_view(block.data(), block.size()), false);
+  session_.SendTestBlock();
 }
 
-void TForm1::ComPort1ReceiveCallBack(std::string_view Data) {
-  if (Recording) {
-    Recording->Received(Data);
-    State.SetArrivalTime(Recording->Now());
-  }
-  State.trends.SetNow(WallMillisNow());
-  tamrin::device::DecodeChunk(Data, State);
-  // Bytes came: the next frame reads again, so a stream is read once per frame.
-  Frames.Request();
+void TForm1::ShowLink() {
+  const bool connected = session_.Connected();
+  const bool started = session_.Started();
+  PortSel.setEnabled(!connected);
+  CheckBox_Port.ShowChecked(connected);
+  CheckBox_Port.setEnabled(!started);
+  ShowStartButton(started);
+  // Timer1 wakes the console only while the test signal is on: an idle console costs nothing.
+  Timer1.SetEnabled(session_.TestSignalOn());
+}
+
+void TForm1::ShowFailure(const tamrin::Result<>& result) {
+  if (!result) ShowError(result.Reason());
+}
+
+void TForm1::ShowError(std::string_view message) {
+  boundary_.Show(message);
 }
 
 void TForm1::Frame() {
-  if (ComPort1 && ComPort1->Connected()) ComPort1->ReadWaiting();
-  // The recording takes what arrived as the views do, once per frame.
-  if (Recording) Recording->Take(State.TakeArrivals());
+  session_.Frame();
   ShowChanges();
 }
 
@@ -469,17 +303,19 @@ void TForm1::ShowChanges() {
   const bool panesDue = PanesDue();
   const bool acted = actionPending_ || Frames.Flushing();
   actionPending_ = false;
-  if (StatusLog.Changed()) Memo1.Show(StatusLog.TakeChange());
-  if (State.Changed()) ShowReceived(panesDue ? State.TakeChanges() : State.TakeChangesButLists());
+  tamrin::device::LineList& statusLog = session_.StatusLog();
+  if (statusLog.Changed()) Memo1.Show(statusLog.TakeChange());
+  tamrin::device::ReceiveState& state = session_.Received();
+  if (state.Changed()) ShowReceived(panesDue ? state.TakeChanges() : state.TakeChangesButLists());
   Chart1.ShowChanges();
   if (panesDue) {
     panesShown_.start();
-  } else if (State.ListsChanged()) {
+  } else if (state.ListsChanged()) {
     // Lines wait for the panes' next turn, which a frame then brings, stream or not.
     Frames.Request();
   }
   // The trends, while shown, at their own pace, and what the operator did at once.
-  if (Trends && Trends->ShowChanges(acted)) Frames.Request();
+  if (trends_ && trends_->ShowChanges(acted)) Frames.Request();
 }
 
 bool TForm1::PanesDue() const {
@@ -491,6 +327,7 @@ bool TForm1::PanesDue() const {
 }
 
 void TForm1::ShowReceived(const tamrin::device::ReceiveState::Changes& changes) {
+  const tamrin::device::ReceiveState& state = session_.Received();
   Memo2.Show(changes.receiveLog);
   Memo3.Show(changes.beats);
   Memo4.Show(changes.analysis);
@@ -501,19 +338,19 @@ void TForm1::ShowReceived(const tamrin::device::ReceiveState::Changes& changes) 
       {Readout::kHighFrequency, &Label4},
       {Readout::kHeartRate, &Label5}};
   for (const auto& [readout, label] : readouts) {
-    if (changes.ReadoutChanged(readout)) label->SetCaption(State.Readout(readout));
+    if (changes.ReadoutChanged(readout)) label->SetCaption(state.Readout(readout));
   }
   // The parameters line runs under W-: its tip shows it whole.
   if (changes.ReadoutChanged(Readout::kParameters)) Label1.SetTip(Label1.ShownText());
   for (const auto& run : changes.ring.runs) {
     for (std::size_t point = run.first; point <= run.last && !run.Empty(); ++point)
-      Series1.SetY(point, State.Sample(point));
+      Series1.SetY(point, state.Sample(point));
   }
   // After the ring's new samples, which take the marks of the points they overwrite.
-  const tamrin::device::BeatList& heartBeats = State.HeartBeats();
+  const tamrin::device::BeatList& heartBeats = state.HeartBeats();
   for (std::size_t n = changes.heartBeatsFrom; n < heartBeats.Count(); ++n) {
     const std::size_t point = tamrin::device::RingPoint(heartBeats[n].sampleIndex);
-    if (State.PeakInRing(point)) Chart1.MarkBeat(point);
+    if (state.PeakInRing(point)) Chart1.MarkBeat(point);
   }
 }
 
@@ -556,72 +393,30 @@ void TForm1::SetCommandTips() {
 }
 
 void TForm1::ButtonRecClick(QObject*) {
-  if (Recording) {
-    StopRecording();
-  } else {
-    StartRecording();
-  }
+  ToggleRecording();
 }
 
-void TForm1::StartRecording() {
-  if (Recording) return;
-  if (RecordBase.empty()) {
-    ShowRecording();
-    throw std::runtime_error(kNoRecordBase);
-  }
-  tamrin::Result<std::unique_ptr<tamrin::record::Recorder>> started =
-      tamrin::record::Recorder::Start(RecordBase, RecordSubject);
-  if (!started) {
-    ShowRecording();
-    throw std::runtime_error("Cannot record below " + tamrin::record::PathText(RecordBase) + "\r" +
-                             started.Reason());
-  }
-  Recording = std::move(started).Value();
+void TForm1::ToggleRecording() {
+  const tamrin::Result<> done =
+      session_.Recording().On() ? session_.StopRecording() : session_.StartRecording();
   ShowRecording();
-  State.Follow(true);
-  recordFlush_.start();
-}
-
-void TForm1::StopRecording() {
-  if (!Recording) return;
-  Recording->Take(State.TakeArrivals());
-  State.Follow(false);
-  recordFlush_.stop();
-  const std::filesystem::path folder = Recording->Folder();
-  const tamrin::Result<> finished = Recording->Finish();
-  const std::optional<std::filesystem::path> removed = Recording->Removed();
-  Recording.reset();
-  ShowRecording();
-  if (removed) {
-    throw std::runtime_error("Recording stopped: " + tamrin::record::PathText(*removed) +
-                             " was removed");
-  }
-  if (!finished) {
-    throw std::runtime_error("Recording stopped: cannot write into " +
-                             tamrin::record::PathText(folder) + "\r" + finished.Reason());
-  }
-}
-
-void TForm1::FlushRecording() {
-  if (!Recording) return;
-  Recording->Take(State.TakeArrivals());
-  if (!Recording->Flush()) StopRecording();
+  ShowFailure(done);
 }
 
 void TForm1::ShowRecording() {
-  ButtonRec.setChecked(Recording != nullptr);
-  ButtonRec.setIcon(Recording ? tamrin::widgets::RecordingDot() : QIcon());
+  const tamrin::session::SessionRecording& recording = session_.Recording();
+  ButtonRec.setChecked(recording.On());
+  ButtonRec.setIcon(recording.On() ? tamrin::widgets::RecordingDot() : QIcon());
   const std::string tip =
-      Recording ? "Recording into " + tamrin::record::PathText(Recording->Folder())
-      : RecordBase.empty()
-          ? kNoRecordBase
-          : "Record into a new folder below " + tamrin::record::PathText(RecordBase);
+      recording.On() ? "Recording into " + tamrin::record::PathText(recording.Folder())
+      : recording.Base().empty()
+          ? std::string(tamrin::session::kNoRecordBase)
+          : "Record into a new folder below " + tamrin::record::PathText(recording.Base());
   ButtonRec.setToolTip(QString::fromStdString(tip));
 }
 
-void TForm1::MarkTrend(std::string_view name) {
-  State.trends.SetNow(WallMillisNow());
-  State.trends.Mark(name);
+QString TForm1::RecordFolderText() const {
+  return QString::fromStdString(tamrin::record::PathText(session_.Recording().Base()));
 }
 
 namespace {
@@ -649,37 +444,34 @@ std::vector<tamrin::widgets::TrendStrip> TrendStrips() {
 }  // namespace
 
 void TForm1::WriteRecordingReport() {
-  const QString folder = QString::fromStdString(tamrin::record::PathText(RecordBase));
-  if (const tamrin::Result<> done = RecordingReports.Run(Trends.get(), folder); !done) {
-    boundary_.Run([&] { throw std::runtime_error(done.Reason()); });
-  }
+  ShowFailure(recordingReports_.Run(trends_.get(), RecordFolderText()));
 }
 
 void TForm1::ShowTrends() {
-  if (!Trends) {
-    Trends = std::make_unique<tamrin::widgets::TrendsWindow>(this, State.trends, TrendStrips());
-    Trends->setWindowIcon(tamrin::widgets::WindowIcon());
-    Trends->setFont(SansSerifFont(kWindowFontHeight));
-    Trends->SetValuesText([this] {
-      auto csv = std::make_shared<tamrin::record::TrendCsv>(State.trends);
+  if (!trends_) {
+    trends_ = std::make_unique<tamrin::widgets::TrendsWindow>(this, session_.Received().trends,
+                                                              TrendStrips());
+    tamrin::widgets::TrendsWindow* const window = trends_.get();
+    window->setWindowIcon(tamrin::widgets::WindowIcon());
+    window->setFont(SansSerifFont(kWindowFontHeight));
+    window->SetValuesText([this] {
+      auto csv = std::make_shared<tamrin::record::TrendCsv>(session_.Received().trends);
       return [csv] { return csv->Next(); };
     });
-    Trends->Prompt().SetFolder(
-        [this] { return QString::fromStdString(tamrin::record::PathText(RecordBase)); });
-    Trends->SetOnError([this](const std::string& file, const std::string& reason) {
-      boundary_.Run(
-          [&] { throw std::runtime_error("Cannot save the trends to " + file + "\r" + reason); });
+    window->Prompt().SetFolder([this] { return RecordFolderText(); });
+    window->SetOnError([this](const std::string& file, const std::string& reason) {
+      ShowError("Cannot save the trends to " + file + "\r" + reason);
     });
-    Trends->Menu().addSeparator();
-    Trends->Menu().addAction(QStringLiteral("Report of a recording\u2026"), this,
+    window->Menu().addSeparator();
+    window->Menu().addAction(QStringLiteral("Report of a recording\u2026"), this,
                              [this] { WriteRecordingReport(); });
     // Beside the main window, as much as the screen allows.
     const QPoint wanted = frameGeometry().topLeft() + QPoint(40, 40);
-    Trends->move(tamrin::widgets::PlaceWithin(wanted, Trends->frameGeometry().size(),
+    window->move(tamrin::widgets::PlaceWithin(wanted, window->frameGeometry().size(),
                                               tamrin::widgets::AvailableAreaAt(wanted)));
   }
   // Open already: brought to the front.
-  if (Trends->isVisible()) Trends->raise();
-  Trends->show();
-  Trends->activateWindow();
+  if (trends_->isVisible()) trends_->raise();
+  trends_->show();
+  trends_->activateWindow();
 }

@@ -2,20 +2,14 @@
 
 #include <QElapsedTimer>
 #include <QShortcut>
-#include <QTimer>
 #include <QWidget>
-#include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string_view>
 
-#include "device/LineList.h"
-#include "device/LinkCounters.h"
 #include "device/ReceiveState.h"
-#include "record/Recorder.h"
-#include "serial/ComPort.h"
+#include "result/Result.h"
 #include "serial/PortListing.h"
-#include "serial/PortWatch.h"
+#include "session/Session.h"
 #include "widgets/Button.h"
 #include "widgets/Chart.h"
 #include "widgets/CheckBox.h"
@@ -31,15 +25,10 @@
 #include "widgets/Timer.h"
 #include "widgets/TrendsWindow.h"
 
-// The device link's counters, process-wide and touched by the event thread only.
-extern tamrin::device::LinkCounters LinkState;
-extern std::uint16_t& RawExpected;
-extern std::uint16_t& RawReceived;
-extern std::uint32_t& SampleIndex;
-extern std::uint8_t& TestPhase;
-
-// The console's one window: its layout, its handlers and the state it owns. Controls are
-// members in creation order, so that later ones lie above earlier ones.
+// The console's one window: its layout, the binding of its controls to the session below it,
+// and the drawing of what the session says changed. Controls are members in creation order,
+// so that later ones lie above earlier ones; they are public, the window's face as the
+// operator and the tests see it, while the session holds the state.
 class TForm1 final : public QWidget {
  public:
   explicit TForm1(tamrin::widgets::ErrorBox& errorBox,
@@ -66,41 +55,25 @@ class TForm1 final : public QWidget {
   void Button11Click(QObject* Sender);
   void ButtonRecClick(QObject* Sender);
   void Timer1Timer(QObject* Sender);
-  void SetTestSignal(bool on);
-  // Start's caption and tip, as Stop while a transfer runs.
-  void ShowStartButton(bool started);
-  void ComPort1ReceiveCallBack(std::string_view Data);
-  void ComPort1DeviceLost();
-  void PortWatchMayBeBack();
 
+  // What the window is a view of.
+  tamrin::session::Session& Session() { return session_; }
+  const tamrin::session::Session& Session() const { return session_; }
+  // A line of the status log, such as a recording mended at start.
   void LogStatus(std::string_view text);
-  void ResetCounters();
-  void StartTransfer();
-  void StopTransfer();
-  void PrefillWaveform();
-  void StartRecording();
-  void StopRecording();
-  // Hands the recording what arrived and writes it out; a failed write ends the recording.
-  void FlushRecording();
-  // One frame: reads what waits at the port, decodes it, and shows what changed.
-  void Frame();
-  void ShowChanges();
   // Opens the trends window (Ctrl+T, or the chart's menu), made the first time.
   void ShowTrends();
-  // The trends' "Report of a recording…": asks for the folder, writes its report, opens it.
-  void WriteRecordingReport();
-
-  bool Started = false;
-  bool TestSignalOn = false;
+  // The trends window, once the operator opened it; hidden when closed.
+  tamrin::widgets::TrendsWindow* Trends() const { return trends_.get(); }
+  // The trends' "Report of a recording…", with what writes the report, handed in.
+  tamrin::widgets::RecordingReport& RecordingReports() { return recordingReports_; }
 
  private:
-  tamrin::serial::SerialHost host_;
   tamrin::widgets::HandlerBoundary boundary_;
+  tamrin::session::Session session_;
 
  public:
-  // What the chip sent, as the decoder leaves it; the panes, labels and ring below show it.
-  tamrin::device::ReceiveState State{LinkState};
-  tamrin::device::LineList StatusLog;
+  // The window's one display rhythm: each frame reads the port and shows what changed.
   tamrin::widgets::FrameClock Frames;
   tamrin::widgets::Label Label7;
   tamrin::widgets::Label Label8;
@@ -130,39 +103,37 @@ class TForm1 final : public QWidget {
   tamrin::widgets::Button Button11;
   tamrin::widgets::Button ButtonRec;
   tamrin::widgets::Timer Timer1;
-  std::unique_ptr<tamrin::serial::TComPort> ComPort1;
-  // After a device loss: the port to open again when its device comes back.
-  tamrin::serial::PortWatch PortReturn;
-  // Where new recordings go, and the one under way, if any.
-  std::filesystem::path RecordBase;
-  std::string RecordSubject;  // the patient code for signal.edf, if given
-  std::unique_ptr<tamrin::record::Recorder> Recording;
-  // The trends of State.trends, once the operator opened them; hidden when closed.
-  std::unique_ptr<tamrin::widgets::TrendsWindow> Trends;
-  // The trends' "Report of a recording…", with what writes the report, handed in.
-  tamrin::widgets::RecordingReport RecordingReports;
 
  private:
   void BindHandlers();
-  // Sends to the chip; a recording keeps the bytes, and a command as an event too.
-  void Send(std::string_view line, bool command = true);
-  void RecordEvent(std::string_view text);
+  void BindSession();
+  // The operator's act on the session, then what it changed; its failure in the error box.
+  void Act(tamrin::session::Command command);
+  void ShowFailure(const tamrin::Result<>& result);
+  void ShowError(std::string_view message);
+  // The port's, the transfer's and the test signal's controls as the session stands.
+  void ShowLink();
   void ShowRecording();
+  void ToggleRecording();
   // What each command button sends, on its tooltip.
   void SetCommandTips();
+  // Start's caption and tip, as Stop while a transfer runs.
+  void ShowStartButton(bool started);
+  void PrefillWaveform();
+  // One frame: reads what waits at the port, decodes it, and shows what changed.
+  void Frame();
+  void ShowChanges();
   void ShowReceived(const tamrin::device::ReceiveState::Changes& changes);
-  void OpenPort(const std::string& port);
+  // The trends' "Report of a recording…": asks for the folder, writes its report, opens it.
+  void WriteRecordingReport();
+  QString RecordFolderText() const;
   void showEvent(QShowEvent* event) override;
   bool placed_ = false;
   // The panes show new lines at most every pane period, unless the operator acts or types.
   bool PanesDue() const;
   QElapsedTimer panesShown_;
   bool actionPending_ = false;
-  // A transfer ran when the watched port's device went away; its return starts it again.
-  bool restartOnReturn_ = false;
-  // Writes a recording out once a second while one is under way.
-  QTimer recordFlush_;
-  // What the operator did, at the wall clock's time, among the trends.
-  void MarkTrend(std::string_view name);
+  std::unique_ptr<tamrin::widgets::TrendsWindow> trends_;
+  tamrin::widgets::RecordingReport recordingReports_;
   QShortcut trendsKey_;
 };

@@ -158,15 +158,16 @@ int main(int argc, char** argv) {
       closeWindow();
     }
   });
-  Form1->RecordingReports.SetWriter(ReportOf);
-  Form1->RecordBase = options.recordBase.empty() ? tamrin::app::DefaultRecordBase()
-                                                 : tamrin::record::PathFromText(options.recordBase);
+  Form1->RecordingReports().SetWriter(ReportOf);
+  const std::filesystem::path recordBase = options.recordBase.empty()
+                                               ? tamrin::app::DefaultRecordBase()
+                                               : tamrin::record::PathFromText(options.recordBase);
+  Form1->Session().SetRecordPlace(recordBase, options.subject);
   // What a crash left for EDF readers to refuse is mended before anything records.
-  for (const std::string& mended : tamrin::record::MendRecordingsBelow(Form1->RecordBase))
+  for (const std::string& mended : tamrin::record::MendRecordingsBelow(recordBase))
     Form1->LogStatus(mended);
   Form1->show();
   // As the operator's press would, so that a failure shows in the error box.
-  Form1->RecordSubject = options.subject;
   if (!options.recordBase.empty()) Form1->ButtonRec.click();
   if (!quitting) QApplication::exec();
   closeWindow();

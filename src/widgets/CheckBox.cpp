@@ -23,6 +23,11 @@ void CheckBox::SetChecked(bool checked) {
   if (onClick_) onClick_();
 }
 
+void CheckBox::ShowChecked(bool checked) {
+  const QSignalBlocker quiet(this);
+  setChecked(checked);
+}
+
 bool CheckBox::focusNextPrevChild(bool next) {
   return isEnabled() && QCheckBox::focusNextPrevChild(next);
 }

@@ -19,6 +19,8 @@ class CheckBox final : public QCheckBox {
   // Runs the click handler at once, before returning, when the state changes. An error it
   // raises goes on to the caller, as from any handler the caller runs itself.
   void SetChecked(bool checked);
+  // Shows the state the window's model already has, without running the click handler.
+  void ShowChecked(bool checked);
 
  protected:
   // Disabled while it has the focus (as the form does during its own handlers), the control

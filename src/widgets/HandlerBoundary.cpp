@@ -2,7 +2,7 @@
 
 namespace tamrin::widgets {
 
-void HandlerBoundary::Report(const char* message) noexcept {
+void HandlerBoundary::Show(std::string_view message) noexcept {
   try {
     errorBox_.Show(message);
   } catch (...) {  // NOLINT(bugprone-empty-catch): nothing is left to tell it with

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <string_view>
 #include <utility>
 
 #include "widgets/ErrorBox.h"
@@ -18,15 +19,16 @@ class HandlerBoundary {
     try {
       std::forward<Handler>(handler)();
     } catch (const std::exception& error) {
-      Report(error.what());
+      Show(error.what());
     } catch (...) {
-      Report("Unknown error");
+      Show("Unknown error");
     }
   }
 
- private:
-  void Report(const char* message) noexcept;
+  // Shows what the operator must read in the error box.
+  void Show(std::string_view message) noexcept;
 
+ private:
   ErrorBox& errorBox_;
 };
 

@@ -104,15 +104,15 @@ TEST_F(BeatsFromTheChip, MatchTheBeatsTheChipSentWithin20Ms) {
   ChipProcess chip(Host().virtualPortDir + "/chip0", {"--ecg", ecgFile, "--beats-out", beatsFile});
   ASSERT_TRUE(chip.Published());
   MakeForm();
-  Form().RecordBase = base;
+  Form().Session().SetRecordPlace(base, {});
   Form().ButtonRec.click();
   Form().Button1.click();
-  ASSERT_TRUE(Form().Started);
+  ASSERT_TRUE(Form().Session().Started());
   // Fourteen seconds of signal, however long the machine takes to bring them.
   constexpr std::uint32_t kSamples = 14 * 250;
-  ASSERT_TRUE(PumpUntil([] { return SampleIndex >= kSamples; }, seconds(90)));
+  ASSERT_TRUE(PumpUntil([&] { return SampleIndex() >= kSamples; }, seconds(90)));
   Form().Frames.Flush();
-  const std::uint32_t received = SampleIndex;
+  const std::uint32_t received = SampleIndex();
   Form().ButtonRec.click();
   ASSERT_FALSE(Form().ButtonRec.isChecked());
 
@@ -121,7 +121,7 @@ TEST_F(BeatsFromTheChip, MatchTheBeatsTheChipSentWithin20Ms) {
     if (index < received) sent.push_back(index);
   }
   std::vector<std::int64_t> found;
-  const device::BeatList& beats = Form().State.HeartBeats();
+  const device::BeatList& beats = Form().Session().Received().HeartBeats();
   for (std::size_t n = 0; n < beats.Count(); ++n)
     found.push_back(beats[n].sampleIndex);
   // From the end of learning, with its first beat's filters settled, to a second before the

@@ -30,7 +30,7 @@ class WithTheVirtualChip : public FormFixture {
     std::vector<int> samples;
     for (std::size_t back = count; back > 0; --back) {
       samples.push_back(static_cast<int>(
-          Form().Series1.Y(device::RingPoint(SampleIndex - static_cast<std::uint32_t>(back)))));
+          Form().Series1.Y(device::RingPoint(SampleIndex() - static_cast<std::uint32_t>(back)))));
     }
     return samples;
   }
@@ -54,7 +54,7 @@ TEST_F(WithTheVirtualChip, StartStreamsValuesPanesAndWaveform) {
   ASSERT_EQ(Form().PortSel.SelectedItem(), Link());
 
   Form().Button1.click();
-  ASSERT_TRUE(Form().Started);
+  ASSERT_TRUE(Form().Session().Started());
   ASSERT_TRUE(PumpUntil([&] { return Form().Memo4.Count() >= 7; }, seconds(30)))
       << "no analysis lines";
   ASSERT_TRUE(PumpUntil([&] { return Form().Label2.Caption() != "HR="; }, seconds(10)));
@@ -63,14 +63,14 @@ TEST_F(WithTheVirtualChip, StartStreamsValuesPanesAndWaveform) {
   EXPECT_TRUE(Form().Label4.Caption().starts_with("HF= "));
   EXPECT_GT(Form().Memo3.Count(), 2u);
   EXPECT_GE(Form().Memo4.Count(), 7u);
-  EXPECT_GT(SampleIndex, 1024u);
+  EXPECT_GT(SampleIndex(), 1024u);
   EXPECT_TRUE(errors_.messages.empty());
 
   // Stop: the chip goes quiet. A streaming chip sends a block every 128 ms, so a whole second
   // without a sample can only come from one that took the stop command.
   Form().Button1.click();
-  ASSERT_FALSE(Form().Started);
-  EXPECT_TRUE(PumpUntilUnchangedFor([] { return SampleIndex; }, seconds(1)))
+  ASSERT_FALSE(Form().Session().Started());
+  EXPECT_TRUE(PumpUntilUnchangedFor([&] { return SampleIndex(); }, seconds(1)))
       << "the chip did not take the stop command";
 
   // DI: the console's own sawtooth comes back from the chip into the ring.
@@ -88,9 +88,9 @@ TEST_F(WithTheVirtualChip, HangUpLeavesTheConsoleClosedAndReopenable) {
     ASSERT_TRUE(chip.Published());
     MakeForm();
     Form().Button1.click();
-    ASSERT_TRUE(Form().Started);
-    ASSERT_TRUE(PumpUntil([&] { return !Form().ComPort1->Connected(); }, seconds(20)));
-    EXPECT_FALSE(Form().Started);
+    ASSERT_TRUE(Form().Session().Started());
+    ASSERT_TRUE(PumpUntil([&] { return !Form().Session().Connected(); }, seconds(20)));
+    EXPECT_FALSE(Form().Session().Started());
     EXPECT_FALSE(Form().CheckBox_Port.Checked());
     EXPECT_EQ(Form().Memo1.Last(), "COM port closed");
   }
@@ -100,9 +100,9 @@ TEST_F(WithTheVirtualChip, HangUpLeavesTheConsoleClosedAndReopenable) {
   ASSERT_FALSE(Form().PortSel.Items().empty());
   Form().PortSel.SetItemIndex(static_cast<int>(Form().PortSel.Items().size()) - 1);
   Form().Button1.click();
-  EXPECT_TRUE(Form().Started);
-  const std::uint32_t before = SampleIndex;
-  EXPECT_TRUE(PumpUntil([&] { return SampleIndex > before + 64; }, seconds(20)));
+  EXPECT_TRUE(Form().Session().Started());
+  const std::uint32_t before = SampleIndex();
+  EXPECT_TRUE(PumpUntil([&] { return SampleIndex() > before + 64; }, seconds(20)));
 }
 
 TEST_F(WithTheVirtualChip, UnpluggedChipThatComesBackStreamsAgain) {
@@ -110,12 +110,12 @@ TEST_F(WithTheVirtualChip, UnpluggedChipThatComesBackStreamsAgain) {
   ASSERT_TRUE(chip.Published());
   MakeForm();
   Form().Button1.click();
-  ASSERT_TRUE(PumpUntil([&] { return !Form().ComPort1->Connected(); }, seconds(20)));
-  EXPECT_FALSE(Form().Started);
-  ASSERT_TRUE(PumpUntil([&] { return Form().Started; }, seconds(20))) << "no reconnect";
-  EXPECT_TRUE(Form().ComPort1->Connected());
-  const std::uint32_t before = SampleIndex;
-  EXPECT_TRUE(PumpUntil([&] { return SampleIndex > before + 64; }, seconds(20)))
+  ASSERT_TRUE(PumpUntil([&] { return !Form().Session().Connected(); }, seconds(20)));
+  EXPECT_FALSE(Form().Session().Started());
+  ASSERT_TRUE(PumpUntil([&] { return Form().Session().Started(); }, seconds(20))) << "no reconnect";
+  EXPECT_TRUE(Form().Session().Connected());
+  const std::uint32_t before = SampleIndex();
+  EXPECT_TRUE(PumpUntil([&] { return SampleIndex() > before + 64; }, seconds(20)))
       << "the returned chip did not take the start command";
   EXPECT_TRUE(errors_.messages.empty());
 }

@@ -50,13 +50,14 @@ class RecordingTheChip : public FormFixture {
 
   Shown WhatTheWindowShows() {
     TForm1& form = Form();
-    Shown shown{LinesOf(form.Memo2), LinesOf(form.Memo3), LinesOf(form.Memo4), {}, {}, SampleIndex};
+    Shown shown{LinesOf(form.Memo2), LinesOf(form.Memo3), LinesOf(form.Memo4), {}, {},
+                SampleIndex()};
     for (const widgets::Label* label :
          {&form.Label1, &form.Label2, &form.Label3, &form.Label4, &form.Label5})
       shown.labels.emplace_back(label->Caption());
     for (std::size_t back = device::kRingPoints; back > 0; --back) {
       shown.ring.push_back(static_cast<int>(
-          form.Series1.Y(device::RingPoint(SampleIndex - static_cast<std::uint32_t>(back)))));
+          form.Series1.Y(device::RingPoint(SampleIndex() - static_cast<std::uint32_t>(back)))));
     }
     return shown;
   }
@@ -67,7 +68,7 @@ class RecordingTheChip : public FormFixture {
     ChipProcess chip(Link("chip0"), {"--seed", "11"}, true);
     EXPECT_TRUE(chip.Published());
     MakeForm();
-    Form().RecordBase = Base();
+    Form().Session().SetRecordPlace(Base(), {});
     Form().ButtonRec.click();
     EXPECT_TRUE(Form().ButtonRec.isChecked());
     Form().Button1.click();
@@ -75,18 +76,27 @@ class RecordingTheChip : public FormFixture {
     Form().Button10.click();
     EXPECT_TRUE(PumpUntil([&] { return Form().Memo4.Count() >= 2; }, seconds(30)));
     EXPECT_TRUE(PumpUntil(
-        [&] { return Form().State.Readout(device::Readout::kParameters).starts_with("BU="); },
+        [&] {
+          return Form()
+              .Session()
+              .Received()
+              .Readout(device::Readout::kParameters)
+              .starts_with("BU=");
+        },
         seconds(30)));
-    const std::string parameters = Form().State.Readout(device::Readout::kParameters);
+    const std::string parameters =
+        Form().Session().Received().Readout(device::Readout::kParameters);
     Form().Button1.click();
     // Stopped: the chip answers W- after the stop, and its answer comes after every sample it
     // sent before, however late a busy machine lets it run.
     Form().Button3.click();
-    EXPECT_TRUE(
-        PumpUntil([&] { return Form().State.Readout(device::Readout::kParameters) != parameters; },
-                  seconds(30)));
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+          return Form().Session().Received().Readout(device::Readout::kParameters) != parameters;
+        },
+        seconds(30)));
     Form().CheckBox_Port.click();
-    EXPECT_FALSE(Form().ComPort1->Connected());
+    EXPECT_FALSE(Form().Session().Connected());
     Form().ButtonRec.click();
     EXPECT_FALSE(Form().ButtonRec.isChecked());
     EXPECT_TRUE(errors_.messages.empty());
@@ -183,8 +193,6 @@ TEST_F(RecordingTheChip, ReplayedCaptureShowsTheSameSessionInASecondConsole) {
   const fs::path folder = RecordASession(&first, &chipReport);
   ASSERT_FALSE(folder.empty());
   DestroyForm();
-  // The second console starts as a new program would.
-  LinkState = {};
 
   ChipProcess replay(Link("chip1"),
                      {"--replay", (folder / "line.capture").string(), "--speed", "8"}, true);
@@ -208,10 +216,10 @@ TEST_F(RecordingTheChip, ClosingTheWindowEndsTheRecordingWithThePortClosed) {
   ChipProcess chip(Link("chip0"), {"--seed", "3"}, true);
   ASSERT_TRUE(chip.Published());
   MakeForm();
-  Form().RecordBase = Base();
+  Form().Session().SetRecordPlace(Base(), {});
   Form().ButtonRec.click();
   Form().Button1.click();
-  ASSERT_TRUE(PumpUntil([&] { return SampleIndex >= 300; }, seconds(30)));
+  ASSERT_TRUE(PumpUntil([&] { return SampleIndex() >= 300; }, seconds(30)));
   DestroyForm();
   const ReadSession read = ReadRecording(OnlyFolderBelow(Base()));
   ASSERT_TRUE(read.ok) << read.error;
@@ -280,12 +288,12 @@ TEST_F(RecordingTheChip, LinesAndGapsSitOnTheirSamplesWhateverTheChipsClock) {
   ChipProcess replay(Link("chip0"), {"--replay", fixture.string(), "--speed", "0.98"}, true);
   ASSERT_TRUE(replay.Published());
   MakeForm();
-  Form().RecordBase = Base();
+  Form().Session().SetRecordPlace(Base(), {});
   Form().CheckBox_Port.click();
-  ASSERT_TRUE(Form().ComPort1->Connected());
+  ASSERT_TRUE(Form().Session().Connected());
   Form().ButtonRec.click();
   Form().Button1.click();
-  ASSERT_TRUE(PumpUntil([&] { return SampleIndex >= capture.samples; }, seconds(60)));
+  ASSERT_TRUE(PumpUntil([&] { return SampleIndex() >= capture.samples; }, seconds(60)));
   PumpFor(std::chrono::milliseconds(600));
   Form().ButtonRec.click();
   ASSERT_TRUE(errors_.messages.empty());
@@ -349,15 +357,16 @@ TEST_F(RecordingTheChip, DISABLED_RecordsUntilKilled) {
   ChipProcess chip(Link("chip0"), {"--seed", "5"});
   ASSERT_TRUE(chip.Published());
   MakeForm();
-  Form().RecordBase = qEnvironmentVariable("TAMRIN_TEST_RECORD_BASE").toStdString();
+  Form().Session().SetRecordPlace(qEnvironmentVariable("TAMRIN_TEST_RECORD_BASE").toStdString(),
+                                  {});
   Form().ButtonRec.click();
   Form().CheckBox_Port.click();
-  ASSERT_TRUE(Form().ComPort1->Connected());
+  ASSERT_TRUE(Form().Session().Connected());
   (qEnvironmentVariableIsSet("TAMRIN_TEST_IDLE") ? Form().Button5 : Form().Button1).click();
-  std::printf("folder %s\n", Form().Recording->Folder().c_str());
+  std::printf("folder %s\n", Form().Session().Recording().Folder().c_str());
   for (;;) {
     PumpFor(std::chrono::milliseconds(100));
-    std::printf("samples %u\n", SampleIndex);
+    std::printf("samples %u\n", SampleIndex());
     std::fflush(stdout);
   }
 }

@@ -68,7 +68,7 @@ class BeatMarks : public FormFixture {
   // The stream as the port delivers it, a frame after every few chunks.
   void Feed(std::string_view stream, std::size_t chunk = 64) {
     for (std::size_t at = 0; at < stream.size(); at += chunk) {
-      Form().ComPort1ReceiveCallBack(stream.substr(at, chunk));
+      Form().Session().Receive(stream.substr(at, chunk));
       if (at / chunk % 4 == 3) Frame();
     }
     Frame();
@@ -99,7 +99,7 @@ TEST_F(BeatMarks, OffAtFirstAndThenTheChartDrawsNoneOfThem) {
   EXPECT_FALSE(action->isChecked());
   EXPECT_FALSE(Plot().BeatMarksShown());
   // The newest beats are marked, a tick for each whose point still holds its R peak.
-  const device::BeatList& beats = Form().State.HeartBeats();
+  const device::BeatList& beats = Form().Session().Received().HeartBeats();
   ASSERT_GE(beats.Count(), 8u);
   EXPECT_TRUE(Plot().Marked(device::RingPoint(beats[beats.Count() - 1].sampleIndex)));
   const std::size_t marked = MarkedPoints();

@@ -96,11 +96,11 @@ TEST_F(ChartInspection, FrozenPictureStaysWhileSamplesGoOnIntoTheRing) {
   EXPECT_EQ(freeze->text(), "Go on");
   const QImage frozen = OnScreen();
   // A raw block through the real receive path: the ring takes it, the picture does not.
-  const std::uint32_t before = SampleIndex;
-  Form().ComPort1ReceiveCallBack("RAW=32\r" + std::string(32, '\xc8'));
+  const std::uint32_t before = SampleIndex();
+  Form().Session().Receive("RAW=32\r" + std::string(32, '\xc8'));
   Form().Frames.Flush();
   Settle();
-  EXPECT_EQ(SampleIndex, before + 32);
+  EXPECT_EQ(SampleIndex(), before + 32);
   EXPECT_EQ(Form().Series1.Y(device::RingPoint(before)), 200.0);
   EXPECT_EQ(OnScreen(), frozen);
   // Zooming works on the frozen picture too.
@@ -129,7 +129,8 @@ std::string Read(const QString& program, const QStringList& arguments) {
 
 TEST_F(ChartInspection, SavedPointsAndPicturesReadBackInOtherTools) {
   const QString folder = root_.path();
-  SampleIndex = 1500;  // the next sample goes to point 1500 mod 1024 = 476
+  Form().Session().Received().counters.SampleIndex =
+      1500;  // the next sample goes to point 1500 mod 1024 = 476
   ASSERT_TRUE(Succeeded(Plot().SavePoints(folder + "/points.csv")));
   const QJsonArray rows =
       QJsonDocument::fromJson(
@@ -175,7 +176,7 @@ TEST_F(ChartInspection, APictureLeavesOutTheMarkerAndTheFrozenTag) {
 TEST_F(ChartInspection, SavingStartsInTheRecordingsFolderAndAFailureNamesTheFile) {
   const QString base = root_.path() + "/recordings";
   ASSERT_TRUE(QDir().mkpath(base));
-  Form().RecordBase = base.toStdString();
+  Form().Session().SetRecordPlace(base.toStdString(), {});
   const std::pair<QString, std::string> saves[] = {
       {QStringLiteral("Save picture\u2026"), "/proc/no-such/waveform.png"},
       {QStringLiteral("Save points\u2026"), "/proc/no-such/waveform.csv"}};

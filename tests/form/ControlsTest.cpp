@@ -43,7 +43,7 @@ class Screen : public FormFixture {
     MakeForm();
     Form().Button2Click(nullptr);
   }
-  void Feed(std::string_view bytes) { Form().ComPort1ReceiveCallBack(bytes); }
+  void Feed(std::string_view bytes) { Form().Session().Receive(bytes); }
 };
 
 TEST_F(Screen, ChipTextIsShownAsPlainTextNeverAsMarkup) {

@@ -23,9 +23,7 @@ namespace {
 class MainWindowPicture : public FormFixture {
  protected:
   MainWindowPicture() { MakeFedForm(); }
-  // The ring's position is the process's, as the chip's stream is: each window begins at 0.
   void MakeFedForm() {
-    LinkState = {};
     MakeForm();
     Form().Button2Click(nullptr);
   }
@@ -33,7 +31,7 @@ class MainWindowPicture : public FormFixture {
     std::string samples;
     for (int i = 0; i < 32; ++i)
       samples.push_back(static_cast<char>(40 + i * 6));
-    Form().ComPort1ReceiveCallBack(
+    Form().Session().Receive(
         "BU=W064 S3 G2\rIHR=072\rHR=0071\rSD=045\rHF=0300\rLF=0200\rTP=1234\rVL=0100\rWL=064\r"
         "hello\rRAW=32\r" +
         samples + "IHR=07");
@@ -83,11 +81,11 @@ TEST_F(MainWindowPicture, StaysTheSameOnceTheTrendsAreClosed) {
   MakeFedForm();
   ASSERT_TRUE(ShowActive());
   QTest::keyClick(&Form(), Qt::Key_T, Qt::ControlModifier);
-  ASSERT_TRUE(Form().Trends && Form().Trends->isVisible());
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form().Trends.get()));
+  ASSERT_TRUE(Form().Trends() && Form().Trends()->isVisible());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form().Trends()));
   Feed();
   PumpFor(std::chrono::milliseconds(50));
-  Form().Trends->close();
+  Form().Trends()->close();
   ASSERT_TRUE(ShowActive());
   ExpectSame(Picture(), plain, QStringLiteral("a window that never opened the trends"));
 }

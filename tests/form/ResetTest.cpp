@@ -16,7 +16,7 @@ class Reset : public FormFixture {
     MakeForm();
     Form().Button2Click(nullptr);  // the receive log's first line, as an open or Reset gives
   }
-  void Feed(std::string_view bytes) { Form().ComPort1ReceiveCallBack(bytes); }
+  void Feed(std::string_view bytes) { Form().Session().Receive(bytes); }
   // What the screen shows once the frame has run.
   void Frame() { Form().Frames.Flush(); }
 };
@@ -39,7 +39,7 @@ TEST_F(Reset, EmptiesThePanesButKeepsTheLineAndTheBlockInProgress) {
   EXPECT_EQ(Form().Memo4.Count(), 0u);
   Feed(std::string(30, 'c') + "IHR=068\r");
   Frame();
-  EXPECT_EQ(SampleIndex, 32u);
+  EXPECT_EQ(SampleIndex(), 32u);
   EXPECT_EQ(Form().Series1.Y(31), static_cast<double>('c'));
   EXPECT_EQ(LinesOf(Form().Memo3), std::vector<std::string>{"IHR=068"});
   EXPECT_EQ(Form().Label2.Caption(), "HR= 68");

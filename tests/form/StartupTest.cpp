@@ -35,13 +35,9 @@ TEST_F(Startup, WindowOpensInItsInitialState) {
   EXPECT_TRUE(form.CheckBox_Port.isEnabled());
   EXPECT_TRUE(form.PortSel.isEnabled());
   EXPECT_EQ(form.Button1.Caption(), "Start");
-  EXPECT_FALSE(form.Started);
-  EXPECT_FALSE(form.TestSignalOn);
-  ASSERT_TRUE(form.ComPort1);
-  EXPECT_FALSE(form.ComPort1->Connected());
-  EXPECT_EQ(form.ComPort1->Baud, 19200);
-  EXPECT_EQ(form.ComPort1->WinQSizeIn, 65536u);
-  EXPECT_EQ(form.ComPort1->ReceiveMode, serial::rmRAW);
+  EXPECT_FALSE(form.Session().Started());
+  EXPECT_FALSE(form.Session().TestSignalOn());
+  EXPECT_FALSE(form.Session().Connected());
   EXPECT_EQ(form.Timer1.Interval(), 128);
   EXPECT_FALSE(form.Timer1.Running()) << "Timer1 wakes the console only for the test signal";
   // The console's own icon, drawn from the built-in picture.

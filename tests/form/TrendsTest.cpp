@@ -79,8 +79,8 @@ class Trends : public FormFixture {
                  .count() +
              kMinute;
   }
-  void At(WallMillis offset) { Form().State.trends.SetNow(start_ + offset); }
-  void Feed(std::string_view bytes) { Form().ComPort1ReceiveCallBack(bytes); }
+  void At(WallMillis offset) { Form().Session().Received().trends.SetNow(start_ + offset); }
+  void Feed(std::string_view bytes) { Form().Session().Receive(bytes); }
   // A chip's session, one second a step: a beat every second, the analysis every 5 s, the
   // values rising and falling so that every strip has a shape.
   void FeedSession(WallMillis from, int seconds) {
@@ -101,11 +101,11 @@ class Trends : public FormFixture {
     }
     Form().Frames.Flush();
   }
-  TrendsWindow& Window() { return *Form().Trends; }
+  TrendsWindow& Window() { return *Form().Trends(); }
   void Open() {
     ASSERT_TRUE(ShowActive());
     QTest::keyClick(&Form(), Qt::Key_T, Qt::ControlModifier);
-    ASSERT_TRUE(Form().Trends);
+    ASSERT_TRUE(Form().Trends());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window()));
     Form().Frames.Flush();
     PumpFor(std::chrono::milliseconds(20));
@@ -138,7 +138,7 @@ class Trends : public FormFixture {
 
 TEST_F(Trends, OpenWithCtrlTAndFromTheChartsMenuAndDrawNothingClosed) {
   ASSERT_TRUE(ShowActive());
-  EXPECT_FALSE(Form().Trends) << "nothing is made before the operator asks";
+  EXPECT_FALSE(Form().Trends()) << "nothing is made before the operator asks";
   Open();
   EXPECT_TRUE(Window().isVisible());
   EXPECT_TRUE(Window().isWindow());
@@ -159,9 +159,9 @@ TEST_F(Trends, OpenWithCtrlTAndFromTheChartsMenuAndDrawNothingClosed) {
 
   QAction* trends = Action(Form().Chart1.Menu(), QStringLiteral("Trends\u2026"));
   ASSERT_NE(trends, nullptr);
-  TrendsWindow* const made = Form().Trends.get();
+  TrendsWindow* const made = Form().Trends();
   trends->trigger();
-  EXPECT_EQ(Form().Trends.get(), made);
+  EXPECT_EQ(Form().Trends(), made);
   EXPECT_TRUE(Window().isVisible());
   EXPECT_TRUE(PumpUntil([&] { return Window().Paints() > painted; }));
 }
@@ -200,7 +200,7 @@ TEST_F(Trends, StripsShowTheirLinesInTheirColoursScaledToWhatTheyShow) {
     const QRect corner(plot.right() - plot.width() / 3, plot.top(), plot.width() / 3, 18);
     EXPECT_EQ(Holds(picture, corner, kSkippedColor), strip == 1);
   }
-  EXPECT_EQ(Form().State.trends.Skipped(TrendKey::kSdnn), 2u);
+  EXPECT_EQ(Form().Session().Received().trends.Skipped(TrendKey::kSdnn), 2u);
 }
 
 // Start, INIT, Reset and Stop go out to the chip and into the trends as marks across every
@@ -208,7 +208,7 @@ TEST_F(Trends, StripsShowTheirLinesInTheirColoursScaledToWhatTheyShow) {
 TEST_F(Trends, MarkWhatTheOperatorDidAcrossEveryStrip) {
   Open();
   Form().CheckBox_Port.click();
-  ASSERT_TRUE(Form().ComPort1->Connected());
+  ASSERT_TRUE(Form().Session().Connected());
   FeedSession(0, 60);
   struct Press {
     const char* mark;
@@ -230,20 +230,22 @@ TEST_F(Trends, MarkWhatTheOperatorDidAcrossEveryStrip) {
     // The chip answers over the line; the console reads it in a frame of its own.
     At(at + 5 * kSecond);
     chip_.Write("HR=075\rSD=050\rHF=0310\rLF=0490\rTP=1510\rVL=0210\rWL=064\rIHR=074\r");
-    const std::size_t before = Form().State.trends.Count();
-    ASSERT_TRUE(PumpUntil([&] { return Form().State.trends.Count() >= before + 8; }));
+    const std::size_t before = Form().Session().Received().trends.Count();
+    ASSERT_TRUE(
+        PumpUntil([&] { return Form().Session().Received().trends.Count() >= before + 8; }));
     at += 20 * kSecond;
   }
   EXPECT_EQ(Form().Memo4.Count(), 14u) << "Reset emptied the pane of what came before it";
   // The port closed and opened again: the chip's next answer adds to the trends.
   Form().CheckBox_Port.click();
   Form().CheckBox_Port.click();
-  ASSERT_TRUE(Form().ComPort1->Connected());
+  ASSERT_TRUE(Form().Session().Connected());
   At(at);
   chip_.Write("HR=076\r");
-  ASSERT_TRUE(PumpUntil([&] { return Form().State.trends.Count() == 60u + 12 * 7 + 4 * 8 + 1; }))
-      << "the trends keep everything";
-  const std::deque<device::TrendMark>& marks = Form().State.trends.Marks();
+  ASSERT_TRUE(PumpUntil([&] {
+    return Form().Session().Received().trends.Count() == 60u + 12 * 7 + 4 * 8 + 1;
+  })) << "the trends keep everything";
+  const std::deque<device::TrendMark>& marks = Form().Session().Received().trends.Marks();
   ASSERT_EQ(marks.size(), 4u);
   Form().Frames.Flush();
   PumpFor(std::chrono::milliseconds(20));
@@ -272,7 +274,7 @@ TEST_F(Trends, ZoomOutToTheWholeSessionAndBack) {
   for (int notch = 0; notch < 10 && !Window().WholeSession(); ++notch)
     Wheel(-1);
   ASSERT_TRUE(Window().WholeSession());
-  const device::TrendHistory& trends = Form().State.trends;
+  const device::TrendHistory& trends = Form().Session().Received().trends;
   EXPECT_LE(Window().Shown()->from, *trends.First());
   EXPECT_GE(Window().Shown()->to, *trends.Last());
   EXPECT_LT(span(), 2 * (*trends.Last() - *trends.First()));
@@ -291,7 +293,7 @@ TEST_F(Trends, HoverShowsTheNearestValueWithItsTime) {
   FeedSession(0, 300);
   Open();
   const QImage plain = OnScreen();
-  const device::TrendHistory& trends = Form().State.trends;
+  const device::TrendHistory& trends = Form().Session().Received().trends;
   // The last TP value: strip 4.
   std::optional<device::TrendPoint> total;
   trends.ForEach(0, trends.Count(), [&](const device::TrendPoint& point) {
@@ -384,7 +386,7 @@ TEST_F(Trends, SavedValuesReadBackInPythonsCsv) {
                "print(json.dumps(out))",
                path})))
           .array();
-  const device::TrendHistory& trends = Form().State.trends;
+  const device::TrendHistory& trends = Form().Session().Received().trends;
   ASSERT_EQ(static_cast<std::size_t>(rows.size()), trends.Count() + 1);
   EXPECT_EQ(rows[0].toArray().toVariantList(), QVariantList({"time", "key", "value"}));
   for (std::size_t i = 0; i < trends.Count(); ++i) {
@@ -430,18 +432,18 @@ TEST_F(Trends, SavedPictureHoldsTheStripsColours) {
 // nothing.
 TEST_F(Trends, ReportOfARecordingIsWrittenAndOpened) {
   const QString base = root_.path() + "/recordings";
-  Form().RecordBase = base.toStdString();
+  Form().Session().SetRecordPlace(base.toStdString(), {});
   Form().ButtonRec.click();
-  ASSERT_TRUE(Form().Recording);
-  const QString recording = QString::fromStdString(Form().Recording->Folder().string());
+  ASSERT_TRUE(Form().Session().Recording().On());
+  const QString recording = QString::fromStdString(Form().Session().Recording().Folder().string());
   FeedSession(0, 20);
   Form().ButtonRec.click();
-  ASSERT_FALSE(Form().Recording);
+  ASSERT_FALSE(Form().Session().Recording().On());
   Open();
   QAction* report = Action(Window().Menu(), QStringLiteral("Report of a recording\u2026"));
   ASSERT_NE(report, nullptr);
 
-  widgets::RecordingReport& reports = Form().RecordingReports;
+  widgets::RecordingReport& reports = Form().RecordingReports();
   reports.SetWriter([](const std::string& folder) -> Result<std::string> {
     Result<std::filesystem::path> written = report::WriteReport(folder);
     if (!written) return std::move(written).TakeFailure();

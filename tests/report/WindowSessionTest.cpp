@@ -37,8 +37,7 @@ TEST_F(ReportOfAWindowSession, DISABLED_MinutesOfTheChipMakeAWholeReport) {
   ASSERT_TRUE(chip.Published());
   MakeForm();
   const fs::path base = fs::path(root_.path().toStdString()) / "recordings";
-  Form().RecordBase = base;
-  Form().RecordSubject = "P-7";
+  Form().Session().SetRecordPlace(base, "P-7");
   Form().ButtonRec.click();
   fs::path folder;
   for (const auto& entry : fs::directory_iterator(base))
@@ -58,7 +57,7 @@ TEST_F(ReportOfAWindowSession, DISABLED_MinutesOfTheChipMakeAWholeReport) {
   Form().Button10.click();  // W+
   ASSERT_TRUE(waitFor(180));
   Form().Button1.click();  // Stop
-  EXPECT_TRUE(PumpUntilUnchangedFor([] { return SampleIndex; }, seconds(1)));
+  EXPECT_TRUE(PumpUntilUnchangedFor([&] { return SampleIndex(); }, seconds(1)));
   Form().CheckBox_Port.click();
   Form().ButtonRec.click();
   EXPECT_TRUE(errors_.messages.empty());

@@ -22,6 +22,7 @@
 
 #include "../form/FormState.h"
 #include "SerialFixture.h"
+#include "Succeeded.h"
 #include "serial/PortListing.h"
 #include "serial/PortLock.h"
 #include "serial/Terminal.h"
@@ -86,7 +87,7 @@ TEST_F(Connection, FailedOpenShowsTheReasonAndLeavesTheControlsClosed) {
 
   Form().Button1.click();
   EXPECT_EQ(errors_.messages.size(), 2u);
-  EXPECT_FALSE(Form().Started);
+  EXPECT_FALSE(Form().Session().Started());
   EXPECT_EQ(Form().Button1.Caption(), "Start");
   EXPECT_TRUE(Form().Button1.isEnabled());
   EXPECT_FALSE(Form().CheckBox_Port.Checked());
@@ -102,7 +103,7 @@ TEST_F(Connection, PortThatVanishedSinceTheListingFailsAndCanBeRetried) {
             "TCOMPORT : cannot open " + ChipPort() + "\rNo such file or directory");
   PublishVirtualPort("chip0", chip_.Path());
   Form().Button1.click();
-  EXPECT_TRUE(Form().Started);
+  EXPECT_TRUE(Form().Session().Started());
   EXPECT_EQ(chip_.ReadAtLeast(1), "\r");
 }
 
@@ -112,14 +113,9 @@ TEST_F(Connection, PortHeldElsewhereIsNotListedAndCannotBeOpened) {
   ASSERT_EQ(::flock(other.Get(), LOCK_EX | LOCK_NB), 0);
   Form().PortSelEnter(nullptr);
   EXPECT_TRUE(Form().PortSel.Items().empty());
-  Form().ComPort1->Port = ChipPort();
-  EXPECT_THROW(Form().ComPort1->Open(), serial::EComError);
-  try {
-    Form().ComPort1->Open();
-  } catch (const serial::EComError& error) {
-    EXPECT_EQ(std::string(error.what()),
-              "TCOMPORT : cannot open " + ChipPort() + "\rDevice or resource busy");
-  }
+  const Result<> opened = Form().Session().Open(ChipPort());
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.Reason(), "TCOMPORT : cannot open " + ChipPort() + "\rDevice or resource busy");
 }
 
 // The live holder is the test itself, which keeps the chip's far end open.
@@ -127,8 +123,7 @@ TEST_F(Connection, LiveLockFileHoldsThePortAndAStaleOneDoesNot) {
   WriteLockFile(chip_.Path(), ::getpid());
   Form().PortSelEnter(nullptr);
   EXPECT_TRUE(Form().PortSel.Items().empty());
-  Form().ComPort1->Port = ChipPort();
-  EXPECT_THROW(Form().ComPort1->Open(), serial::EComError);
+  EXPECT_FALSE(Form().Session().Open(ChipPort()));
 
   const pid_t child = ::fork();
   if (child == 0) ::_exit(0);
@@ -136,8 +131,8 @@ TEST_F(Connection, LiveLockFileHoldsThePortAndAStaleOneDoesNot) {
   WriteLockFile(chip_.Path(), child);
   Form().PortSelEnter(nullptr);
   EXPECT_EQ(Form().PortSel.Items(), Lines{ChipPort()});
-  Form().ComPort1->Open();
-  EXPECT_TRUE(Form().ComPort1->Connected());
+  EXPECT_TRUE(Succeeded(Form().Session().Open(ChipPort())));
+  EXPECT_TRUE(Form().Session().Connected());
 }
 
 // A terminal program given the operator's path names its lock after that path, and takes no
@@ -152,7 +147,7 @@ TEST_F(Connection, LiveLockNamedAfterTheChosenPathHoldsThePort) {
   Form().CheckBox_Port.click();
   EXPECT_EQ(errors_.messages,
             Lines{"TCOMPORT : cannot open " + ChipPort() + "\rDevice or resource busy"});
-  EXPECT_FALSE(Form().ComPort1->Connected());
+  EXPECT_FALSE(Form().Session().Connected());
 }
 
 // The stale lock of a killed program that the operator may not remove (root's file in the
@@ -205,7 +200,7 @@ TEST_F(Connection, RefillsKeepTheShownPortSelected) {
   EXPECT_EQ(Form().PortSel.SelectedItem(), second);
   Form().CheckBox_Port.click();
   EXPECT_TRUE(errors_.messages.empty());
-  EXPECT_EQ(Form().ComPort1->Port, second);
+  EXPECT_EQ(Form().Session().OpenedPort(), second);
   Form().CheckBox_Port.click();
 
   UnpublishVirtualPort("chip1");
@@ -226,19 +221,19 @@ TEST_F(Connection, StartAndStopFromTheKeyboardLeaveNoControlFocused) {
 
   QTest::keyClick(&Form().Button1, Qt::Key_Space);
   EXPECT_TRUE(errors_.messages.empty());
-  EXPECT_TRUE(Form().Started);
+  EXPECT_TRUE(Form().Session().Started());
   EXPECT_EQ(chip_.ReadAtLeast(1), "\r");
   EXPECT_EQ(QApplication::focusWidget(), nullptr) << "the status log would take typing";
 
   Form().Button1.setFocus(Qt::TabFocusReason);
   QTest::keyClick(&Form().Button1, Qt::Key_Space);
-  EXPECT_FALSE(Form().Started);
+  EXPECT_FALSE(Form().Session().Started());
   EXPECT_EQ(chip_.ReadAtLeast(3), "RS\r");
   EXPECT_EQ(QApplication::focusWidget(), nullptr);
 
   Form().CheckBox_Port.setFocus(Qt::TabFocusReason);
   QTest::keyClick(&Form().CheckBox_Port, Qt::Key_Space);
-  EXPECT_FALSE(Form().ComPort1->Connected());
+  EXPECT_FALSE(Form().Session().Connected());
   EXPECT_EQ(QApplication::focusWidget(), nullptr);
   EXPECT_EQ(LinesOf(Form().Memo1),
             (Lines{"Open COM port: ", "Start transfer: ", "Stop transfer: ", "COM port closed"}));
@@ -246,14 +241,14 @@ TEST_F(Connection, StartAndStopFromTheKeyboardLeaveNoControlFocused) {
 
 TEST_F(Connection, DeviceLossClosesThePortAndEndsTheTransfer) {
   Form().Button1.click();
-  ASSERT_TRUE(Form().Started);
+  ASSERT_TRUE(Form().Session().Started());
   chip_.Write("RAW=32\rabc");
-  ASSERT_TRUE(PumpUntil([&] { return SampleIndex == 3; }));
+  ASSERT_TRUE(PumpUntil([&] { return SampleIndex() == 3; }));
   UnplugChip();
-  ASSERT_TRUE(PumpUntil([&] { return !Form().ComPort1->Connected(); }));
+  ASSERT_TRUE(PumpUntil([&] { return !Form().Session().Connected(); }));
   EXPECT_EQ(LinesOf(Form().Memo1),
             (Lines{"Open COM port: ", "Start transfer: ", "COM port closed"}));
-  EXPECT_FALSE(Form().Started);
+  EXPECT_FALSE(Form().Session().Started());
   EXPECT_EQ(Form().Button1.Caption(), "Start");
   EXPECT_FALSE(Form().CheckBox_Port.Checked());
   EXPECT_TRUE(Form().CheckBox_Port.isEnabled());
@@ -268,7 +263,7 @@ TEST_F(Connection, DeviceLossClosesThePortAndEndsTheTransfer) {
   Form().PortSelEnter(nullptr);
   Form().PortSel.SetItemIndex(0);
   Form().Button1.click();
-  EXPECT_TRUE(Form().Started);
+  EXPECT_TRUE(Form().Session().Started());
   EXPECT_EQ(again.ReadAtLeast(1), "\r");
 }
 

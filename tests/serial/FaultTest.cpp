@@ -49,7 +49,7 @@ class Streamer {
 class Faults : public SerialFixture {
  protected:
   void ExpectStillWorks() {
-    if (!Form().ComPort1->Connected()) Connect();
+    if (!Form().Session().Connected()) Connect();
     chip_.ReadAvailable();
     Form().Button2Click(nullptr);
     chip_.Write("\rHR=123\r");
@@ -65,23 +65,23 @@ TEST_F(Faults, DeviceLossInsideARawBlockWithTheTestSignalOn) {
   Form().Button1.click();
   Form().Button6.click();
   chip_.Write("HR=061\rRAW=32\r0123456789");
-  ASSERT_TRUE(PumpUntil([&] { return SampleIndex == 10; }));
+  ASSERT_TRUE(PumpUntil([&] { return SampleIndex() == 10; }));
   UnplugChip();
-  ASSERT_TRUE(PumpUntil([&] { return !Form().ComPort1->Connected(); }));
-  EXPECT_FALSE(Form().Started);
-  EXPECT_FALSE(Form().TestSignalOn) << "the device that took D+ is gone";
+  ASSERT_TRUE(PumpUntil([&] { return !Form().Session().Connected(); }));
+  EXPECT_FALSE(Form().Session().Started());
+  EXPECT_FALSE(Form().Session().TestSignalOn()) << "the device that took D+ is gone";
   EXPECT_TRUE(errors_.messages.empty());
 
   PseudoTerminal again;
   PublishVirtualPort("chip0", again.Path());
   Form().CheckBox_Port.click();
-  ASSERT_TRUE(Form().ComPort1->Connected());
-  EXPECT_EQ(RawReceived, 0) << "the open abandons the old block";
+  ASSERT_TRUE(Form().Session().Connected());
+  EXPECT_EQ(Form().Session().Counters().RawReceived, 0) << "the open abandons the old block";
   again.Write("IHR=070\rHF=0012\rTP=1\rHR=071\r");  // 21 bytes of text before HR
   ASSERT_TRUE(PumpUntil([&] { return Form().Label5.Caption() == "HR= 71"; }));
   EXPECT_EQ(Form().Label2.Caption(), "HR= 70");
   EXPECT_EQ(Form().Memo3.Last(), "IHR=070");
-  EXPECT_EQ(SampleIndex, 10u) << "the ring keeps its place";
+  EXPECT_EQ(SampleIndex(), 10u) << "the ring keeps its place";
   PumpFor(milliseconds(400));  // three ticks of Timer1
   EXPECT_EQ(again.ReadAvailable(), "") << "no test block without a new D+";
 }
@@ -92,10 +92,10 @@ TEST_F(Faults, TwoHundredOpenAndCloseCyclesWhileTheChipSends) {
     Streamer chip(chip_.Near(), "IHR=070\r");
     for (int cycle = 0; cycle < 200; ++cycle) {
       Form().CheckBox_Port.click();
-      ASSERT_TRUE(Form().ComPort1->Connected()) << cycle;
+      ASSERT_TRUE(Form().Session().Connected()) << cycle;
       PumpFor(milliseconds(2));
       Form().CheckBox_Port.click();
-      ASSERT_FALSE(Form().ComPort1->Connected()) << cycle;
+      ASSERT_FALSE(Form().Session().Connected()) << cycle;
     }
   }
   EXPECT_EQ(Form().Memo1.Count(), 400u);
@@ -121,7 +121,7 @@ TEST_F(Faults, StartStopAndResetWhileBytesStreamIn) {
   for (int round = 0; round < 20; ++round)
     sent += "\rRS\r";
   EXPECT_EQ(chip_.ReadAtLeast(sent.size()), sent);
-  EXPECT_FALSE(Form().Started);
+  EXPECT_FALSE(Form().Session().Started());
   EXPECT_LE(Form().Memo2.Count(), 11u);
   ExpectStillWorks();
 }
@@ -160,7 +160,7 @@ TEST_F(Faults, EveryByteValueInTextAndInRawMode) {
     chip_.Write(all.substr(static_cast<std::size_t>(block) * 32, 32));
     if (block < 7) chip_.Write("RAW=32\r");
   }
-  ASSERT_TRUE(PumpUntil([&] { return SampleIndex == 256; }));
+  ASSERT_TRUE(PumpUntil([&] { return SampleIndex() == 256; }));
   for (int value = 0; value < 256; ++value)
     EXPECT_EQ(Form().Series1.Y(value), value);
 
@@ -188,15 +188,13 @@ TEST_F(Faults, WindowClosedWithAChunkWaitingAndTheTestSignalOn) {
 
 TEST_F(Faults, WindowClosedFromInsideTheReceivePath) {
   Connect();
-  const auto decode = Form().ComPort1->ReceiveCallBack;
   bool closing = false;
-  Form().ComPort1->ReceiveCallBack = [&](std::string_view data) {
-    decode(data);
+  Form().Session().SetOnDecoded([&](std::string_view) {
     if (!closing) {
       closing = true;
       QTimer::singleShot(0, &Form(), [this] { DestroyForm(); });
     }
-  };
+  });
   for (int i = 0; i < 50; ++i)
     chip_.Write("IHR=070\r");
   ASSERT_TRUE(PumpUntil([&] { return form_ == nullptr; }));

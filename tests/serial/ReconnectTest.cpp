@@ -20,8 +20,8 @@ class Reconnect : public SerialFixture {
  protected:
   void Unplug() {
     UnplugChip();
-    ASSERT_TRUE(PumpUntil([&] { return !Form().ComPort1->Connected(); }));
-    ASSERT_TRUE(Form().PortReturn.Watching());
+    ASSERT_TRUE(PumpUntil([&] { return !Form().Session().Connected(); }));
+    ASSERT_TRUE(Form().Session().WatchingLostPort());
   }
   // A new device at the chip's path; the console has not seen it yet.
   PseudoTerminal& PlugIn() {
@@ -29,7 +29,7 @@ class Reconnect : public SerialFixture {
     return returned_;
   }
   bool Reopened() {
-    return PumpUntil([&] { return Form().ComPort1->Connected(); });
+    return PumpUntil([&] { return Form().Session().Connected(); });
   }
   // Long enough for the once-a-second retry to have tried.
   void WaitPastARetry() { PumpFor(milliseconds(1500)); }
@@ -46,15 +46,15 @@ TEST_F(Reconnect, IdlePortOpensAgainWithoutStarting) {
             (Lines{"Open COM port: ", "COM port closed", "Open COM port: "}));
   EXPECT_TRUE(Form().CheckBox_Port.Checked());
   EXPECT_FALSE(Form().PortSel.isEnabled());
-  EXPECT_FALSE(Form().Started);
-  EXPECT_FALSE(Form().PortReturn.Watching());
+  EXPECT_FALSE(Form().Session().Started());
+  EXPECT_FALSE(Form().Session().WatchingLostPort());
   returned_.Write("HR=066\r");
   ASSERT_TRUE(PumpUntil([&] { return Form().Label5.Caption() == "HR= 66"; }));
   EXPECT_EQ(returned_.ReadAvailable(), "") << "nothing is sent to an idle port";
   EXPECT_TRUE(errors_.messages.empty());
 
   Form().CheckBox_Port.click();  // the operator's own close works as ever
-  EXPECT_FALSE(Form().ComPort1->Connected());
+  EXPECT_FALSE(Form().Session().Connected());
   EXPECT_TRUE(Form().PortSel.isEnabled());
 }
 
@@ -62,19 +62,19 @@ TEST_F(Reconnect, StreamingPortLostMidBlockStartsAgainOnce) {
   Form().Button1.click();
   ASSERT_EQ(chip_.ReadAtLeast(1), "\r");
   chip_.Write("RAW=32\r01234");
-  ASSERT_TRUE(PumpUntil([&] { return SampleIndex == 5; }));
+  ASSERT_TRUE(PumpUntil([&] { return SampleIndex() == 5; }));
   Unplug();
   EXPECT_EQ(Form().Button1.Caption(), "Start");
   PlugIn();
   ASSERT_TRUE(Reopened());
-  EXPECT_TRUE(Form().Started);
+  EXPECT_TRUE(Form().Session().Started());
   EXPECT_EQ(Form().Button1.Caption(), "Stop");
   EXPECT_FALSE(Form().CheckBox_Port.isEnabled()) << "a running transfer holds the box";
   EXPECT_EQ(LinesOf(Form().Memo1), (Lines{"Open COM port: ", "Start transfer: ", "COM port closed",
                                           "Open COM port: ", "Start transfer: "}));
   EXPECT_EQ(returned_.ReadAtLeast(1), "\r");
   returned_.Write("IHR=075\rRAW=32\r" + std::string(32, '\x40'));
-  ASSERT_TRUE(PumpUntil([&] { return SampleIndex == 37; }));
+  ASSERT_TRUE(PumpUntil([&] { return SampleIndex() == 37; }));
   EXPECT_EQ(Form().Label2.Caption(), "HR= 75");
   EXPECT_EQ(Form().Memo3.Last(), "IHR=075");
   WaitPastARetry();
@@ -90,8 +90,8 @@ TEST_F(Reconnect, FailedOpensAreRetriedQuietlyUntilThePortOpens) {
   ASSERT_TRUE(other.Valid());
   ASSERT_EQ(::flock(other.Get(), LOCK_EX | LOCK_NB), 0);
   WaitPastARetry();
-  EXPECT_FALSE(Form().ComPort1->Connected());
-  EXPECT_TRUE(Form().PortReturn.Watching());
+  EXPECT_FALSE(Form().Session().Connected());
+  EXPECT_TRUE(Form().Session().WatchingLostPort());
   EXPECT_TRUE(errors_.messages.empty()) << "no error box the operator did not ask for";
   EXPECT_FALSE(Form().CheckBox_Port.Checked());
 
@@ -119,14 +119,14 @@ TEST_F(Reconnect, TheOperatorsOwnChoiceEndsTheWatch) {
     Connect();
     UnpublishVirtualPort("chip0");
     lost.HangUp();
-    ASSERT_TRUE(PumpUntil([&] { return !Form().ComPort1->Connected(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !Form().Session().Connected(); }));
     choice.act(Form());
     errors_.messages.clear();
     PseudoTerminal back;
     PublishVirtualPort("chip0", back.Path());
     WaitPastARetry();
-    EXPECT_FALSE(Form().ComPort1->Connected());
-    EXPECT_FALSE(Form().PortReturn.Watching());
+    EXPECT_FALSE(Form().Session().Connected());
+    EXPECT_FALSE(Form().Session().WatchingLostPort());
   }
 }
 

@@ -26,7 +26,7 @@ class RecordingFromTheWindow : public SerialFixture {
 };
 
 TEST_F(RecordingFromTheWindow, TheButtonNamesWhereRecordingsGoOnceTheWindowShows) {
-  Form().RecordBase = Scratch() / "recordings";
+  Form().Session().SetRecordPlace(Scratch() / "recordings", {});
   Form().show();
   EXPECT_EQ(Form().ButtonRec.toolTip().toStdString(),
             "Record into a new folder below " + (Scratch() / "recordings").string());
@@ -43,23 +43,23 @@ TEST_F(RecordingFromTheWindow, WithoutADefaultFolderRecSaysHowToNameOne) {
   const fs::path workingFolder = fs::current_path();
   fs::create_directory(Scratch() / "working");
   fs::current_path(Scratch() / "working");
-  Form().RecordBase.clear();
+  Form().Session().SetRecordPlace({}, {});
   Form().show();
   EXPECT_EQ(Form().ButtonRec.toolTip().toStdString(), noFolder);
   Form().ButtonRec.click();
   fs::current_path(workingFolder);
   EXPECT_EQ(errors_.messages, std::vector<std::string>{noFolder});
   EXPECT_FALSE(Form().ButtonRec.isChecked());
-  EXPECT_EQ(Form().Recording, nullptr);
+  EXPECT_FALSE(Form().Session().Recording().On());
   EXPECT_TRUE(fs::is_empty(Scratch() / "working")) << "recorded into the working folder";
 }
 
 TEST_F(RecordingFromTheWindow, AFailingWriteEndsTheRecordingAndReceivingGoesOn) {
-  Form().RecordBase = Scratch() / "recordings";
+  Form().Session().SetRecordPlace(Scratch() / "recordings", {});
   Connect();
   Form().ButtonRec.click();
   ASSERT_TRUE(Form().ButtonRec.isChecked());
-  const fs::path folder = Form().Recording->Folder();
+  const fs::path folder = Form().Session().Recording().Folder();
   EXPECT_EQ(Form().ButtonRec.toolTip().toStdString(), "Recording into " + folder.string());
   {
     const FileSizeLimit full(fs::file_size(folder / "signal.edf") + 16);
@@ -69,7 +69,7 @@ TEST_F(RecordingFromTheWindow, AFailingWriteEndsTheRecordingAndReceivingGoesOn) 
   EXPECT_EQ(errors_.messages.front(), "Recording stopped: cannot write into " + folder.string() +
                                           "\r" + std::strerror(EFBIG));
   EXPECT_FALSE(Form().ButtonRec.isChecked());
-  EXPECT_EQ(Form().Recording, nullptr);
+  EXPECT_FALSE(Form().Session().Recording().On());
   chip_.Write("HR=123\r");
   EXPECT_TRUE(PumpUntil([&] { return Form().Label5.Caption() == "HR= 123"; }));
   // What reached the folder stays there.
@@ -84,10 +84,10 @@ TEST_F(RecordingFromTheWindow, ARemovedFolderEndsTheRecording) {
   for (const bool moved : {false, true}) {
     SCOPED_TRACE(moved ? "moved away" : "removed");
     errors_.messages.clear();
-    Form().RecordBase = Scratch() / "recordings";
+    Form().Session().SetRecordPlace(Scratch() / "recordings", {});
     Form().ButtonRec.click();
     ASSERT_TRUE(Form().ButtonRec.isChecked());
-    const fs::path folder = Form().Recording->Folder();
+    const fs::path folder = Form().Session().Recording().Folder();
     if (moved) {
       fs::rename(folder, Scratch() / "elsewhere");
     } else {
@@ -97,20 +97,20 @@ TEST_F(RecordingFromTheWindow, ARemovedFolderEndsTheRecording) {
     EXPECT_EQ(errors_.messages,
               std::vector<std::string>{"Recording stopped: " + folder.string() + " was removed"});
     EXPECT_FALSE(Form().ButtonRec.isChecked());
-    EXPECT_EQ(Form().Recording, nullptr);
+    EXPECT_FALSE(Form().Session().Recording().On());
   }
 }
 
 TEST_F(RecordingFromTheWindow, AnUnusableBaseFolderIsNamedAndNothingRecords) {
   const fs::path file = Scratch() / "a-file";
   std::ofstream(file) << "x";
-  Form().RecordBase = file / "recordings";
+  Form().Session().SetRecordPlace(file / "recordings", {});
   Form().ButtonRec.click();
   ASSERT_EQ(errors_.messages.size(), 1u);
   EXPECT_EQ(errors_.messages.front(), "Cannot record below " + (file / "recordings").string() +
                                           "\r" + std::strerror(ENOTDIR));
   EXPECT_FALSE(Form().ButtonRec.isChecked());
-  EXPECT_EQ(Form().Recording, nullptr);
+  EXPECT_FALSE(Form().Session().Recording().On());
   EXPECT_EQ(Form().ButtonRec.toolTip().toStdString(),
             "Record into a new folder below " + (file / "recordings").string());
   Connect();

@@ -30,7 +30,7 @@ class SerialFixture : public FormFixture {
   // Ticks the port box as the operator would and expects the port open.
   void Connect() {
     Form().CheckBox_Port.click();
-    ASSERT_TRUE(Form().ComPort1->Connected());
+    ASSERT_TRUE(Form().Session().Connected());
   }
   std::string ChipPort() const { return Host().virtualPortDir + "/chip0"; }
   // The chip's adapter unplugged: its node goes, then its line.

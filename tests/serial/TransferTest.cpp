@@ -8,6 +8,7 @@
 #include "../form/FormState.h"
 #include "Printable.h"
 #include "SerialFixture.h"
+#include "serial/ComPort.h"
 
 namespace tamrin::test {
 namespace {
@@ -28,7 +29,7 @@ TEST_F(Transfer, FirstListedPortIsSelectedAtStartUp) {
 
 TEST_F(Transfer, TickingTheBoxOpensThePortAndStartsAFreshLogLine) {
   Form().Button2Click(nullptr);
-  Form().ComPort1ReceiveCallBack("HR=0");  // a partly received line
+  Form().Session().Receive("HR=0");  // a partly received line
   Connect();
   EXPECT_EQ(LinesOf(Form().Memo1), Lines{"Open COM port: "});
   EXPECT_EQ(LinesOf(Form().Memo2), (Lines{"HR=0", ""}));
@@ -38,7 +39,7 @@ TEST_F(Transfer, TickingTheBoxOpensThePortAndStartsAFreshLogLine) {
   EXPECT_EQ(chip_.ReadAvailable(), "") << "opening puts no byte on the line";
 
   Form().CheckBox_Port.click();
-  EXPECT_FALSE(Form().ComPort1->Connected());
+  EXPECT_FALSE(Form().Session().Connected());
   EXPECT_EQ(LinesOf(Form().Memo1), (Lines{"Open COM port: ", "COM port closed"}));
   EXPECT_TRUE(Form().PortSel.isEnabled());
   EXPECT_EQ(Form().PortSel.ItemIndex(), 0) << "the selection stays for the next open";
@@ -48,7 +49,7 @@ TEST_F(Transfer, StartFromAClosedPortConnectsFirst) {
   Form().Button1.click();
   EXPECT_EQ(LinesOf(Form().Memo1), (Lines{"Open COM port: ", "Start transfer: "}));
   EXPECT_EQ(chip_.ReadAtLeast(1), "\r");
-  EXPECT_TRUE(Form().Started);
+  EXPECT_TRUE(Form().Session().Started());
   EXPECT_EQ(Form().Button1.Caption(), "Stop");
   EXPECT_TRUE(Form().Button1.isEnabled());
   EXPECT_TRUE(Form().CheckBox_Port.Checked());
@@ -57,10 +58,10 @@ TEST_F(Transfer, StartFromAClosedPortConnectsFirst) {
   Form().Button1.click();
   EXPECT_EQ(chip_.ReadAtLeast(3), "RS\r");
   EXPECT_EQ(Form().Memo1.Last(), "Stop transfer: ");
-  EXPECT_FALSE(Form().Started);
+  EXPECT_FALSE(Form().Session().Started());
   EXPECT_EQ(Form().Button1.Caption(), "Start");
   EXPECT_TRUE(Form().CheckBox_Port.isEnabled());
-  EXPECT_TRUE(Form().ComPort1->Connected()) << "Stop leaves the port open";
+  EXPECT_TRUE(Form().Session().Connected()) << "Stop leaves the port open";
 }
 
 TEST_F(Transfer, StartWithThePortOpenOnlyStarts) {
@@ -76,11 +77,11 @@ TEST_F(Transfer, StartWithThePortOpenOnlyStarts) {
 
 TEST_F(Transfer, StartAbandonsARawBlockInProgress) {
   Connect();
-  Form().ComPort1ReceiveCallBack("RAW=32\rab");
+  Form().Session().Receive("RAW=32\rab");
   Form().Button1.click();
-  Form().ComPort1ReceiveCallBack("HR=9\r");
+  Form().Session().Receive("HR=9\r");
   Form().Frames.Flush();
-  EXPECT_EQ(SampleIndex, 2u);
+  EXPECT_EQ(SampleIndex(), 2u);
   EXPECT_EQ(Form().Label5.Caption(), "HR= 9");
 }
 
@@ -107,7 +108,7 @@ TEST_P(Command, ButtonWithThePortClosedSendsNothing) {
   Form().CheckBox_Port.click();
   chip_.ReadAvailable();
   (Form().*(GetParam().press))(nullptr);
-  Form().TestSignalOn = true;
+  Form().Button6Click(nullptr);  // the test signal on
   Form().Timer1Timer(nullptr);
   PumpFor(std::chrono::milliseconds(50));
   EXPECT_EQ(chip_.ReadAvailable(), "");
@@ -172,9 +173,9 @@ TEST_F(Transfer, TestSignalGoesOutBetweenDiAndAi) {
 
 TEST_F(Transfer, TestSignalWithThePortClosedStillAdvancesAndStartsWhenOpened) {
   Form().Button6Click(nullptr);  // "D+" goes nowhere
-  EXPECT_TRUE(Form().TestSignalOn);
+  EXPECT_TRUE(Form().Session().TestSignalOn());
   Form().Timer1Timer(nullptr);
-  EXPECT_EQ(TestPhase, 224);
+  EXPECT_EQ(Form().Session().Counters().TestPhase, 224);
   Connect();
   const std::string block = chip_.ReadAtLeast(39);
   EXPECT_EQ(block.substr(0, 7), "RAW=32\r");
@@ -186,7 +187,7 @@ TEST_F(Transfer, InitFromTheChipRestartsTheTestSawtooth) {
   Form().Timer1Timer(nullptr);
   Form().Timer1Timer(nullptr);
   Form().Button2Click(nullptr);
-  Form().ComPort1ReceiveCallBack("INIT\r");
+  Form().Session().Receive("INIT\r");
   Connect();
   Form().Timer1Timer(nullptr);
   const std::string block = chip_.ReadAtLeast(39);
@@ -212,11 +213,14 @@ TEST_F(Transfer, ClosingTheWindowWhileIdleSendsNothing) {
 }
 
 TEST_F(Transfer, SendsTheDriverCannotTakeYetGoOutLaterInOrder) {
-  Connect();
+  DestroyForm();
+  serial::TComPort port(Host());
+  port.Port = ChipPort();
+  ASSERT_NO_THROW(port.Open());
   std::string expected;
   for (int i = 0; i < 4000; ++i) {  // far more than a pseudo-terminal buffers
     const std::string line = "IHR=" + std::to_string(i) + "\r";
-    Form().ComPort1->Send(line);
+    port.Send(line);
     expected += line;
   }
   EXPECT_EQ(chip_.ReadAtLeast(expected.size()), expected);

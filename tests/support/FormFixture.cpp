@@ -23,7 +23,6 @@ QImage Shown(const QWidget& control) {
 }
 
 FormFixture::FormFixture() {
-  LinkState = {};
   QDir(root_.path()).mkpath("dev");
   QDir(root_.path()).mkpath("sys");
   QDir(root_.path()).mkpath("lock");

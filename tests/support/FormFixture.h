@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,8 @@ class FormFixture : public ::testing::Test {
   // that nothing retries a link to a number the system may give another program's terminal.
   void UnpublishVirtualPort(const std::string& name) const;
   TForm1& Form() { return *form_; }
+  // The running position of the waveform ring: how many samples the console has taken.
+  std::uint32_t SampleIndex() const { return form_->Session().Counters().SampleIndex; }
   // Shows the window and waits until it is the active one, as keyboard tests need; false if
   // it never became active.
   bool ShowActive();

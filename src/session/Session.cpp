@@ -1,0 +1,211 @@
+#include "session/Session.h"
+
+#include <chrono>
+#include <utility>
+
+#include "device/Protocol.h"
+#include "device/ReceiveDecoder.h"
+#include "device/TestSignal.h"
+
+namespace tamrin::session {
+
+namespace {
+
+constexpr std::string_view kOpenedStatus = "Open COM port: ";
+constexpr std::string_view kClosedStatus = "COM port closed";
+constexpr std::string_view kStartStatus = "Start transfer: ";
+constexpr std::string_view kStopStatus = "Stop transfer: ";
+
+constexpr std::string_view kPortOpenedEvent = "Port opened ";
+constexpr std::string_view kPortClosedEvent = "Port closed";
+constexpr std::string_view kPortLostEvent = "Port lost";
+
+device::WallMillis WallMillisNow() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+Session::Session(serial::SerialHost host) : port_(std::move(host)), recording_(state_) {
+  port_.ReceiveCallBack = [this](std::string_view chunk) { Receive(chunk); };
+  port_.OnDeviceLost = [this] { DeviceLost(); };
+  port_.OnReadable = [this] { Tell(listener_.wantFrame); };
+  port_.ReceiveMode = serial::rmRAW;
+  port_.WinQSizeIn = device::kReceiveQueueSize;
+  port_.Baud = device::kBaudRate;
+  watch_.SetOnMayBeBack([this] {
+    PortMayBeBack();
+    Tell(listener_.wantFrame);
+  });
+  recording_.SetOnFailed([this](const std::string& message) { FlushFailed(message); });
+}
+
+Session::~Session() = default;
+
+std::vector<std::string> Session::ListPorts() {
+  watch_.Stop();
+  std::vector<std::string> ports;
+  serial::EnumComPorts(&ports, port_.Host());
+  return ports;
+}
+
+Result<> Session::Open(const std::string& port) {
+  watch_.Stop();
+  if (Connected()) return {};
+  return OpenPort(port);
+}
+
+Result<> Session::OpenPort(const std::string& port) {
+  port_.Port = port;
+  try {
+    port_.Open();
+  } catch (const serial::EComError& error) {
+    return Failure{error.what()};
+  }
+  // No byte of this connection continues a raw block of an earlier one.
+  counters_.RawExpected = 0;
+  counters_.RawReceived = 0;
+  statusLog_.Append(kOpenedStatus);
+  state_.receiveLog.Append({});
+  recording_.Event(std::string(kPortOpenedEvent) + port);
+  return {};
+}
+
+void Session::Close() {
+  watch_.Stop();
+  if (Connected()) ClosePort();
+}
+
+void Session::ClosePort() {
+  statusLog_.Append(kClosedStatus);
+  port_.Close();
+  recording_.Event(kPortClosedEvent);
+}
+
+void Session::Start() {
+  if (!Connected() || started_) return;
+  statusLog_.Append(kStartStatus);
+  counters_.RawExpected = 0;
+  counters_.RawReceived = 0;
+  SendBytes(device::kStartCommand, true);
+  MarkTrend("Start");
+  started_ = true;
+}
+
+void Session::Stop() {
+  if (!started_) return;
+  SendBytes(device::kStopCommand, true);
+  statusLog_.Append(kStopStatus);
+  MarkTrend("Stop");
+  started_ = false;
+}
+
+void Session::Send(Command command) {
+  const CommandText text = TextOf(command);
+  // The sawtooth starts after D+, and stops before D-: no test block reaches the heart's input.
+  if (command == Command::kTestInputOff) SetTestSignal(false);
+  SendBytes(text.bytes, true);
+  if (command == Command::kTestInputOn) SetTestSignal(true);
+  MarkTrend(text.mark);
+}
+
+void Session::ClearShown() {
+  device::ClearShownLines(state_);
+  MarkTrend("Reset");
+}
+
+void Session::SendTestBlock() {
+  if (!testSignalOn_) return;
+  SendBytes(device::kRawBlockHeader, false);
+  const device::TestBlock block = device::NextTestBlock(counters_.TestPhase);
+  SendBytes(std::string_view(block.data(), block.size()), false);
+}
+
+Result<> Session::End() {
+  if (started_) Stop();
+  if (recording_.On() && Connected()) recording_.Event(kPortClosedEvent);
+  const Result<> stopped = recording_.Stop();
+  watch_.Stop();
+  port_.Close();
+  return stopped;
+}
+
+void Session::Frame() {
+  if (Connected()) port_.ReadWaiting();
+  // The recording takes what arrived as the views do, once per frame.
+  recording_.TakeArrivals();
+}
+
+void Session::Receive(std::string_view chunk) {
+  recording_.Received(chunk);
+  state_.trends.SetNow(WallMillisNow());
+  device::DecodeChunk(chunk, state_);
+  if (onDecoded_) onDecoded_(chunk);
+  // Bytes came: the next frame reads again, so a stream is read once per frame.
+  Tell(listener_.wantFrame);
+}
+
+void Session::SetRecordPlace(std::filesystem::path base, std::string subject) {
+  recording_.SetPlace(std::move(base), std::move(subject));
+}
+
+Result<> Session::StartRecording() {
+  return recording_.Start();
+}
+
+Result<> Session::StopRecording() {
+  return recording_.Stop();
+}
+
+void Session::DeviceLost() {
+  restartOnReturn_ = started_;
+  started_ = false;
+  // The device that took "D+" is gone; a new one has not asked for test blocks.
+  SetTestSignal(false);
+  if (Connected()) ClosePort();
+  watch_.Start(port_.Port);
+  recording_.Event(kPortLostEvent);
+  Tell(listener_.linkChanged);
+}
+
+// Opens the port again as the operator's tick would, once its device is back; an open that
+// fails is tried again later, with nothing to read for the operator, who did not ask for it.
+void Session::PortMayBeBack() {
+  const std::string chosen = listener_.chosenPort ? listener_.chosenPort() : watch_.Path();
+  if (chosen != watch_.Path() || Connected()) {
+    watch_.Stop();  // the operator chose another port meanwhile
+    return;
+  }
+  if (!OpenPort(watch_.Path())) return;
+  watch_.Stop();
+  if (restartOnReturn_) Start();
+  Tell(listener_.linkChanged);
+}
+
+void Session::SetTestSignal(bool on) {
+  testSignalOn_ = on;
+  state_.SetTestInput(on);
+}
+
+void Session::SendBytes(std::string_view bytes, bool command) {
+  port_.Send(bytes);
+  if (Connected()) recording_.Sent(bytes, command);
+}
+
+void Session::MarkTrend(std::string_view name) {
+  state_.trends.SetNow(WallMillisNow());
+  state_.trends.Mark(name);
+}
+
+void Session::Tell(const std::function<void()>& notice) const {
+  if (notice) notice();
+}
+
+void Session::FlushFailed(const std::string& message) {
+  Tell(listener_.linkChanged);
+  if (listener_.failed) listener_.failed(message);
+}
+
+}  // namespace tamrin::session
