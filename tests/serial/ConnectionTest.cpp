@@ -43,7 +43,7 @@ class Connection : public SerialFixture {
 };
 
 TEST_F(Connection, OpenSetsTheLineAndTakesThePortExclusively) {
-  Connect();
+  ASSERT_NO_FATAL_FAILURE(Connect());
   termios line{};
   ASSERT_EQ(::tcgetattr(chip_.Far(), &line), 0);
   EXPECT_EQ(::cfgetispeed(&line), static_cast<speed_t>(B19200));

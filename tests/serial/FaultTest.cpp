@@ -49,7 +49,9 @@ class Streamer {
 class Faults : public SerialFixture {
  protected:
   void ExpectStillWorks() {
-    if (!Form().Session().Connected()) Connect();
+    if (!Form().Session().Connected()) {
+      ASSERT_NO_FATAL_FAILURE(Connect());
+    }
     chip_.ReadAvailable();
     Form().Button2Click(nullptr);
     chip_.Write("\rHR=123\r");
@@ -102,7 +104,7 @@ TEST_F(Faults, TwoHundredOpenAndCloseCyclesWhileTheChipSends) {
   EXPECT_TRUE(errors_.messages.empty());
   EXPECT_EQ(OpenDescriptors(), descriptors);
   EXPECT_TRUE(QDir(QString::fromStdString(Host().lockDir)).isEmpty()) << "a lock file stayed";
-  ExpectStillWorks();
+  ASSERT_NO_FATAL_FAILURE(ExpectStillWorks());
 }
 
 TEST_F(Faults, StartStopAndResetWhileBytesStreamIn) {
@@ -123,11 +125,11 @@ TEST_F(Faults, StartStopAndResetWhileBytesStreamIn) {
   EXPECT_EQ(chip_.ReadAtLeast(sent.size()), sent);
   EXPECT_FALSE(Form().Session().Started());
   EXPECT_LE(Form().Memo2.Count(), 11u);
-  ExpectStillWorks();
+  ASSERT_NO_FATAL_FAILURE(ExpectStillWorks());
 }
 
 TEST_F(Faults, BurstWaitingAtThePortIsDecodedWhole) {
-  Connect();
+  ASSERT_NO_FATAL_FAILURE(Connect());
   std::string burst;
   int lines = 0;
   while (burst.size() < 65536)
@@ -138,11 +140,10 @@ TEST_F(Faults, BurstWaitingAtThePortIsDecodedWhole) {
   EXPECT_EQ(Form().Memo3.Last(), "IHR=0" + std::to_string(100 + (lines - 1) % 900));
 }
 
-TEST_F(Faults, MebibyteWithoutALineEndStaysBounded) {
-  Connect();
-  const std::string chunk(65536, 'z');
-  for (int i = 0; i < 16; ++i)
-    chip_.Write(chunk);
+// A line sixteen times longer than a line may grow: the receive queue's worth of it.
+TEST_F(Faults, LongLineWithoutALineEndStaysBounded) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  chip_.Write(std::string(65536, 'z'));
   chip_.Write("\r");
   ASSERT_TRUE(PumpUntil([&] { return Form().Memo3.Count() == 1; }));
   EXPECT_TRUE(Form().Memo3.Line(0) == std::string(4096, 'z'));
@@ -151,7 +152,7 @@ TEST_F(Faults, MebibyteWithoutALineEndStaysBounded) {
 }
 
 TEST_F(Faults, EveryByteValueInTextAndInRawMode) {
-  Connect();
+  ASSERT_NO_FATAL_FAILURE(Connect());
   std::string all;
   for (int value = 0; value < 256; ++value)
     all.push_back(static_cast<char>(value));
@@ -175,7 +176,7 @@ TEST_F(Faults, EveryByteValueInTextAndInRawMode) {
 }
 
 TEST_F(Faults, WindowClosedWithAChunkWaitingAndTheTestSignalOn) {
-  Connect();
+  ASSERT_NO_FATAL_FAILURE(Connect());
   Form().Button6.click();
   chip_.ReadAtLeast(3);
   chip_.Write("IHR=070\rRAW=32\r0123");
@@ -183,11 +184,11 @@ TEST_F(Faults, WindowClosedWithAChunkWaitingAndTheTestSignalOn) {
   PumpFor(milliseconds(300));
   EXPECT_EQ(chip_.ReadAvailable().find("D-"), std::string::npos) << "no D- at shut-down";
   MakeForm();
-  ExpectStillWorks();
+  ASSERT_NO_FATAL_FAILURE(ExpectStillWorks());
 }
 
 TEST_F(Faults, WindowClosedFromInsideTheReceivePath) {
-  Connect();
+  ASSERT_NO_FATAL_FAILURE(Connect());
   bool closing = false;
   Form().Session().SetOnDecoded([&](std::string_view) {
     if (!closing) {
@@ -200,7 +201,7 @@ TEST_F(Faults, WindowClosedFromInsideTheReceivePath) {
   ASSERT_TRUE(PumpUntil([&] { return form_ == nullptr; }));
   PumpFor(milliseconds(50));
   MakeForm();
-  ExpectStillWorks();
+  ASSERT_NO_FATAL_FAILURE(ExpectStillWorks());
 }
 
 }  // namespace

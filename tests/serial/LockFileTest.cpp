@@ -229,7 +229,7 @@ TEST_F(LockFiles, OnlyALockOfALiveHolderHoldsThePort) {
 TEST_F(LockFiles, AnOldLockNamingNobodyIsTakenOver) {
   WriteText(DeviceLock(), "");
   Age(DeviceLock(), 60);
-  Connect();
+  ASSERT_NO_FATAL_FAILURE(Connect());
   std::ifstream lock(DeviceLock());
   pid_t owner = 0;
   lock >> owner;

@@ -38,7 +38,7 @@ class Reconnect : public SerialFixture {
 };
 
 TEST_F(Reconnect, IdlePortOpensAgainWithoutStarting) {
-  Connect();
+  ASSERT_NO_FATAL_FAILURE(Connect());
   Unplug();
   PlugIn();
   ASSERT_TRUE(Reopened());
@@ -83,7 +83,7 @@ TEST_F(Reconnect, StreamingPortLostMidBlockStartsAgainOnce) {
 }
 
 TEST_F(Reconnect, FailedOpensAreRetriedQuietlyUntilThePortOpens) {
-  Connect();
+  ASSERT_NO_FATAL_FAILURE(Connect());
   Unplug();
   // Back, but held by another program: the open fails, quietly, and is tried again.
   posix::UniqueFd other = OpenElsewhere(PlugIn().Path());
@@ -116,7 +116,7 @@ TEST_F(Reconnect, TheOperatorsOwnChoiceEndsTheWatch) {
     PublishVirtualPort("chip0", lost.Path());
     Form().PortSelEnter(nullptr);
     Form().PortSel.SetItemIndex(0);
-    Connect();
+    ASSERT_NO_FATAL_FAILURE(Connect());
     UnpublishVirtualPort("chip0");
     lost.HangUp();
     ASSERT_TRUE(PumpUntil([&] { return !Form().Session().Connected(); }));

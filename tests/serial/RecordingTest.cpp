@@ -56,7 +56,7 @@ TEST_F(RecordingFromTheWindow, WithoutADefaultFolderRecSaysHowToNameOne) {
 
 TEST_F(RecordingFromTheWindow, AFailingWriteEndsTheRecordingAndReceivingGoesOn) {
   Form().Session().SetRecordPlace(Scratch() / "recordings", {});
-  Connect();
+  ASSERT_NO_FATAL_FAILURE(Connect());
   Form().ButtonRec.click();
   ASSERT_TRUE(Form().ButtonRec.isChecked());
   const fs::path folder = Form().Session().Recording().Folder();
@@ -80,7 +80,7 @@ TEST_F(RecordingFromTheWindow, AFailingWriteEndsTheRecordingAndReceivingGoesOn) 
 // The folder removed, or moved away, while recording: the next flush finds the files
 // without their name there, and says so.
 TEST_F(RecordingFromTheWindow, ARemovedFolderEndsTheRecording) {
-  Connect();
+  ASSERT_NO_FATAL_FAILURE(Connect());
   for (const bool moved : {false, true}) {
     SCOPED_TRACE(moved ? "moved away" : "removed");
     errors_.messages.clear();
@@ -113,7 +113,7 @@ TEST_F(RecordingFromTheWindow, AnUnusableBaseFolderIsNamedAndNothingRecords) {
   EXPECT_FALSE(Form().Session().Recording().On());
   EXPECT_EQ(Form().ButtonRec.toolTip().toStdString(),
             "Record into a new folder below " + (file / "recordings").string());
-  Connect();
+  ASSERT_NO_FATAL_FAILURE(Connect());
   chip_.Write("HR=123\r");
   EXPECT_TRUE(PumpUntil([&] { return Form().Label5.Caption() == "HR= 123"; }));
 }

@@ -27,10 +27,12 @@ class SerialFixture : public FormFixture {
     MakeForm();
   }
 
-  // Ticks the port box as the operator would and expects the port open.
+  // Ticks the port box as the operator would and expects the port open; a caller wraps it
+  // in ASSERT_NO_FATAL_FAILURE, so that a port that did not open ends the test at once.
   void Connect() {
     Form().CheckBox_Port.click();
-    ASSERT_TRUE(Form().Session().Connected());
+    ASSERT_TRUE(Form().Session().Connected())
+        << (errors_.messages.empty() ? "no error shown" : errors_.messages.back());
   }
   std::string ChipPort() const { return Host().virtualPortDir + "/chip0"; }
   // The chip's adapter unplugged: its node goes, then its line.

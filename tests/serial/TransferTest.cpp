@@ -30,7 +30,7 @@ TEST_F(Transfer, FirstListedPortIsSelectedAtStartUp) {
 TEST_F(Transfer, TickingTheBoxOpensThePortAndStartsAFreshLogLine) {
   Form().Button2Click(nullptr);
   Form().Session().Receive("HR=0");  // a partly received line
-  Connect();
+  ASSERT_NO_FATAL_FAILURE(Connect());
   EXPECT_EQ(LinesOf(Form().Memo1), Lines{"Open COM port: "});
   EXPECT_EQ(LinesOf(Form().Memo2), (Lines{"HR=0", ""}));
   EXPECT_TRUE(Form().CheckBox_Port.Checked());
@@ -65,7 +65,7 @@ TEST_F(Transfer, StartFromAClosedPortConnectsFirst) {
 }
 
 TEST_F(Transfer, StartWithThePortOpenOnlyStarts) {
-  Connect();
+  ASSERT_NO_FATAL_FAILURE(Connect());
   EXPECT_EQ(Form().Button1.toolTip(), "Sends a CR to the chip: starts its transfer");
   Form().Button1.click();
   EXPECT_EQ(LinesOf(Form().Memo1), (Lines{"Open COM port: ", "Start transfer: "}));
@@ -76,7 +76,7 @@ TEST_F(Transfer, StartWithThePortOpenOnlyStarts) {
 }
 
 TEST_F(Transfer, StartAbandonsARawBlockInProgress) {
-  Connect();
+  ASSERT_NO_FATAL_FAILURE(Connect());
   Form().Session().Receive("RAW=32\rab");
   Form().Button1.click();
   Form().Session().Receive("HR=9\r");
@@ -97,14 +97,14 @@ void PrintTo(const CommandCase& c, std::ostream* os) {
 class Command : public Transfer, public ::testing::WithParamInterface<CommandCase> {};
 
 TEST_P(Command, ButtonSendsExactlyItsLine) {
-  Connect();
+  ASSERT_NO_FATAL_FAILURE(Connect());
   (Form().*(GetParam().press))(nullptr);
   EXPECT_EQ(chip_.ReadAtLeast(GetParam().bytes.size()), GetParam().bytes);
   EXPECT_EQ(LinesOf(Form().Memo1), Lines{"Open COM port: "}) << "commands log nothing";
 }
 
 TEST_P(Command, ButtonWithThePortClosedSendsNothing) {
-  Connect();
+  ASSERT_NO_FATAL_FAILURE(Connect());
   Form().CheckBox_Port.click();
   chip_.ReadAvailable();
   (Form().*(GetParam().press))(nullptr);
@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(Buttons, Command,
                                          CommandCase{&TForm1::Button9Click, "G+\r"}));
 
 TEST_F(Transfer, ReportLinesFromTheChipReachTheWindow) {
-  Connect();
+  ASSERT_NO_FATAL_FAILURE(Connect());
   chip_.Write("HR=072\rIHR=070\r");
   ASSERT_TRUE(PumpUntil([&] { return Form().Memo3.Count() == 1; }));
   EXPECT_EQ(Form().Label5.Caption(), "HR= 72");
@@ -137,7 +137,7 @@ TEST_F(Transfer, ReportLinesFromTheChipReachTheWindow) {
 TEST_F(Transfer, BytesSentBeforeTheOpenAreNeverDelivered) {
   chip_.Write("IHR=999\r");
   PumpFor(std::chrono::milliseconds(20));
-  Connect();
+  ASSERT_NO_FATAL_FAILURE(Connect());
   chip_.Write("IHR=060\r");
   ASSERT_TRUE(PumpUntil([&] { return Form().Memo3.Count() >= 1; }));
   PumpFor(std::chrono::milliseconds(20));
@@ -145,7 +145,7 @@ TEST_F(Transfer, BytesSentBeforeTheOpenAreNeverDelivered) {
 }
 
 TEST_F(Transfer, TestSignalGoesOutBetweenDiAndAi) {
-  Connect();
+  ASSERT_NO_FATAL_FAILURE(Connect());
   EXPECT_FALSE(Form().Timer1.Running());
   Form().Button6.click();
   EXPECT_TRUE(Form().Timer1.Running());
@@ -176,7 +176,7 @@ TEST_F(Transfer, TestSignalWithThePortClosedStillAdvancesAndStartsWhenOpened) {
   EXPECT_TRUE(Form().Session().TestSignalOn());
   Form().Timer1Timer(nullptr);
   EXPECT_EQ(Form().Session().Counters().TestPhase, 224);
-  Connect();
+  ASSERT_NO_FATAL_FAILURE(Connect());
   const std::string block = chip_.ReadAtLeast(39);
   EXPECT_EQ(block.substr(0, 7), "RAW=32\r");
   EXPECT_EQ(static_cast<unsigned char>(block[7]), 192);
@@ -188,7 +188,7 @@ TEST_F(Transfer, InitFromTheChipRestartsTheTestSawtooth) {
   Form().Timer1Timer(nullptr);
   Form().Button2Click(nullptr);
   Form().Session().Receive("INIT\r");
-  Connect();
+  ASSERT_NO_FATAL_FAILURE(Connect());
   Form().Timer1Timer(nullptr);
   const std::string block = chip_.ReadAtLeast(39);
   EXPECT_EQ(static_cast<unsigned char>(block[7]), 80);
@@ -206,7 +206,7 @@ TEST_F(Transfer, ClosingTheWindowWhileStartedSendsOneStop) {
 }
 
 TEST_F(Transfer, ClosingTheWindowWhileIdleSendsNothing) {
-  Connect();
+  ASSERT_NO_FATAL_FAILURE(Connect());
   DestroyForm();
   PumpFor(std::chrono::milliseconds(20));
   EXPECT_EQ(chip_.ReadAvailable(), "");

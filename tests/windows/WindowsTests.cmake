@@ -24,6 +24,7 @@ target_link_libraries(widget_tests PRIVATE tamrin_widgets tamrin_app gtest Qt6::
 add_executable(form_tests ${TAMRIN_FORM_TESTS}
   support/EventLoop.cpp support/EventLoop.h
   support/FormFixture.cpp support/FormFixture.h
+  support/SerialHostFolder.cpp support/SerialHostFolder.h
   support/QtTestMain.cpp
   support/RecordingErrorBox.h
   # The program's icon resource, which the window shows.
