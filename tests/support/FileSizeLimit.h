@@ -1,45 +1,25 @@
 #pragma once
 
-#ifndef _WIN32
-#include <sys/resource.h>
-#endif
-
-#include <csignal>
 #include <cstdint>
 
 namespace tamrin::test {
 
-#ifndef _WIN32
 // A file size limit for this process stands in for a full disk: a write past it fails with
-// EFBIG instead of raising SIGXFSZ.
+// EFBIG instead of raising SIGXFSZ. Windows has none for a process: there it does nothing,
+// and the tests that need one are skipped.
 class FileSizeLimit {
  public:
-  static constexpr bool kAvailable = true;
+  static const bool kAvailable;
 
-  explicit FileSizeLimit(std::uint64_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    previous_ = std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{static_cast<rlim_t>(bytes), saved_.rlim_max};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
+  explicit FileSizeLimit(std::uint64_t bytes);
   FileSizeLimit(const FileSizeLimit&) = delete;
   FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previous_);
-  }
+  ~FileSizeLimit();
 
  private:
-  rlimit saved_{};
+  std::uint64_t savedCurrent_ = 0;
+  std::uint64_t savedMaximum_ = 0;
   void (*previous_)(int) = nullptr;
 };
-#else
-// Windows has no file size limit for a process: the tests that need one are skipped there.
-class FileSizeLimit {
- public:
-  static constexpr bool kAvailable = false;
-  explicit FileSizeLimit(std::uint64_t) {}
-};
-#endif
 
 }  // namespace tamrin::test

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdlib>
-#include <ctime>
 #include <optional>
 #include <string>
 
@@ -21,19 +20,8 @@ class ScopedTimeZone {
   ~ScopedTimeZone() { Set(before_); }
 
  private:
-  static void Set(const std::optional<std::string>& zone) {
-#ifdef _WIN32
-    _putenv_s("TZ", zone ? zone->c_str() : "");
-    _tzset();
-#else
-    if (zone) {
-      ::setenv("TZ", zone->c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    ::tzset();
-#endif
-  }
+  // TZ and the C library's zone; none: TZ unset. In TimeZone_posix.cpp and TimeZone_win.cpp.
+  static void Set(const std::optional<std::string>& zone);
 
   std::optional<std::string> before_;
 };
