@@ -177,8 +177,9 @@ void TForm1::BindHandlers() {
   ButtonRec.SetOnClick(bind(ButtonRec, &TForm1::ButtonRecClick));
   Timer1.SetOnTimer([this] { Timer1Timer(this); });
   Frames.SetOnFrame([this] { boundary_.Run([this] { Frame(); }); });
-  QObject::connect(&trendsKey_, &QShortcut::activated, [this] { ShowTrends(); });
-  Chart1.SetOnTrends([this] { ShowTrends(); });
+  const auto showTrends = [this] { boundary_.Run([this] { ShowTrends(); }); };
+  QObject::connect(&trendsKey_, &QShortcut::activated, showTrends);
+  Chart1.SetOnTrends(showTrends);
 }
 
 void TForm1::FormCreate(QObject*) {
@@ -464,7 +465,7 @@ void TForm1::ShowTrends() {
     });
     window->Menu().addSeparator();
     window->Menu().addAction(QStringLiteral("Report of a recording\u2026"), this,
-                             [this] { WriteRecordingReport(); });
+                             [this] { boundary_.Run([this] { WriteRecordingReport(); }); });
     // Beside the main window, as much as the screen allows.
     const QPoint wanted = frameGeometry().topLeft() + QPoint(40, 40);
     window->move(tamrin::widgets::PlaceWithin(wanted, window->frameGeometry().size(),
