@@ -6,6 +6,7 @@
 #include "device/Protocol.h"
 #include "device/ReceiveDecoder.h"
 #include "device/TestSignal.h"
+#include "session/OwnTurn.h"
 
 namespace tamrin::session {
 
@@ -36,10 +37,13 @@ Session::Session(serial::SerialHost host) : port_(std::move(host)), recording_(s
   port_.WinQSizeIn = device::kReceiveQueueSize;
   port_.Baud = device::kBaudRate;
   watch_.SetOnMayBeBack([this] {
-    PortMayBeBack();
+    RunOwnTurn([this] { PortMayBeBack(); }, [this](const char* what) { Fail(what); });
     Tell(listener_.wantFrame);
   });
-  recording_.SetOnFailed([this](const std::string& message) { FlushFailed(message); });
+  recording_.SetOnFailed([this](const std::string& message) {
+    Tell(listener_.linkChanged);
+    Fail(message);
+  });
 }
 
 Session::~Session() = default;
@@ -203,8 +207,7 @@ void Session::Tell(const std::function<void()>& notice) const {
   if (notice) notice();
 }
 
-void Session::FlushFailed(const std::string& message) {
-  Tell(listener_.linkChanged);
+void Session::Fail(const std::string& message) const {
   if (listener_.failed) listener_.failed(message);
 }
 

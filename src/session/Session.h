@@ -103,7 +103,7 @@ class Session final {
   void SendBytes(std::string_view bytes, bool command);
   void MarkTrend(std::string_view name);
   void Tell(const std::function<void()>& notice) const;
-  void FlushFailed(const std::string& message);
+  void Fail(const std::string& message) const;
 
   device::LinkCounters counters_;
   device::ReceiveState state_{counters_};

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "record/PathText.h"
+#include "session/OwnTurn.h"
 
 namespace tamrin::session {
 
@@ -20,7 +21,9 @@ SessionRecording::SessionRecording(device::ReceiveState& state) : state_(state) 
   // A coarse timer may fire early, before an idle second's record is whole: it would then
   // wait a second more.
   flush_.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&flush_, &QTimer::timeout, [this] { Flush(); });
+  QObject::connect(&flush_, &QTimer::timeout, [this] {
+    RunOwnTurn([this] { Flush(); }, [this](const char* what) { Failed(what); });
+  });
 }
 
 SessionRecording::~SessionRecording() = default;
@@ -90,7 +93,11 @@ void SessionRecording::Flush() {
   TakeArrivals();
   if (recorder_->Flush()) return;
   const Result<> stopped = Stop();
-  if (onFailed_ && !stopped) onFailed_(stopped.Reason());
+  if (!stopped) Failed(stopped.Reason());
+}
+
+void SessionRecording::Failed(const std::string& message) const {
+  if (onFailed_) onFailed_(message);
 }
 
 }  // namespace tamrin::session

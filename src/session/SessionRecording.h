@@ -54,6 +54,7 @@ class SessionRecording final {
 
  private:
   void Flush();
+  void Failed(const std::string& message) const;
 
   device::ReceiveState& state_;
   std::filesystem::path base_;
