@@ -221,7 +221,6 @@ void TForm1::FormCreate(QObject*) {
   Started = false;
   SetTestSignal(false);
   ComPort1 = std::make_unique<tamrin::serial::TComPort>(host_);
-  ComPort1->ReceiveMode = tamrin::serial::rmRAW;
   ComPort1->ReceiveCallBack = [this](std::string_view data) {
     boundary_.Run([this, data] { ComPort1ReceiveCallBack(data); });
   };

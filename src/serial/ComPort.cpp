@@ -11,17 +11,7 @@ bool TComPort::Woken() {
 }
 
 void TComPort::Deliver(std::string_view data) {
-  if (!connected_ || !ReceiveCallBack) return;
-  if (ReceiveMode == rmRAW) {
-    ReceiveCallBack(data);
-    return;
-  }
-  partialLine_.append(data);
-  const auto lastEnd = partialLine_.rfind('\r');
-  if (lastEnd == std::string::npos) return;
-  const std::string lines = partialLine_.substr(0, lastEnd + 1);
-  partialLine_.erase(0, lastEnd + 1);
-  ReceiveCallBack(lines);
+  if (connected_ && ReceiveCallBack) ReceiveCallBack(data);
 }
 
 void TComPort::DeviceLost() {

@@ -18,9 +18,6 @@ class EComError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// rmRAW hands every chunk over as soon as it is read; rmTERM, the component's default, only
-// whole lines, up to and including their last CR.
-enum TReceiveMode : std::uint8_t { rmTERM, rmRAW };
 enum TParity : std::uint8_t { ptNONE, ptODD, ptEVEN };
 enum TStopBits : std::uint8_t { sbONE, sbTWO };
 
@@ -46,7 +43,6 @@ class TComPort final {
   TStopBits StopBits = sbONE;
   std::size_t WinQSizeIn = 8192;
   std::size_t WinQSizeOut = 8192;
-  TReceiveMode ReceiveMode = rmTERM;
   TReceiveProc ReceiveCallBack;
   // The device went away while open (unplugged, far end closed, read error). Runs once, on
   // the event thread; when it leaves the port open, the component closes it itself.
@@ -91,7 +87,6 @@ class TComPort final {
   SerialHost host_;
   std::unique_ptr<Line> line_;
   bool connected_ = false;
-  std::string partialLine_;
 };
 
 }  // namespace tamrin::serial

@@ -115,7 +115,6 @@ void TComPort::Open() {
   ::tcflush(line.fd.Get(), TCIOFLUSH);
   line.pending.clear();
   line.pendingOffset = 0;
-  partialLine_.clear();
   line.buffer.resize(std::max<std::size_t>(WinQSizeIn, 1));
   connected_ = true;
   line.readNotifier = std::make_unique<QSocketNotifier>(line.fd.Get(), QSocketNotifier::Read);

@@ -97,7 +97,6 @@ void TComPort::Open() {
   if (!line.read.Make() || !line.write.Make()) Refuse(win32::ErrorText(::GetLastError()));
   line.sending.clear();
   line.queued.clear();
-  partialLine_.clear();
   line.buffer.resize(std::max<std::size_t>(WinQSizeIn, 1));
   if (!line.StartRead()) Refuse(win32::ErrorText(::GetLastError()));
   connected_ = true;
