@@ -1,6 +1,24 @@
 #include "serial/ComPort.h"
 
+#include <string>
+#include <utility>
+
 namespace tamrin::serial {
+
+TComPort::TComPort(SerialHost host) : host_(std::move(host)), line_(NewLine()) {}
+
+TComPort::~TComPort() {
+  Close();
+}
+
+void TComPort::Open() {
+  if (connected_) return;
+  if (Port.empty()) throw EComError("TCOMPORT : cannot open: no port is chosen");
+  if (const Result<> opened = OpenLine(); !opened) {
+    throw EComError("TCOMPORT : cannot open " + Port + "\r" + opened.Reason());
+  }
+  connected_ = true;
+}
 
 bool TComPort::Woken() {
   if (OnReadable) {

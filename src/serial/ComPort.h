@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "result/Result.h"
 #include "serial/PortListing.h"
 
 namespace tamrin::serial {
@@ -73,10 +74,16 @@ class TComPort final {
 
  private:
   // The open device and its watch, on the system's own calls (ComPort_posix.cpp,
-  // ComPort_win.cpp).
+  // ComPort_win.cpp), which make and end it.
   class Line;
+  struct LineEnd {
+    void operator()(Line* line) const;
+  };
+  static std::unique_ptr<Line, LineEnd> NewLine();
 
-  [[noreturn]] void Refuse(const std::string& reason);
+  // Opens Port with the settings and starts its watch; the system's reason when it cannot,
+  // with nothing left open.
+  Result<> OpenLine();
   // The system told that bytes wait after a quiet spell: from here the owner's frames do
   // the reading, or, with no owner that asks, this wake-up reads at once. True when the
   // watch must go on at once, since nobody will call again.
@@ -85,7 +92,7 @@ class TComPort final {
   void DeviceLost();
 
   SerialHost host_;
-  std::unique_ptr<Line> line_;
+  std::unique_ptr<Line, LineEnd> line_;
   bool connected_ = false;
 };
 
