@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "ChipProcess.h"
+#include "MillivoltEcg.h"
 #include "ShellCommand.h"
-#include "SyntheticEcg.h"
 
 namespace tamrin::chip {
 namespace {
@@ -41,7 +41,7 @@ class EcgProgram : public ::testing::Test {
   std::string Edf(const std::string& name, double seconds,
                   const std::vector<test::EdfSignalSpec>& signals) const {
     const std::string path = (dir_ / name).string();
-    EXPECT_TRUE(test::WriteEdf(path, test::MakeSyntheticEcg(360, seconds), signals));
+    EXPECT_TRUE(test::WriteEdf(path, test::MakeMillivoltEcg(360, seconds), signals));
     return path;
   }
   // Runs the chip with these options; a chip that wrongly publishes is ended after a while.
@@ -127,7 +127,7 @@ TEST_F(EcgProgram, RefusesAnEcgItCannotPlayBeforePublishing) {
 // beats the chip says it sent, against the beats the ECG was made with: a 6 s file, played
 // on past its loop's join.
 TEST_F(EcgProgram, ALinesRawBlocksCarryTheFilesBeatsAsTheChipReportsThem) {
-  const test::SyntheticEcg ecg = test::MakeSyntheticEcg(360, 6);
+  const test::MillivoltEcg ecg = test::MakeMillivoltEcg(360, 6);
   const std::string file = (dir_ / "ecg.edf").string();
   ASSERT_TRUE(test::WriteEdf(file, ecg, {{"ECG I", "uV", 1000, 5000}}));
   const fs::path link = dir_ / "chip0";
