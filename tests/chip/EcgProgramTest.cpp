@@ -19,6 +19,7 @@
 #include "ChipProcess.h"
 #include "MillivoltEcg.h"
 #include "ShellCommand.h"
+#include "TemporaryFolder.h"
 
 namespace tamrin::chip {
 namespace {
@@ -27,12 +28,7 @@ namespace fs = std::filesystem;
 
 class EcgProgram : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tamrin-ecg-program-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { ASSERT_FALSE(dir_.empty()) << folder_.Reason(); }
 
   std::string Write(const std::string& name, const std::string& content) const {
     std::ofstream(dir_ / name, std::ios::binary) << content;
@@ -51,7 +47,8 @@ class EcgProgram : public ::testing::Test {
                                          " </dev/null");
   }
 
-  fs::path dir_;
+  tamrin::test::TemporaryFolder folder_{"tamrin-ecg-program"};
+  const fs::path& dir_ = folder_.Path();
 };
 
 // Every file the chip cannot play is refused with its reason, exit status 1, before a port

@@ -20,6 +20,7 @@
 #include "EcgTrack.h"
 #include "MillivoltEcg.h"
 #include "Resampler.h"
+#include "TemporaryFolder.h"
 
 namespace tamrin::chip {
 namespace {
@@ -108,12 +109,7 @@ void PrintTo(const FileCase& file, std::ostream* out) {
 
 class EcgFiles : public testing::TestWithParam<FileCase> {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tamrin-ecg-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { ASSERT_FALSE(dir_.empty()) << folder_.Reason(); }
 
   // The ECG written as the case says, read back by the chip and made into its track.
   EcgTrack Track(const test::MillivoltEcg& ecg) const {
@@ -139,7 +135,8 @@ class EcgFiles : public testing::TestWithParam<FileCase> {
     return track ? std::move(*track) : EcgTrack{};
   }
 
-  fs::path dir_;
+  tamrin::test::TemporaryFolder folder_{"tamrin-ecg"};
+  const fs::path& dir_ = folder_.Path();
 };
 
 // Where the known beats fall in the chip's stream of loops, in samples at 250 a second.
