@@ -111,7 +111,6 @@ class ReceiveState {
     following_ = on;
     arrivals_ = {};
   }
-  bool Following() const { return following_; }
   // The time given to the lines that the next chunk completes.
   void SetArrivalTime(std::uint64_t micros) { arrivalMicros_ = micros; }
   void NoteLine(std::string_view line) {

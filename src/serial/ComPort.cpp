@@ -1,6 +1,24 @@
 #include "serial/ComPort.h"
 
+#include <string>
+#include <utility>
+
 namespace tamrin::serial {
+
+TComPort::TComPort(SerialHost host) : host_(std::move(host)), line_(NewLine()) {}
+
+TComPort::~TComPort() {
+  Close();
+}
+
+void TComPort::Open() {
+  if (connected_) return;
+  if (Port.empty()) throw EComError("TCOMPORT : cannot open: no port is chosen");
+  if (const Result<> opened = OpenLine(); !opened) {
+    throw EComError("TCOMPORT : cannot open " + Port + "\r" + opened.Reason());
+  }
+  connected_ = true;
+}
 
 bool TComPort::Woken() {
   if (OnReadable) {
@@ -11,17 +29,7 @@ bool TComPort::Woken() {
 }
 
 void TComPort::Deliver(std::string_view data) {
-  if (!connected_ || !ReceiveCallBack) return;
-  if (ReceiveMode == rmRAW) {
-    ReceiveCallBack(data);
-    return;
-  }
-  partialLine_.append(data);
-  const auto lastEnd = partialLine_.rfind('\r');
-  if (lastEnd == std::string::npos) return;
-  const std::string lines = partialLine_.substr(0, lastEnd + 1);
-  partialLine_.erase(0, lastEnd + 1);
-  ReceiveCallBack(lines);
+  if (connected_ && ReceiveCallBack) ReceiveCallBack(data);
 }
 
 void TComPort::DeviceLost() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "result/Result.h"
 #include "serial/PortListing.h"
 
 namespace tamrin::serial {
@@ -18,9 +19,6 @@ class EComError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// rmRAW hands every chunk over as soon as it is read; rmTERM, the component's default, only
-// whole lines, up to and including their last CR.
-enum TReceiveMode : std::uint8_t { rmTERM, rmRAW };
 enum TParity : std::uint8_t { ptNONE, ptODD, ptEVEN };
 enum TStopBits : std::uint8_t { sbONE, sbTWO };
 
@@ -46,7 +44,6 @@ class TComPort final {
   TStopBits StopBits = sbONE;
   std::size_t WinQSizeIn = 8192;
   std::size_t WinQSizeOut = 8192;
-  TReceiveMode ReceiveMode = rmTERM;
   TReceiveProc ReceiveCallBack;
   // The device went away while open (unplugged, far end closed, read error). Runs once, on
   // the event thread; when it leaves the port open, the component closes it itself.
@@ -77,10 +74,16 @@ class TComPort final {
 
  private:
   // The open device and its watch, on the system's own calls (ComPort_posix.cpp,
-  // ComPort_win.cpp).
+  // ComPort_win.cpp), which make and end it.
   class Line;
+  struct LineEnd {
+    void operator()(Line* line) const;
+  };
+  static std::unique_ptr<Line, LineEnd> NewLine();
 
-  [[noreturn]] void Refuse(const std::string& reason);
+  // Opens Port with the settings and starts its watch; the system's reason when it cannot,
+  // with nothing left open.
+  Result<> OpenLine();
   // The system told that bytes wait after a quiet spell: from here the owner's frames do
   // the reading, or, with no owner that asks, this wake-up reads at once. True when the
   // watch must go on at once, since nobody will call again.
@@ -89,9 +92,8 @@ class TComPort final {
   void DeviceLost();
 
   SerialHost host_;
-  std::unique_ptr<Line> line_;
+  std::unique_ptr<Line, LineEnd> line_;
   bool connected_ = false;
-  std::string partialLine_;
 };
 
 }  // namespace tamrin::serial

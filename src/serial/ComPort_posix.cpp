@@ -75,35 +75,31 @@ class TComPort::Line {
   std::string pending;
   std::size_t pendingOffset = 0;
 
+  // Lets go of what a failed open took, and says why it failed.
+  Failure Refuse(std::string reason);
   void ApplySettings(const LineSettings& wanted) const;
   // Writes what the driver takes now; the rest waits for the write notifier.
   void WritePending();
 };
 
-TComPort::TComPort(SerialHost host) : host_(std::move(host)), line_(std::make_unique<Line>()) {}
-
-TComPort::~TComPort() {
-  Close();
+std::unique_ptr<TComPort::Line, TComPort::LineEnd> TComPort::NewLine() {
+  return std::unique_ptr<Line, LineEnd>(new Line);
 }
 
-void TComPort::Refuse(const std::string& reason) {
-  line_->lockFile.Release();
-  line_->fd.Reset();
-  throw EComError("TCOMPORT : cannot open " + Port + "\r" + reason);
+void TComPort::LineEnd::operator()(Line* line) const {
+  delete line;
 }
 
-void TComPort::Open() {
-  if (connected_) return;
-  if (Port.empty()) throw EComError("TCOMPORT : cannot open: no port is chosen");
+Result<> TComPort::OpenLine() {
   Line& line = *line_;
   Result<posix::UniqueFd> opened = OpenTerminal(Port);
-  if (!opened) Refuse(opened.Reason());
+  if (!opened) return line.Refuse(opened.Reason());
   line.fd = std::move(opened).Value();
   const Result<TerminalLock> locked = LockTerminal(line.fd.Get());
-  if (!locked) Refuse(locked.Reason());
-  if (*locked == TerminalLock::Busy) Refuse(BusyReason());
+  if (!locked) return line.Refuse(locked.Reason());
+  if (*locked == TerminalLock::Busy) return line.Refuse(BusyReason());
   if (const Result<> taken = line.lockFile.Take(host_.lockDir, Port, line.fd.Get()); !taken) {
-    Refuse(taken.Reason());
+    return line.Refuse(taken.Reason());
   }
   ::ioctl(line.fd.Get(), TIOCEXCL);
   // The chip sees DTR and RTS inactive for as long as the port is open. A device without
@@ -115,9 +111,7 @@ void TComPort::Open() {
   ::tcflush(line.fd.Get(), TCIOFLUSH);
   line.pending.clear();
   line.pendingOffset = 0;
-  partialLine_.clear();
   line.buffer.resize(std::max<std::size_t>(WinQSizeIn, 1));
-  connected_ = true;
   line.readNotifier = std::make_unique<QSocketNotifier>(line.fd.Get(), QSocketNotifier::Read);
   QObject::connect(line.readNotifier.get(), &QSocketNotifier::activated, [this] {
     // Told once: until a read finds the port empty, the owner's frames do the reading.
@@ -129,6 +123,13 @@ void TComPort::Open() {
   QObject::connect(line.writeNotifier.get(), &QSocketNotifier::activated, [this] {
     if (connected_) line_->WritePending();
   });
+  return {};
+}
+
+Failure TComPort::Line::Refuse(std::string reason) {
+  lockFile.Release();
+  fd.Reset();
+  return {std::move(reason)};
 }
 
 // Errors the device reports while settings are applied are not checked: once the device

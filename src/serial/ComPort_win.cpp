@@ -47,6 +47,8 @@ class TComPort::Line {
   std::string sending;  // the bytes of the write under way
   std::string queued;   // bytes sent meanwhile, in order
 
+  // Lets go of the device a failed open took, and says why it failed: the system's last error.
+  Failure Refuse();
   // One byte is asked for, so that the read ends with the first byte that comes; the rest
   // that waits by then is read at once after it.
   bool StartRead();
@@ -60,30 +62,25 @@ class TComPort::Line {
   void CancelRead();
 };
 
-TComPort::TComPort(SerialHost host) : host_(std::move(host)), line_(std::make_unique<Line>()) {}
-
-TComPort::~TComPort() {
-  Close();
+std::unique_ptr<TComPort::Line, TComPort::LineEnd> TComPort::NewLine() {
+  return std::unique_ptr<Line, LineEnd>(new Line);
 }
 
-void TComPort::Refuse(const std::string& reason) {
-  line_->device.Reset();
-  throw EComError("TCOMPORT : cannot open " + Port + "\r" + reason);
+void TComPort::LineEnd::operator()(Line* line) const {
+  delete line;
 }
 
-void TComPort::Open() {
-  if (connected_) return;
-  if (Port.empty()) throw EComError("TCOMPORT : cannot open: no port is chosen");
+Result<> TComPort::OpenLine() {
   Line& line = *line_;
   // Exclusive, only an existing device, and overlapped, so that nothing waits on the window's
   // thread.
   line.device.Reset(::CreateFileW(win32::Wide(Port).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                                   nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr));
-  if (!line.device.Valid()) Refuse(win32::ErrorText(::GetLastError()));
+  if (!line.device.Valid()) return line.Refuse();
   // A COM name whose device has gone may still open, as a handle that refuses everything.
   DCB current{};
   current.DCBlength = sizeof current;
-  if (!::GetCommState(line.device.Get(), &current)) Refuse(win32::ErrorText(::GetLastError()));
+  if (!::GetCommState(line.device.Get(), &current)) return line.Refuse();
   // Settings the device cannot take are not errors: once it opened, the open succeeds.
   DCB wanted = LineDcb(current, Settings());
   ::SetCommState(line.device.Get(), &wanted);
@@ -94,13 +91,11 @@ void TComPort::Open() {
   ::EscapeCommFunction(line.device.Get(), CLRDTR);
   ::EscapeCommFunction(line.device.Get(), CLRRTS);
   ::PurgeComm(line.device.Get(), PURGE_RXABORT | PURGE_RXCLEAR | PURGE_TXABORT | PURGE_TXCLEAR);
-  if (!line.read.Make() || !line.write.Make()) Refuse(win32::ErrorText(::GetLastError()));
+  if (!line.read.Make() || !line.write.Make()) return line.Refuse();
   line.sending.clear();
   line.queued.clear();
-  partialLine_.clear();
   line.buffer.resize(std::max<std::size_t>(WinQSizeIn, 1));
-  if (!line.StartRead()) Refuse(win32::ErrorText(::GetLastError()));
-  connected_ = true;
+  if (!line.StartRead()) return line.Refuse();
   line.readDone = std::make_unique<QWinEventNotifier>(line.read.done.Get());
   QObject::connect(line.readDone.get(), &QWinEventNotifier::activated, [this] {
     // Told once: until a read finds the port empty, the owner's frames do the reading.
@@ -112,6 +107,13 @@ void TComPort::Open() {
   QObject::connect(line.writeDone.get(), &QWinEventNotifier::activated, [this] {
     if (connected_) line_->WriteEnded();
   });
+  return {};
+}
+
+Failure TComPort::Line::Refuse() {
+  Failure failure{win32::ErrorText(::GetLastError())};
+  device.Reset();
+  return failure;
 }
 
 bool TComPort::Line::StartRead() {

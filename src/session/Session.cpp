@@ -33,7 +33,6 @@ Session::Session(serial::SerialHost host) : port_(std::move(host)), recording_(s
   port_.ReceiveCallBack = [this](std::string_view chunk) { Receive(chunk); };
   port_.OnDeviceLost = [this] { DeviceLost(); };
   port_.OnReadable = [this] { Tell(listener_.wantFrame); };
-  port_.ReceiveMode = serial::rmRAW;
   port_.WinQSizeIn = device::kReceiveQueueSize;
   port_.Baud = device::kBaudRate;
   watch_.SetOnMayBeBack([this] {

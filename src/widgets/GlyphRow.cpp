@@ -35,7 +35,7 @@ GlyphRowSetter::GlyphRowSetter(const QFont& font) : font_(QRawFont::fromFont(fon
     const qreal advance = advances[code].x();
     const QRectF bounds = font_.boundingRect(indexes[code]);
     const qreal overhang = std::max<qreal>(0, bounds.right() - advance);
-    latin_[static_cast<std::size_t>(code)] = {indexes[code], advance, overhang, bounds};
+    latin_[static_cast<std::size_t>(code)] = {indexes[code], advance, overhang};
     overhang_ = std::max(overhang_, overhang);
     leftReach_ = std::max(leftReach_, -bounds.left());
   }

@@ -3,7 +3,6 @@
 #include <QFont>
 #include <QGlyphRun>
 #include <QRawFont>
-#include <QRectF>
 #include <QString>
 #include <array>
 #include <optional>
@@ -35,18 +34,12 @@ class GlyphRowSetter {
   qreal RowHeight() const { return rowHeight_; }
   // The furthest any glyph reaches left of where it is placed.
   qreal LeftReach() const { return leftReach_; }
-  // Where a character's glyph may leave ink, from where it is placed on the baseline; empty
-  // for a character that rows do not hold.
-  QRectF Ink(QChar character) const {
-    return character.unicode() < latin_.size() ? latin_[character.unicode()].ink : QRectF();
-  }
 
  private:
   struct Glyph {
     quint32 index = 0;  // 0: not set here
     qreal advance = 0;
     qreal overhang = 0;  // how far the glyph reaches past its advance
-    QRectF ink;
   };
 
   QRawFont font_;

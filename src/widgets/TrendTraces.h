@@ -46,7 +46,6 @@ class TrendTraces {
   // How long a trace may go without values before its line breaks.
   static constexpr device::WallMillis kGapMs = 60'000;
 
-  std::int64_t MsPerColumn() const { return msPerColumn_; }
   std::int64_t Right() const { return right_; }
   std::int64_t Left() const { return right_ - width_ + 1; }
   int Width() const { return width_; }

@@ -17,8 +17,9 @@
 #include <vector>
 
 #include "ChipProcess.h"
+#include "MillivoltEcg.h"
 #include "ShellCommand.h"
-#include "SyntheticEcg.h"
+#include "TemporaryFolder.h"
 
 namespace tamrin::chip {
 namespace {
@@ -27,12 +28,7 @@ namespace fs = std::filesystem;
 
 class EcgProgram : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tamrin-ecg-program-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { ASSERT_FALSE(dir_.empty()) << folder_.Reason(); }
 
   std::string Write(const std::string& name, const std::string& content) const {
     std::ofstream(dir_ / name, std::ios::binary) << content;
@@ -41,7 +37,7 @@ class EcgProgram : public ::testing::Test {
   std::string Edf(const std::string& name, double seconds,
                   const std::vector<test::EdfSignalSpec>& signals) const {
     const std::string path = (dir_ / name).string();
-    EXPECT_TRUE(test::WriteEdf(path, test::MakeSyntheticEcg(360, seconds), signals));
+    EXPECT_TRUE(test::WriteEdf(path, test::MakeMillivoltEcg(360, seconds), signals));
     return path;
   }
   // Runs the chip with these options; a chip that wrongly publishes is ended after a while.
@@ -51,7 +47,8 @@ class EcgProgram : public ::testing::Test {
                                          " </dev/null");
   }
 
-  fs::path dir_;
+  tamrin::test::TemporaryFolder folder_{"tamrin-ecg-program"};
+  const fs::path& dir_ = folder_.Path();
 };
 
 // Every file the chip cannot play is refused with its reason, exit status 1, before a port
@@ -127,7 +124,7 @@ TEST_F(EcgProgram, RefusesAnEcgItCannotPlayBeforePublishing) {
 // beats the chip says it sent, against the beats the ECG was made with: a 6 s file, played
 // on past its loop's join.
 TEST_F(EcgProgram, ALinesRawBlocksCarryTheFilesBeatsAsTheChipReportsThem) {
-  const test::SyntheticEcg ecg = test::MakeSyntheticEcg(360, 6);
+  const test::MillivoltEcg ecg = test::MakeMillivoltEcg(360, 6);
   const std::string file = (dir_ / "ecg.edf").string();
   ASSERT_TRUE(test::WriteEdf(file, ecg, {{"ECG I", "uV", 1000, 5000}}));
   const fs::path link = dir_ / "chip0";

@@ -18,8 +18,9 @@
 #include "Chip.h"
 #include "EcgFile.h"
 #include "EcgTrack.h"
+#include "MillivoltEcg.h"
 #include "Resampler.h"
-#include "SyntheticEcg.h"
+#include "TemporaryFolder.h"
 
 namespace tamrin::chip {
 namespace {
@@ -108,15 +109,10 @@ void PrintTo(const FileCase& file, std::ostream* out) {
 
 class EcgFiles : public testing::TestWithParam<FileCase> {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tamrin-ecg-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { ASSERT_FALSE(dir_.empty()) << folder_.Reason(); }
 
   // The ECG written as the case says, read back by the chip and made into its track.
-  EcgTrack Track(const test::SyntheticEcg& ecg) const {
+  EcgTrack Track(const test::MillivoltEcg& ecg) const {
     EcgFileRequest request{(dir_ / "ecg").string(), 0, 0};
     switch (GetParam().kind) {
       case Kind::kText:
@@ -139,11 +135,12 @@ class EcgFiles : public testing::TestWithParam<FileCase> {
     return track ? std::move(*track) : EcgTrack{};
   }
 
-  fs::path dir_;
+  tamrin::test::TemporaryFolder folder_{"tamrin-ecg"};
+  const fs::path& dir_ = folder_.Path();
 };
 
 // Where the known beats fall in the chip's stream of loops, in samples at 250 a second.
-std::vector<double> KnownStreamBeats(const test::SyntheticEcg& ecg, std::size_t loop,
+std::vector<double> KnownStreamBeats(const test::MillivoltEcg& ecg, std::size_t loop,
                                      std::size_t samples) {
   std::vector<double> known;
   for (std::size_t start = 0; start < samples; start += loop) {
@@ -164,7 +161,7 @@ double Nearest(const std::vector<double>& known, double at) {
 }
 
 TEST_P(EcgFiles, TheChipPlaysTheFilesHeartBeatForBeat) {
-  const test::SyntheticEcg ecg = test::MakeSyntheticEcg(GetParam().rate, 30);
+  const test::MillivoltEcg ecg = test::MakeMillivoltEcg(GetParam().rate, 30);
   const EcgTrack track = Track(ecg);
   ASSERT_FALSE(track.levels.empty());
 
@@ -265,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The gain commands scale the file's heart around the middle of 0..255, as they scale the
 // synthetic one: G- twice halves it, G+ four times doubles it up to the rails.
 TEST(EcgGain, ScalesTheTrackAroundTheMiddle) {
-  const test::SyntheticEcg ecg = test::MakeSyntheticEcg(360, 12);
+  const test::MillivoltEcg ecg = test::MakeMillivoltEcg(360, 12);
   const auto track = MakeEcgTrack({ecg.millivolts, ecg.rate, "its samples"});
   ASSERT_TRUE(track.Ok()) << track.Reason();
   const auto played = [&track](const std::string& commands) {
@@ -295,7 +292,7 @@ TEST(EcgGain, ScalesTheTrackAroundTheMiddle) {
 // beat after it only marks where the next interval begins. While the console's test blocks
 // are the input, the file's heart waits, and goes on where it was after D-.
 TEST(EcgCommands, InitRestartsTheBeatLinesAndTestBlocksPauseTheFile) {
-  const test::SyntheticEcg ecg = test::MakeSyntheticEcg(360, 12);
+  const test::MillivoltEcg ecg = test::MakeMillivoltEcg(360, 12);
   const auto track = MakeEcgTrack({ecg.millivolts, ecg.rate, "its samples"});
   ASSERT_TRUE(track.Ok()) << track.Reason();
   Chip chip(1, *track);

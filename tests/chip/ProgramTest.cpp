@@ -16,6 +16,7 @@
 
 #include "ChipProcess.h"
 #include "ShellCommand.h"
+#include "TemporaryFolder.h"
 #include "device/Capture.h"
 
 namespace tamrin::chip {
@@ -55,12 +56,7 @@ std::string WithField(std::string capture, int n, std::size_t field, std::uint64
 
 class ChipRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tamrin-replay-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { ASSERT_FALSE(dir_.empty()) << folder_.Reason(); }
 
   fs::path Write(const std::string& name, const std::string& content) const {
     std::ofstream(dir_ / name, std::ios::binary) << content;
@@ -93,7 +89,8 @@ class ChipRun : public ::testing::Test {
     return read;
   }
 
-  fs::path dir_;
+  tamrin::test::TemporaryFolder folder_{"tamrin-replay"};
+  const fs::path& dir_ = folder_.Path();
 };
 
 TEST_F(ChipRun, AReplayRefusesWhatCannotBePlayedAtOnceWithItsReason) {

@@ -47,45 +47,26 @@ INSTANTIATE_TEST_SUITE_P(
                     LineCase{"HR =072", "HR ", "72"},        // blank belongs to the key
                     LineCase{"\nHR=072", "\nHR", "72"}));    // LF left from a CR LF
 
-struct RouteCase {
-  std::string_view key;
-  Route route;
-};
+// What each known key does is checked through the decoder (DecoderTest's Routing): here, the
+// keys that only look like one, which must take the unknown keys' route, whole key or nothing.
+class KeyLikeAKnownOne : public testing::TestWithParam<std::string_view> {};
 
-void PrintTo(const RouteCase& c, std::ostream* os) {
-  *os << test::Printable(c.key);
+TEST_P(KeyLikeAKnownOne, IsShownInTheBeatsPaneOnly) {
+  EXPECT_EQ(RouteForKey(GetParam()),
+            (Route{LineAction::kShow, Readout::kNone, {}, ReportPane::kBeats}));
 }
 
-class DispatchTable : public testing::TestWithParam<RouteCase> {};
-
-TEST_P(DispatchTable, EveryKeyHasExactlyItsRoute) {
-  EXPECT_EQ(RouteForKey(GetParam().key), GetParam().route);
-}
-
-constexpr auto kShow = LineAction::kShow;
-constexpr auto kAnalysis = ReportPane::kAnalysis;
-constexpr auto kBeats = ReportPane::kBeats;
-constexpr auto kNoPane = ReportPane::kNone;
-
-INSTANTIATE_TEST_SUITE_P(
-    Keys, DispatchTable,
-    testing::Values(RouteCase{"INIT", {LineAction::kRestartRing, Readout::kNone, {}, kNoPane}},
-                    RouteCase{"HR", {kShow, Readout::kHeartRate, "HR= ", kAnalysis}},
-                    RouteCase{"SD", {kShow, Readout::kSdnn, "SD= ", kAnalysis}},
-                    RouteCase{"HF", {kShow, Readout::kHighFrequency, "HF= ", kAnalysis}},
-                    RouteCase{"TP", {kShow, Readout::kNone, {}, kAnalysis}},
-                    RouteCase{"LF", {kShow, Readout::kNone, {}, kAnalysis}},
-                    RouteCase{"VL", {kShow, Readout::kNone, {}, kAnalysis}},
-                    RouteCase{"WL", {kShow, Readout::kNone, {}, kAnalysis}},
-                    RouteCase{"BU", {kShow, Readout::kParameters, {}, kNoPane}},
-                    RouteCase{"RAW", {LineAction::kStartRawBlock, Readout::kNone, {}, kNoPane}},
-                    RouteCase{"IHR", {kShow, Readout::kBeatRate, "HR= ", kBeats}},
-                    RouteCase{"", {kShow, Readout::kNone, {}, kBeats}},
-                    RouteCase{"hr", {kShow, Readout::kNone, {}, kBeats}},     // case counts
-                    RouteCase{"HR ", {kShow, Readout::kNone, {}, kBeats}},    // blanks count
-                    RouteCase{"INIT2", {kShow, Readout::kNone, {}, kBeats}},  // whole key only
-                    RouteCase{"RA", {kShow, Readout::kNone, {}, kBeats}},
-                    RouteCase{"\nHR", {kShow, Readout::kNone, {}, kBeats}}));
+INSTANTIATE_TEST_SUITE_P(Keys, KeyLikeAKnownOne,
+                         testing::Values("",       // an empty key
+                                         "hr",     // case counts
+                                         "HR ",    // blanks count
+                                         "\nHR",   // LF left from a CR LF
+                                         "INIT2",  // longer than a known key
+                                         "RAW2",   //
+                                         "IHRV",   //
+                                         "RA",     // shorter than a known key
+                                         "IH",     //
+                                         "H"));    //
 
 }  // namespace
 }  // namespace tamrin::device

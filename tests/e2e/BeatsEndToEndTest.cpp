@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../chip/SyntheticEcg.h"
+#include "../chip/MillivoltEcg.h"
 #include "ChipProcess.h"
 #include "EventLoop.h"
 #include "FormFixture.h"
@@ -99,7 +99,7 @@ TEST_F(BeatsFromTheChip, MatchTheBeatsTheChipSentWithin20Ms) {
   const std::string ecgFile = root_.filePath("ecg.edf").toStdString();
   const std::string beatsFile = root_.filePath("beats").toStdString();
   const std::filesystem::path base = root_.filePath("recordings").toStdString();
-  ASSERT_TRUE(chip::test::WriteEdf(ecgFile, chip::test::MakeSyntheticEcg(360, 20),
+  ASSERT_TRUE(chip::test::WriteEdf(ecgFile, chip::test::MakeMillivoltEcg(360, 20),
                                    {{"ECG I", "uV", 1000, 5000}}));
   ChipProcess chip(Host().virtualPortDir + "/chip0", {"--ecg", ecgFile, "--beats-out", beatsFile});
   ASSERT_TRUE(chip.Published());

@@ -172,7 +172,7 @@ class PlantedFolder : public ::testing::TestWithParam<PlantedCase> {};
 TEST_P(PlantedFolder, SaysWhatItCouldNotDoAndNeverLeavesAPartialReport) {
   const PlantedCase& c = GetParam();
   TemporaryFolder base;
-  ASSERT_FALSE(base.Path().empty());
+  ASSERT_FALSE(base.Path().empty()) << base.Reason();
   const fs::path folder = c.plant(base.Path());
   const Result<fs::path> report = report::WriteReport(folder);
   ASSERT_EQ(report.Ok(), c.reported) << (report.Ok() ? report->string() : report.Reason());
@@ -205,6 +205,7 @@ namespace {
 // and never a report.html beside a reason.
 TEST(CutFiles, GiveAReportOrAReasonWhereverTheyEnd) {
   TemporaryFolder base;
+  ASSERT_FALSE(base.Path().empty()) << base.Reason();
   const fs::path folder = Recorded(base.Path());
   ASSERT_FALSE(folder.empty());
   WriteText(folder / "beats.txt", "1.000\n1.800\n2.612\n3.400\n");
@@ -235,6 +236,7 @@ namespace {
 // the report replaces them and writes nothing through them.
 TEST(ReportFiles, AreWrittenNewAndNeverThroughALink) {
   TemporaryFolder base;
+  ASSERT_FALSE(base.Path().empty()) << base.Reason();
   const fs::path folder = Recorded(base.Path());
   ASSERT_FALSE(folder.empty());
   const fs::path outside = base.Path() / "outside.txt";

@@ -35,7 +35,7 @@ std::string Quoted(const fs::path& path) {
 class ReportOfAChipSession : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(base_.Path().empty());
+    ASSERT_FALSE(base_.Path().empty()) << base_.Reason();
     folder_ = RecordChipSession(base_.Path(), kSessionSeconds, kArtefactEverySeconds);
     ASSERT_FALSE(folder_.empty());
   }
@@ -148,7 +148,7 @@ class SignalBeatsOfKnownEcg : public ::testing::TestWithParam<SignalCase> {};
 TEST_P(SignalBeatsOfKnownEcg, MeasuresAgreeWithSciPyAndThePageSaysTheirSource) {
   const SignalCase& c = GetParam();
   TemporaryFolder base;
-  ASSERT_FALSE(base.Path().empty());
+  ASSERT_FALSE(base.Path().empty()) << base.Reason();
   const EcgSession session = RecordKnownBeats(base.Path());
   ASSERT_FALSE(session.folder.empty());
   const fs::path known = base.Path() / "known-beats.txt";
@@ -206,6 +206,7 @@ class ReportOption : public ::testing::TestWithParam<ProgramCase> {};
 TEST_P(ReportOption, PrintsThePathOrWhyNotAndNeedsNoDisplay) {
   const ProgramCase& c = GetParam();
   TemporaryFolder base;
+  ASSERT_FALSE(base.Path().empty()) << base.Reason();
   const fs::path folder =
       c.recording ? RecordBeats(base.Path(), "75 76 74 75") : base.Path() / "empty";
   fs::create_directories(folder);

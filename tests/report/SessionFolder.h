@@ -7,20 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "TemporaryFolder.h"
+
 namespace tamrin::test {
-
-// A folder of its own below the system's temporary folder, removed with all it holds.
-class TemporaryFolder {
- public:
-  TemporaryFolder();
-  TemporaryFolder(const TemporaryFolder&) = delete;
-  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-  ~TemporaryFolder();
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // A recording made by the console's recorder from the virtual chip's stream, run on a
 // simulated clock so that minutes take a moment: the port opened, Start, W+ halfway, Stop,

@@ -1,4 +1,4 @@
-#include "SyntheticEcg.h"
+#include "MillivoltEcg.h"
 
 #include <edflib.h>
 
@@ -34,8 +34,8 @@ constexpr std::size_t kEctopicBeat = 6;
 
 }  // namespace
 
-SyntheticEcg MakeSyntheticEcg(double rate, double seconds, std::uint32_t seed) {
-  SyntheticEcg ecg{rate, {}, {}, kEctopicBeat};
+MillivoltEcg MakeMillivoltEcg(double rate, double seconds, std::uint32_t seed) {
+  MillivoltEcg ecg{rate, {}, {}, kEctopicBeat};
   // Beats from 0.35 s on; the premature one comes at 60% of its interval, and the pause after
   // it makes up the rest of two intervals, as after a ventricular beat.
   double t = 0.35;
@@ -69,7 +69,7 @@ SyntheticEcg MakeSyntheticEcg(double rate, double seconds, std::uint32_t seed) {
   return ecg;
 }
 
-bool WriteEdf(const std::string& path, const SyntheticEcg& ecg,
+bool WriteEdf(const std::string& path, const MillivoltEcg& ecg,
               const std::vector<EdfSignalSpec>& signals) {
   const auto perRecord = static_cast<int>(std::lround(ecg.rate));
   const int handle = edfopen_file_writeonly(path.c_str(), EDFLIB_FILETYPE_EDFPLUS,
@@ -109,7 +109,7 @@ std::string Field(const std::string& text, std::size_t width) {
 
 }  // namespace
 
-bool WritePlainEdf(const std::string& path, const SyntheticEcg& ecg, const EdfSignalSpec& signal) {
+bool WritePlainEdf(const std::string& path, const MillivoltEcg& ecg, const EdfSignalSpec& signal) {
   const auto perRecord = static_cast<std::size_t>(std::lround(ecg.rate));
   const std::size_t records = ecg.millivolts.size() / perRecord;
   const auto number = [](double value) {
@@ -137,7 +137,7 @@ bool WritePlainEdf(const std::string& path, const SyntheticEcg& ecg, const EdfSi
   return std::fclose(out) == 0 && written;
 }
 
-std::string AsText(const SyntheticEcg& ecg) {
+std::string AsText(const MillivoltEcg& ecg) {
   std::string text = "MLII\n";
   char line[32];
   for (const double value : ecg.millivolts) {
