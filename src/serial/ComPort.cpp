@@ -11,13 +11,14 @@ TComPort::~TComPort() {
   Close();
 }
 
-void TComPort::Open() {
-  if (connected_) return;
-  if (Port.empty()) throw EComError("TCOMPORT : cannot open: no port is chosen");
+Result<> TComPort::Open() {
+  if (connected_) return {};
+  if (Port.empty()) return Failure{"TCOMPORT : cannot open: no port is chosen"};
   if (const Result<> opened = OpenLine(); !opened) {
-    throw EComError("TCOMPORT : cannot open " + Port + "\r" + opened.Reason());
+    return Failure{"TCOMPORT : cannot open " + Port + "\r" + opened.Reason()};
   }
   connected_ = true;
+  return {};
 }
 
 bool TComPort::Woken() {

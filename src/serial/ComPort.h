@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -12,12 +11,6 @@
 #include "serial/PortListing.h"
 
 namespace tamrin::serial {
-
-// The one error the console shows in its error box: a port that cannot be opened.
-class EComError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 enum TParity : std::uint8_t { ptNONE, ptODD, ptEVEN };
 enum TStopBits : std::uint8_t { sbONE, sbTWO };
@@ -61,9 +54,9 @@ class TComPort final {
   };
   LineSettings Settings() const { return {Baud, DataBits, Parity, StopBits}; }
 
-  // Raises EComError with "TCOMPORT : cannot open " + Port + CR + the system's reason, or,
-  // with no port named, "TCOMPORT : cannot open: no port is chosen".
-  void Open();
+  // Fails with "TCOMPORT : cannot open " + Port + CR + the system's reason, or, with no port
+  // named, "TCOMPORT : cannot open: no port is chosen"; nothing happens when already open.
+  Result<> Open();
   void Close();
   void Send(std::string_view data);
   // Reads what waits, at most WinQSizeIn bytes, and delivers it; true when bytes came. When

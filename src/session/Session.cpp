@@ -62,11 +62,7 @@ Result<> Session::Open(const std::string& port) {
 
 Result<> Session::OpenPort(const std::string& port) {
   port_.Port = port;
-  try {
-    port_.Open();
-  } catch (const serial::EComError& error) {
-    return Failure{error.what()};
-  }
+  if (Result<> opened = port_.Open(); !opened) return opened;
   // No byte of this connection continues a raw block of an earlier one.
   counters_.RawExpected = 0;
   counters_.RawReceived = 0;

@@ -12,13 +12,13 @@
 #include <algorithm>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
 
 #include "EventLoop.h"
 #include "FormFixture.h"
 #include "FormState.h"
 #include "RecordingErrorBox.h"
-#include "serial/ComPort.h"
 #include "widgets/CheckBox.h"
 #include "widgets/ComboBox.h"
 #include "widgets/DisplayText.h"
@@ -209,7 +209,7 @@ TEST_F(Controls, HandlerErrorEndsTheHandlerAndGoesToTheErrorBox) {
   widgets::CheckBox box(&window_, boundary_, {0, 0, 20, 20});
   bool after = false;
   box.SetOnClick([&] {
-    throw serial::EComError("TCOMPORT : cannot open \rNo such file or directory");
+    throw std::runtime_error("TCOMPORT : cannot open \rNo such file or directory");
     after = true;
   });
   box.click();
@@ -217,7 +217,7 @@ TEST_F(Controls, HandlerErrorEndsTheHandlerAndGoesToTheErrorBox) {
   EXPECT_EQ(errors_.messages,
             std::vector<std::string>{"TCOMPORT : cannot open \rNo such file or directory"});
   // From code, the error goes on to the caller.
-  EXPECT_THROW(box.SetChecked(false), serial::EComError);
+  EXPECT_THROW(box.SetChecked(false), std::runtime_error);
 }
 
 TEST_F(Controls, PortListKeepsItsTextAndNeverSelectsByItself) {

@@ -8,6 +8,7 @@
 #include "../form/FormState.h"
 #include "Printable.h"
 #include "SerialFixture.h"
+#include "Succeeded.h"
 #include "serial/ComPort.h"
 
 namespace tamrin::test {
@@ -216,7 +217,7 @@ TEST_F(Transfer, SendsTheDriverCannotTakeYetGoOutLaterInOrder) {
   DestroyForm();
   serial::TComPort port(Host());
   port.Port = ChipPort();
-  ASSERT_NO_THROW(port.Open());
+  ASSERT_TRUE(Succeeded(port.Open()));
   std::string expected;
   for (int i = 0; i < 4000; ++i) {  // far more than a pseudo-terminal buffers
     const std::string line = "IHR=" + std::to_string(i) + "\r";
