@@ -32,8 +32,8 @@ namespace detail {
 }  // namespace detail
 
 // What a call below the window returns when it can fail: its value, or the Failure that
-// stopped it. The window turns a Failure into its error box; below it only TComPort::Open
-// throws, as the window's handlers expect. Where a caller acts on what happened (a folder
+// stopped it. The window turns a Failure into its error box; nothing below it throws for a
+// failure. Where a caller acts on what happened (a folder
 // already there, a port busy), that is part of the value, an enum of its own, never read
 // from the reason.
 template <typename T = void>
