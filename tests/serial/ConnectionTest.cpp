@@ -20,7 +20,6 @@
 #include <string>
 #include <vector>
 
-#include "../form/FormState.h"
 #include "SerialFixture.h"
 #include "Succeeded.h"
 #include "serial/PortListing.h"
@@ -32,7 +31,8 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class Connection : public SerialFixture {
+// Opening and holding the port, as the console's session does it: no window needed.
+class ConnectionOfThePort : public PortOnAChip {
  protected:
   std::string LockFileOf(const std::string& device) const {
     return Host().lockDir + "/" + serial::LockFileName(device);
@@ -42,8 +42,8 @@ class Connection : public SerialFixture {
   }
 };
 
-TEST_F(Connection, OpenSetsTheLineAndTakesThePortExclusively) {
-  ASSERT_NO_FATAL_FAILURE(Connect());
+TEST_F(ConnectionOfThePort, OpenSetsTheLineAndTakesThePortExclusively) {
+  ASSERT_TRUE(Succeeded(session_.Open(ChipPort())));
   termios line{};
   ASSERT_EQ(::tcgetattr(chip_.Far(), &line), 0);
   EXPECT_EQ(::cfgetispeed(&line), static_cast<speed_t>(B19200));
@@ -66,94 +66,54 @@ TEST_F(Connection, OpenSetsTheLineAndTakesThePortExclusively) {
   EXPECT_EQ(owner, ::getpid());
   EXPECT_FALSE(serial::PortAvailable(ChipPort(), Host()));
 
-  Form().CheckBox_Port.click();
+  session_.Close();
   EXPECT_FALSE(QFile::exists(QString::fromStdString(LockFileOf(chip_.Path()))));
   ASSERT_EQ(::ioctl(chip_.Far(), TIOCGEXCL, &exclusive), 0);
   EXPECT_EQ(exclusive, 0);
   EXPECT_TRUE(serial::PortAvailable(ChipPort(), Host()));
 }
 
-TEST_F(Connection, FailedOpenShowsTheReasonAndLeavesTheControlsClosed) {
-  ::unlink(ChipPort().c_str());
-  MakeForm();  // nothing to list
-  ASSERT_TRUE(Form().PortSel.Items().empty());
-  Form().CheckBox_Port.click();
-  EXPECT_EQ(errors_.messages, Lines{"TCOMPORT : cannot open: no port is chosen"});
-  EXPECT_FALSE(Form().CheckBox_Port.Checked());
-  EXPECT_TRUE(Form().CheckBox_Port.isEnabled());
-  EXPECT_TRUE(Form().PortSel.isEnabled());
-  EXPECT_EQ(Form().Memo1.Count(), 0u);
-  EXPECT_EQ(Form().Memo2.Count(), 0u);
-
-  Form().Button1.click();
-  EXPECT_EQ(errors_.messages.size(), 2u);
-  EXPECT_FALSE(Form().Session().Started());
-  EXPECT_EQ(Form().Button1.Caption(), "Start");
-  EXPECT_TRUE(Form().Button1.isEnabled());
-  EXPECT_FALSE(Form().CheckBox_Port.Checked());
-  EXPECT_EQ(Form().Memo1.Count(), 0u) << "no \"Start transfer: \" after a failed open";
-}
-
-TEST_F(Connection, PortThatVanishedSinceTheListingFailsAndCanBeRetried) {
-  ASSERT_EQ(Form().PortSel.SelectedItem(), ChipPort());
-  ::unlink(ChipPort().c_str());
-  Form().Button1.click();
-  ASSERT_EQ(errors_.messages.size(), 1u);
-  EXPECT_EQ(errors_.messages[0],
-            "TCOMPORT : cannot open " + ChipPort() + "\rNo such file or directory");
-  PublishVirtualPort("chip0", chip_.Path());
-  Form().Button1.click();
-  EXPECT_TRUE(Form().Session().Started());
-  EXPECT_EQ(chip_.ReadAtLeast(1), "\r");
-}
-
-TEST_F(Connection, PortHeldElsewhereIsNotListedAndCannotBeOpened) {
+TEST_F(ConnectionOfThePort, PortHeldElsewhereIsNotListedAndCannotBeOpened) {
   const posix::UniqueFd other = OpenElsewhere(chip_.Path());
   ASSERT_TRUE(other.Valid());
   ASSERT_EQ(::flock(other.Get(), LOCK_EX | LOCK_NB), 0);
-  Form().PortSelEnter(nullptr);
-  EXPECT_TRUE(Form().PortSel.Items().empty());
-  const Result<> opened = Form().Session().Open(ChipPort());
+  EXPECT_TRUE(session_.ListPorts().empty());
+  const Result<> opened = session_.Open(ChipPort());
   ASSERT_FALSE(opened);
   EXPECT_EQ(opened.Reason(), "TCOMPORT : cannot open " + ChipPort() + "\rDevice or resource busy");
 }
 
 // The live holder is the test itself, which keeps the chip's far end open.
-TEST_F(Connection, LiveLockFileHoldsThePortAndAStaleOneDoesNot) {
+TEST_F(ConnectionOfThePort, LiveLockFileHoldsThePortAndAStaleOneDoesNot) {
   WriteLockFile(chip_.Path(), ::getpid());
-  Form().PortSelEnter(nullptr);
-  EXPECT_TRUE(Form().PortSel.Items().empty());
-  EXPECT_FALSE(Form().Session().Open(ChipPort()));
+  EXPECT_TRUE(session_.ListPorts().empty());
+  EXPECT_FALSE(session_.Open(ChipPort()));
 
   const pid_t child = ::fork();
   if (child == 0) ::_exit(0);
   ::waitpid(child, nullptr, 0);
   WriteLockFile(chip_.Path(), child);
-  Form().PortSelEnter(nullptr);
-  EXPECT_EQ(Form().PortSel.Items(), Lines{ChipPort()});
-  EXPECT_TRUE(Succeeded(Form().Session().Open(ChipPort())));
-  EXPECT_TRUE(Form().Session().Connected());
+  EXPECT_EQ(session_.ListPorts(), Lines{ChipPort()});
+  EXPECT_TRUE(Succeeded(session_.Open(ChipPort())));
+  EXPECT_TRUE(session_.Connected());
 }
 
 // A terminal program given the operator's path names its lock after that path, and takes no
 // flock: that lock holds the port as well as one named after the device, while its program
 // has the chip open (here the test itself, which keeps the chip's far end open).
-TEST_F(Connection, LiveLockNamedAfterTheChosenPathHoldsThePort) {
+TEST_F(ConnectionOfThePort, LiveLockNamedAfterTheChosenPathHoldsThePort) {
   std::ofstream(Host().lockDir + "/LCK..chip0") << std::string(6, ' ') << ::getpid() << "\n";
-  Form().PortSelEnter(nullptr);
-  EXPECT_TRUE(Form().PortSel.Items().empty());
-  Form().PortSel.AddItem(ChipPort());
-  Form().PortSel.SetItemIndex(0);
-  Form().CheckBox_Port.click();
-  EXPECT_EQ(errors_.messages,
-            Lines{"TCOMPORT : cannot open " + ChipPort() + "\rDevice or resource busy"});
-  EXPECT_FALSE(Form().Session().Connected());
+  EXPECT_TRUE(session_.ListPorts().empty());
+  const Result<> opened = session_.Open(ChipPort());
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.Reason(), "TCOMPORT : cannot open " + ChipPort() + "\rDevice or resource busy");
+  EXPECT_FALSE(session_.Connected());
 }
 
 // The stale lock of a killed program that the operator may not remove (root's file in the
 // sticky lock directory) holds nothing: the port is taken with flock and TIOCEXCL alone.
 // The operator is played by a child process without root's rights.
-TEST_F(Connection, StaleLockThatCannotBeRemovedHoldsNothing) {
+TEST_F(ConnectionOfThePort, StaleLockThatCannotBeRemovedHoldsNothing) {
   const pid_t dead = ::fork();
   if (dead == 0) ::_exit(0);
   ::waitpid(dead, nullptr, 0);
@@ -179,6 +139,40 @@ TEST_F(Connection, StaleLockThatCannotBeRemovedHoldsNothing) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "3: no unprivileged user, 4: listed as held, 5: refused";
   EXPECT_TRUE(QFile::exists(QString::fromStdString(LockFileOf(chip_.Path()))))
       << "the lock was removed after all";
+}
+
+// The window's own paths through its controls; what the session does on them is in
+// tests/session.
+class Connection : public SerialFixture {};
+
+TEST_F(Connection, FailedOpenShowsTheReasonAndLeavesTheControlsClosed) {
+  ::unlink(ChipPort().c_str());
+  MakeForm();  // nothing to list
+  ASSERT_TRUE(Form().PortSel.Items().empty());
+  Form().CheckBox_Port.click();
+  EXPECT_EQ(errors_.messages, Lines{"TCOMPORT : cannot open: no port is chosen"});
+  EXPECT_FALSE(Form().CheckBox_Port.Checked());
+  EXPECT_TRUE(Form().CheckBox_Port.isEnabled());
+  EXPECT_TRUE(Form().PortSel.isEnabled());
+
+  Form().Button1.click();
+  EXPECT_EQ(errors_.messages.size(), 2u);
+  EXPECT_FALSE(Form().Session().Started());
+  EXPECT_EQ(Form().Button1.Caption(), "Start");
+  EXPECT_TRUE(Form().Button1.isEnabled());
+  EXPECT_FALSE(Form().CheckBox_Port.Checked());
+}
+
+TEST_F(Connection, PortThatVanishedSinceTheListingFailsAndCanBeRetried) {
+  ASSERT_EQ(Form().PortSel.SelectedItem(), ChipPort());
+  ::unlink(ChipPort().c_str());
+  Form().Button1.click();
+  ASSERT_EQ(errors_.messages.size(), 1u);
+  EXPECT_EQ(errors_.messages[0],
+            "TCOMPORT : cannot open " + ChipPort() + "\rNo such file or directory");
+  PublishVirtualPort("chip0", chip_.Path());
+  Form().Button1.click();
+  EXPECT_TRUE(Form().Session().Started());
 }
 
 // Each refill selects the port the field still shows, so that the tick opens what the
@@ -222,49 +216,38 @@ TEST_F(Connection, StartAndStopFromTheKeyboardLeaveNoControlFocused) {
   QTest::keyClick(&Form().Button1, Qt::Key_Space);
   EXPECT_TRUE(errors_.messages.empty());
   EXPECT_TRUE(Form().Session().Started());
-  EXPECT_EQ(chip_.ReadAtLeast(1), "\r");
   EXPECT_EQ(QApplication::focusWidget(), nullptr) << "the status log would take typing";
 
   Form().Button1.setFocus(Qt::TabFocusReason);
   QTest::keyClick(&Form().Button1, Qt::Key_Space);
   EXPECT_FALSE(Form().Session().Started());
-  EXPECT_EQ(chip_.ReadAtLeast(3), "RS\r");
   EXPECT_EQ(QApplication::focusWidget(), nullptr);
 
   Form().CheckBox_Port.setFocus(Qt::TabFocusReason);
   QTest::keyClick(&Form().CheckBox_Port, Qt::Key_Space);
   EXPECT_FALSE(Form().Session().Connected());
   EXPECT_EQ(QApplication::focusWidget(), nullptr);
-  EXPECT_EQ(LinesOf(Form().Memo1),
-            (Lines{"Open COM port: ", "Start transfer: ", "Stop transfer: ", "COM port closed"}));
 }
 
-TEST_F(Connection, DeviceLossClosesThePortAndEndsTheTransfer) {
+// The loss mid-transfer leaves the controls as after the operator's own close, with nothing to
+// read; the chip back, listed again, starts once more.
+TEST_F(Connection, DeviceLossLeavesTheControlsClosedAndStartWorksAgain) {
   Form().Button1.click();
   ASSERT_TRUE(Form().Session().Started());
-  chip_.Write("RAW=32\rabc");
-  ASSERT_TRUE(PumpUntil([&] { return SampleIndex() == 3; }));
   UnplugChip();
   ASSERT_TRUE(PumpUntil([&] { return !Form().Session().Connected(); }));
-  EXPECT_EQ(LinesOf(Form().Memo1),
-            (Lines{"Open COM port: ", "Start transfer: ", "COM port closed"}));
-  EXPECT_FALSE(Form().Session().Started());
   EXPECT_EQ(Form().Button1.Caption(), "Start");
   EXPECT_FALSE(Form().CheckBox_Port.Checked());
   EXPECT_TRUE(Form().CheckBox_Port.isEnabled());
   EXPECT_TRUE(Form().PortSel.isEnabled());
   EXPECT_TRUE(errors_.messages.empty());
-  PumpFor(std::chrono::milliseconds(50));  // no busy loop, nothing more happens
-  EXPECT_EQ(Form().Memo1.Count(), 3u);
 
-  // The chip comes back: list it again and start once more.
   PseudoTerminal again;
   PublishVirtualPort("chip0", again.Path());
   Form().PortSelEnter(nullptr);
   Form().PortSel.SetItemIndex(0);
   Form().Button1.click();
   EXPECT_TRUE(Form().Session().Started());
-  EXPECT_EQ(again.ReadAtLeast(1), "\r");
 }
 
 class Listing : public FormFixture {

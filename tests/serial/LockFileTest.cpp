@@ -84,7 +84,8 @@ pid_t DeadPid() {
   return dead;
 }
 
-class LockFiles : public SerialFixture {
+// The lock files around the port, without a window.
+class LockFiles : public PortOnAChip {
  protected:
   std::string DeviceLock() const {
     return Host().lockDir + "/" + serial::LockFileName(chip_.Path());
@@ -229,7 +230,7 @@ TEST_F(LockFiles, OnlyALockOfALiveHolderHoldsThePort) {
 TEST_F(LockFiles, AnOldLockNamingNobodyIsTakenOver) {
   WriteText(DeviceLock(), "");
   Age(DeviceLock(), 60);
-  ASSERT_NO_FATAL_FAILURE(Connect());
+  ASSERT_TRUE(Succeeded(session_.Open(ChipPort())));
   std::ifstream lock(DeviceLock());
   pid_t owner = 0;
   lock >> owner;
@@ -358,8 +359,7 @@ TEST_F(LockFiles, LockNamesTheDeviceOpenedNotWhereThePathLeadsNow) {
 // The pseudo-terminal multiplexer makes a new master at every open and leads to no chip.
 TEST_F(LockFiles, TheMultiplexerIsNoPort) {
   PublishVirtualPort("chip1", "/dev/ptmx");
-  Form().PortSelEnter(nullptr);
-  EXPECT_EQ(Form().PortSel.Items(), std::vector<std::string>{ChipPort()});
+  EXPECT_EQ(session_.ListPorts(), std::vector<std::string>{ChipPort()});
   const Result<posix::UniqueFd> multiplexer =
       serial::OpenTerminal(Host().virtualPortDir + "/chip1");
   ASSERT_FALSE(multiplexer.Ok());

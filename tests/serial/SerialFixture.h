@@ -7,8 +7,10 @@
 #include "EventLoop.h"
 #include "FormFixture.h"
 #include "PseudoTerminal.h"
+#include "SerialHostFolder.h"
 #include "posix/UniqueFd.h"
 #include "serial/Terminal.h"
+#include "session/Session.h"
 
 namespace tamrin::test {
 
@@ -18,6 +20,18 @@ inline posix::UniqueFd OpenElsewhere(const std::string& path) {
   Result<posix::UniqueFd> opened = serial::OpenTerminal(path);
   return opened ? std::move(opened).Value() : posix::UniqueFd();
 }
+
+// One pseudo-terminal chip published as the only port, and the console's session to open it
+// with, as the window opens it: the port's own tests, which need no window.
+class PortOnAChip : public ::testing::Test, public SerialHostFolder {
+ protected:
+  PortOnAChip() { PublishVirtualPort("chip0", chip_.Path()); }
+
+  std::string ChipPort() const { return VirtualPort("chip0"); }
+
+  PseudoTerminal chip_;
+  session::Session session_{Host()};
+};
 
 // The console with one pseudo-terminal chip published as its only port.
 class SerialFixture : public FormFixture {
