@@ -269,7 +269,7 @@ if [ ${#wanted[@]} -gt 0 ]; then
     sudo=(sudo)
   fi
   echo "Installing: ${wanted[*]}"
-  step plain "installing ${#wanted[@]} packages" install_packages || exit
+  step plain "installing the missing packages" install_packages || exit
 fi
 
 # The Windows console, cross-built into build-windows/ against the Qt for mingw-w64 that
@@ -368,9 +368,10 @@ case "$mode" in
     suite ctest "the test suite" ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
     # A minute's soak against the virtual chip's flood, recorded, Reset every 10 s: fails when
     # bytes or samples are lost, the recording fails, or memory grows by more than 2 MiB
-    # after the first 10 s. A probe still running ten minutes on is stuck, and is stopped.
+    # after the first 10 s. A probe still running five minutes on (some four times what it
+    # takes) is stuck, and is stopped; its lines come as it writes them, for the progress.
     recordings=$(mktemp -d)
-    probe=(timeout --verbose --kill-after=30 600 "$build/bench/line_rate_probe")
+    probe=(timeout --verbose --kill-after=30 300 stdbuf -oL "$build/bench/line_rate_probe")
     check "the flood soak" "${probe[@]}" --flood 60 --idle 5 --reset-every 10 \
       --max-growth-kib 2048 --record "$recordings"
     # Half a minute more as operators run it, on a private Xvfb through the xcb platform,
@@ -405,12 +406,12 @@ case "$mode" in
       -j "$(nproc)"
     # A minute of fuzzing the receive path from the kept corpus; a crash or a broken
     # invariant fails the run and leaves the input in build-fuzz/ to be kept as a case. A
-    # fuzzer still running ten minutes on is stuck, and is stopped.
+    # fuzzer still running five minutes on is stuck, and is stopped.
     fuzz="$top/build-fuzz"
     found=$(mktemp -d)
     fuzzing() {
       CXX=clang++ cmake -S "$top/tests/fuzz" -B "$fuzz" -G Ninja && cmake --build "$fuzz" &&
-        timeout --verbose --kill-after=30 600 "$fuzz/receive_fuzzer" -max_total_time=60 \
+        timeout --verbose --kill-after=30 300 "$fuzz/receive_fuzzer" -max_total_time=60 \
           -artifact_prefix="$fuzz/" "$found" "$top/tests/fuzz/corpus"
     }
     check "fuzzing" fuzzing

@@ -66,8 +66,10 @@ export TEMP=$(to_windows "$work/temp") TMP=$(to_windows "$work/temp")
 passed=0
 failed=0
 # Runs a GoogleTest program and counts its tests: run LIMIT PROGRAM [ARGUMENT...]. A program
-# still running LIMIT seconds on (several times what it takes on a busy machine) is stuck: it is
-# stopped, and counts as a failure.
+# still running LIMIT seconds on is stuck: it is stopped, and counts as a failure. Each limit is
+# many times what its program takes (1 to 12 s on a fast machine) and above what its own waits
+# may add up to when it fails (the record tests' reader service is given 3 minutes, the console's
+# steps under Wine 30 s each).
 run() {
   local limit=$1 log status started=$SECONDS
   shift
@@ -83,8 +85,8 @@ run() {
   [ "$status" -eq 0 ] || [ "${bad:-0}" -gt 0 ] || failed=$((failed + 1))
   rm -f "$log"
 }
-run 600 wine "$windows_build/device_tests.exe"
-run 600 wine "$windows_build/serial_tests.exe"
+run 120 wine "$windows_build/device_tests.exe"
+run 120 wine "$windows_build/serial_tests.exe"
 # Summer time by POSIX rules has no Windows form.
 # Under Wine, a signal.edf removed while it is open goes unseen by the next flush (the
 # other files' removal is seen); on Windows its handle reports the delete as pending.
@@ -92,17 +94,17 @@ run 600 wine "$windows_build/record_tests.exe" \
   --gtest_filter=-RowTimes.FollowTheLocalClockAcrossSecondsAndAnOffsetChange:Recording.WhatWasRemovedIsNamed
 # Wine draws every character of a receive pane grabbed off the screen as the missing-glyph
 # box, so the pictures of single bytes are compared on Linux only.
-QT_QPA_PLATFORM=offscreen run 600 wine "$windows_build/widget_tests.exe" \
+QT_QPA_PLATFORM=offscreen run 120 wine "$windows_build/widget_tests.exe" \
   --gtest_filter=-ShownBytes.*
 # Python reads the saved waveform back on Linux only.
-QT_QPA_PLATFORM=offscreen run 600 wine "$windows_build/form_tests.exe" \
+QT_QPA_PLATFORM=offscreen run 300 wine "$windows_build/form_tests.exe" \
   --gtest_filter=-ChartInspection.SavedPointsAndPicturesReadBackInOtherTools
 
 # The real console, from the zip as an operator unpacks it, on the X server through Wine's
 # own driver.
 unzip -q "$zip" -d "$work/zip"
 console=$(find "$work/zip" -name tamrin.exe)
-run 900 env -u WINEPATH -u QT_PLUGIN_PATH TAMRIN_WINE_CONSOLE="$console" \
+run 600 env -u WINEPATH -u QT_PLUGIN_PATH TAMRIN_WINE_CONSOLE="$console" \
   TAMRIN_WINE_PORTS="$ports" "$linux_build/tests/wine_e2e_tests"
 
 # The installer, silently, as an administrator deploys it: the program and its uninstaller
