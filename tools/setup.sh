@@ -110,9 +110,11 @@ took() {
     printf '%ds' "$seconds"
   fi
 }
-# A log's line as a status line: no carriage returns or control characters, ctest's dotted
-# leaders squeezed, at most 110 characters.
-squeezed() { tr -d '\r' | tr -c '[:print:]\n' ' ' | sed -E 's/\.{4,}/ ... /g' | cut -c1-110; }
+# A log's line as a status line: no carriage returns, control characters or leading blanks,
+# ctest's dotted leaders squeezed, at most 110 characters.
+squeezed() {
+  tr -d '\r' | tr -c '[:print:]\n' ' ' | sed -E -e 's/^ +//' -e 's/\.{4,}/ ... /g' | cut -c1-110
+}
 # ctest's line for each finished test, and of those the failed ones as "NAME (HOW)"; a
 # disabled or skipped test is no failure.
 finished_tests() { grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: ' "$@"; }
@@ -137,7 +139,7 @@ heartbeat() {
 # suite, how many tests are done, else its log's last line; for a suite, each failed test at
 # once. Ends when the step's done file appears, after a last look.
 watch_step() {
-  local kind=$1 log=$2 started=$3 finished=$4 seen=0 lines next last=no
+  local kind=$1 log=$2 started=$3 finished=$4 seen=0 named=0 lines next last=no
   next=$(($(now) + 30))
   while [ "$last" = no ]; do
     sleep 0.25
@@ -146,8 +148,14 @@ watch_step() {
     if [ "$kind" = ctest ]; then
       lines=$(wc -l <"$log")
       if [ "$lines" -gt "$seen" ]; then
-        sed -n "$((seen + 1)),${lines}p" "$log" | finished_tests | failed_tests |
-          sed 's/^/      failed: /'
+        # Twenty at most: when a whole suite fails, its log says the rest.
+        local new
+        new=$(sed -n "$((seen + 1)),${lines}p" "$log" | finished_tests | failed_tests)
+        if [ -n "$new" ] && [ "$named" -lt 20 ]; then
+          echo "$new" | head -n $((20 - named)) | sed 's/^/      failed: /'
+          named=$((named + $(echo "$new" | wc -l)))
+          [ "$named" -le 20 ] || echo "      (further failed tests are named in the log)"
+        fi
         seen=$lines
       fi
     fi
@@ -185,7 +193,8 @@ failure_tail() {
       /^ +Start +[0-9]+: |^[0-9]+% tests passed/ { flush(); next }
       name != "" && NF > 0 { line[n % 25] = $0; n++ }
       END { flush() }' "$log" | cut -c1-300
-    sed -n '/^The following tests FAILED:/,$p' "$log" | sed -n '/^$/q;p' | sed 's/^/      /'
+    sed -n '/^The following tests FAILED:/,$p' "$log" | sed -n '/^$/q;p' |
+      awk 'NR <= 21 { print "      " $0 } NR == 22 { print "      (and more: see the log)" }'
   else
     tail -n 40 "$log" | tr -d '\r' | cut -c1-300 | sed 's/^/      /'
   fi
