@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -77,8 +78,10 @@ TEST_F(ReportOfAChipSession, OpensInChromiumAndPrintsOnA4) {
   ASSERT_TRUE(report::WriteReport(folder_).Ok());
   const fs::path shots = base_.Path() / "browser";
   fs::create_directories(shots);
+  // Chromium's first start on a cold machine may be slow: check_browser.py gives it 240 s.
   const auto [status, said] = RunShellCommand(
-      Check("check_browser.py") + " " + Quoted(folder_ / "report.html") + " " + Quoted(shots));
+      Check("check_browser.py") + " " + Quoted(folder_ / "report.html") + " " + Quoted(shots),
+      std::chrono::seconds(240));
   if (status == 77) GTEST_SKIP() << said;
   EXPECT_EQ(status, 0) << said;
   std::cout << said;

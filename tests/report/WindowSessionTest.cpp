@@ -74,7 +74,8 @@ TEST_F(ReportOfAWindowSession, DISABLED_MinutesOfTheChipMakeAWholeReport) {
   const fs::path shots = folder / "browser";
   fs::create_directories(shots);
   const auto [browserStatus, browser] = RunShellCommand(
-      Check("check_browser.py") + " '" + report->string() + "' '" + shots.string() + "'");
+      Check("check_browser.py") + " '" + report->string() + "' '" + shots.string() + "'",
+      seconds(240));
   EXPECT_TRUE(browserStatus == 0 || browserStatus == 77) << browser;
   std::cout << browser;
   if (const char* keep = std::getenv("TAMRIN_KEEP_REPORT"))

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "EventLoop.h"
+#include "posix/ErrorText.h"
 
 namespace tamrin::test {
 
@@ -27,13 +28,20 @@ PseudoTerminal::PseudoTerminal()
   ::tcsetattr(far_.Get(), TCSANOW, &settings);
 }
 
-void PseudoTerminal::Write(std::string_view bytes) {
+void PseudoTerminal::Write(std::string_view bytes, std::chrono::milliseconds limit) {
+  const std::size_t total = bytes.size();
+  const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!bytes.empty()) {
     const ssize_t written = ::write(near_.Get(), bytes.data(), bytes.size());
     if (written > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(written));
     } else if (written < 0 && errno != EAGAIN && errno != EINTR) {
-      throw std::runtime_error("pseudo-terminal write");
+      throw std::runtime_error("pseudo-terminal write: " + posix::ErrorText(errno));
+    } else if (std::chrono::steady_clock::now() > deadline) {
+      throw std::runtime_error("pseudo-terminal write: " + std::to_string(bytes.size()) + " of " +
+                               std::to_string(total) + " bytes still unwritten after " +
+                               std::to_string(limit.count()) +
+                               " ms, nobody reads the line (is the console's port open?)");
     } else {
       PumpFor(std::chrono::milliseconds(1));
     }

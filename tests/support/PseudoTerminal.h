@@ -21,7 +21,10 @@ class PseudoTerminal {
   // The test's own descriptor of the far end, to look at the line settings.
   int Far() const { return far_.Get(); }
 
-  void Write(std::string_view bytes);
+  // Writes all the bytes, pumping the event loop while the console has not yet taken what
+  // came before; throws, naming how much was left, if it has not within the limit (a console
+  // that never reads must end its test, not hang it).
+  void Write(std::string_view bytes, std::chrono::milliseconds limit = std::chrono::seconds(20));
   // Whatever the console has sent so far, without waiting.
   std::string ReadAvailable();
   // Pumps the event loop until at least count bytes arrived (or the limit passed).

@@ -41,7 +41,7 @@ export DISPLAY=":$(head -n 1 "$work/display")"
 # the display: they would hold on to a test's output, and what the server prints at its end
 # stays out of it.
 wineserver --persistent >/dev/null 2>&1
-wine cmd /c exit >/dev/null 2>&1
+timeout --kill-after=30 300 wine cmd /c exit >/dev/null 2>&1
 spool="$work/spool"
 mkdir "$spool"
 "$here/reader-service.sh" "$spool" "$linux_build/tests/recording_reader" &
@@ -65,12 +65,18 @@ export TEMP=$(to_windows "$work/temp") TMP=$(to_windows "$work/temp")
 
 passed=0
 failed=0
-# Runs a GoogleTest program and counts its tests.
+# Runs a GoogleTest program and counts its tests: run LIMIT PROGRAM [ARGUMENT...]. A program
+# still running LIMIT seconds on is stuck: it is stopped, and counts as a failure. Each limit is
+# many times what its program takes (1 to 12 s on a fast machine) and above what its own waits
+# may add up to when it fails (the record tests' reader service is given 3 minutes, the console's
+# steps under Wine 30 s each).
 run() {
-  local log status
+  local limit=$1 log status started=$SECONDS
+  shift
   log=$(mktemp)
-  "$@" 2>&1 | tr -d '\r' | tee "$log"
+  timeout --verbose --kill-after=30 "$limit" "$@" 2>&1 | tr -d '\r' | tee "$log"
   status=${PIPESTATUS[0]}
+  echo "(it took $((SECONDS - started)) s)"
   local ok bad
   ok=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\{0,1\}\..*/\1/p' "$log" | tail -n 1)
   bad=$(sed -n 's/^\[  FAILED  \] \([0-9]*\) tests\{0,1\}, listed below.*/\1/p' "$log" | tail -n 1)
@@ -79,26 +85,27 @@ run() {
   [ "$status" -eq 0 ] || [ "${bad:-0}" -gt 0 ] || failed=$((failed + 1))
   rm -f "$log"
 }
-run wine "$windows_build/device_tests.exe"
-run wine "$windows_build/serial_tests.exe"
+run 120 wine "$windows_build/device_tests.exe"
+run 120 wine "$windows_build/serial_tests.exe"
 # Summer time by POSIX rules has no Windows form.
 # Under Wine, a signal.edf removed while it is open goes unseen by the next flush (the
 # other files' removal is seen); on Windows its handle reports the delete as pending.
-run wine "$windows_build/record_tests.exe" \
+run 600 wine "$windows_build/record_tests.exe" \
   --gtest_filter=-RowTimes.FollowTheLocalClockAcrossSecondsAndAnOffsetChange:Recording.WhatWasRemovedIsNamed
 # Wine draws every character of a receive pane grabbed off the screen as the missing-glyph
 # box, so the pictures of single bytes are compared on Linux only.
-QT_QPA_PLATFORM=offscreen run wine "$windows_build/widget_tests.exe" --gtest_filter=-ShownBytes.*
+QT_QPA_PLATFORM=offscreen run 120 wine "$windows_build/widget_tests.exe" \
+  --gtest_filter=-ShownBytes.*
 # Python reads the saved waveform back on Linux only.
-QT_QPA_PLATFORM=offscreen run wine "$windows_build/form_tests.exe" \
+QT_QPA_PLATFORM=offscreen run 300 wine "$windows_build/form_tests.exe" \
   --gtest_filter=-ChartInspection.SavedPointsAndPicturesReadBackInOtherTools
 
 # The real console, from the zip as an operator unpacks it, on the X server through Wine's
 # own driver.
 unzip -q "$zip" -d "$work/zip"
 console=$(find "$work/zip" -name tamrin.exe)
-run env -u WINEPATH -u QT_PLUGIN_PATH TAMRIN_WINE_CONSOLE="$console" TAMRIN_WINE_PORTS="$ports" \
-  "$linux_build/tests/wine_e2e_tests"
+run 600 env -u WINEPATH -u QT_PLUGIN_PATH TAMRIN_WINE_CONSOLE="$console" \
+  TAMRIN_WINE_PORTS="$ports" "$linux_build/tests/wine_e2e_tests"
 
 # The installer, silently, as an administrator deploys it: the program and its uninstaller
 # below Program Files, a Start menu entry; the uninstaller (which hands over to a copy of
@@ -106,11 +113,12 @@ run env -u WINEPATH -u QT_PLUGIN_PATH TAMRIN_WINE_CONSOLE="$console" TAMRIN_WINE
 installs() {
   local installed="$WINEPREFIX/drive_c/Program Files/Tamrin"
   local menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs"
-  wine "$setup" /S &&
+  # Each program of the installer is given five minutes.
+  timeout --verbose --kill-after=30 300 wine "$setup" /S &&
     [ -f "$installed/tamrin.exe" ] && [ -f "$installed/Qt6Widgets.dll" ] &&
     [ -f "$installed/platforms/qwindows.dll" ] && [ -f "$installed/Uninstall.exe" ] &&
     [ -f "$menu/Tamrin console/Tamrin console.lnk" ] && [ -f "$installed/README.txt" ] &&
-    wine "$installed/Uninstall.exe" /S || return 1
+    timeout --verbose --kill-after=30 300 wine "$installed/Uninstall.exe" /S || return 1
   for _ in $(seq 300); do
     [ ! -e "$installed/tamrin.exe" ] && [ ! -e "$menu/Tamrin console" ] && return 0
     sleep 0.1

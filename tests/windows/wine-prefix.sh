@@ -13,8 +13,9 @@ export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 for attempt in 1 2; do
   rm -rf "$prefix"
   mkdir -p "$prefix"
-  wineboot --init >/dev/null 2>&1 || true
-  wineserver --wait || true
+  # Five minutes each at most: a boot that hangs is a boot that failed.
+  timeout --kill-after=30 300 wineboot --init >/dev/null 2>&1 || true
+  timeout --kill-after=30 300 wineserver --wait || true
   [ -f "$prefix/drive_c/windows/system32/kernel32.dll" ] && break
   echo "$0: Wine made no system files in $prefix (boot $attempt)" >&2
 done
@@ -29,4 +30,4 @@ for port in "$@"; do
   wine reg add 'HKLM\Software\Wine\Ports' /v "${port%%=*}" /d "${port#*=}" /f >/dev/null 2>&1
 done
 # The ports are read when the server starts: the next program starts a new one.
-wineserver --wait
+timeout --kill-after=30 300 wineserver --wait

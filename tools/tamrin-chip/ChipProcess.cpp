@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -32,6 +33,8 @@ ChipProcess::ChipProcess(const std::string& link, const std::vector<std::string>
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) return;
     reportEnd_.Reset(report[0]);
+    // Read without blocking, so that reading it has a time limit.
+    ::fcntl(report[0], F_SETFL, O_NONBLOCK);
     reportStart.Reset(report[1]);
   }
   posix_spawn_file_actions_t actions;
@@ -58,22 +61,54 @@ ChipProcess::ChipProcess(const std::string& link, const std::vector<std::string>
   }
 }
 
+namespace {
+
+// How long a chip asked to stop, or its standard error after it ended, may take: far beyond
+// what a loaded machine needs, so that only a stuck chip is killed.
+constexpr auto kStopLimit = std::chrono::seconds(20);
+
+}  // namespace
+
 int ChipProcess::Stop() {
   if (pid_ > 0) {
     ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, &status_, 0);
+    if (!Ended(std::chrono::steady_clock::now() + kStopLimit)) {
+      // A chip that ignores the request must not hang its test: SIGKILL cannot be refused.
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, &status_, 0);
+    }
     pid_ = -1;
   }
-  ReadReport();
+  ReadReport(std::chrono::steady_clock::now() + kStopLimit);
   return status_;
 }
 
-void ChipProcess::ReadReport() {
-  if (!reportEnd_.Valid()) return;
-  char buffer[256];
-  for (ssize_t n; (n = ::read(reportEnd_.Get(), buffer, sizeof buffer)) > 0;)
-    report_.append(buffer, static_cast<std::size_t>(n));
+bool ChipProcess::Ended(std::chrono::steady_clock::time_point deadline) {
+  while (::waitpid(pid_, &status_, WNOHANG) != pid_) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    // Read while waiting: a chip whose report fills the pipe would block writing it.
+    if (!ReadSomeReport()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+void ChipProcess::ReadReport(std::chrono::steady_clock::time_point deadline) {
+  while (reportEnd_.Valid() && std::chrono::steady_clock::now() < deadline) {
+    if (!ReadSomeReport()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   reportEnd_.Reset();
+}
+
+bool ChipProcess::ReadSomeReport() {
+  if (!reportEnd_.Valid()) return false;
+  char buffer[4096];
+  const ssize_t n = ::read(reportEnd_.Get(), buffer, sizeof buffer);
+  if (n > 0) {
+    report_.append(buffer, static_cast<std::size_t>(n));
+    return true;
+  }
+  if (n == 0 || (errno != EAGAIN && errno != EINTR)) reportEnd_.Reset();  // the end of it
+  return false;
 }
 
 ChipProcess::~ChipProcess() {

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -22,13 +23,19 @@ class ChipProcess {
   ~ChipProcess();
 
   bool Published() const { return published_; }
-  // Ends the chip with SIGTERM (unless it ended already) and returns its wait status.
+  // Ends the chip with SIGTERM (unless it ended already), with SIGKILL if it has not ended
+  // within a generous limit, and returns its wait status.
   int Stop();
   // After Stop: its standard error, which ends with what it sent.
   const std::string& Report() const { return report_; }
 
  private:
-  void ReadReport();
+  // Whether the chip ended by the deadline, its standard error read meanwhile.
+  bool Ended(std::chrono::steady_clock::time_point deadline);
+  // Reads the rest of the standard error, up to its end or the deadline.
+  void ReadReport(std::chrono::steady_clock::time_point deadline);
+  // Reads what the standard error holds now; false when it held nothing.
+  bool ReadSomeReport();
 
   pid_t pid_ = -1;
   // The write end of the chip's standard input: when the starter ends, however it ends, the
