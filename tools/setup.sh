@@ -390,10 +390,12 @@ case "$mode" in
       --reset-every 10 --max-growth-kib 2048 --record "$recordings"
     rm -rf "$recordings"
     # Static analysis of the product and its tools; any finding fails the run. clang-tidy's
-    # count of the warnings it suppressed in system headers is left out.
+    # count of the warnings it suppressed in system headers is left out, and so are the
+    # commands run-clang-tidy echoes, so that a failed run's tail shows the finding.
     tidy() {
+      local invocation='(\[ *[0-9]+/[0-9]+\]\[[0-9.]+s\] )?clang-tidy(-[0-9]+)? .*'
       run-clang-tidy -p "$build" -quiet -j "$(nproc)" "$top/(src|tools)/.*\.cpp\$" 2>&1 |
-        { grep -v -E '^[0-9]+ warnings? generated\.$' || true; }
+        { grep -v -E "^([0-9]+ warnings? generated\.|$invocation)\$" || true; }
     }
     check "clang-tidy" tidy
     # From cppcheck 2.11 on, a note that it limited its look at long functions' branches is

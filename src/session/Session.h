@@ -1,8 +1,7 @@
 #pragma once
 
-#include <cstdint>
+#include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,6 +82,7 @@ class Session final {
   const SessionRecording& Recording() const { return recording_; }
 
   bool Connected() const { return port_.Connected(); }
+  // The port last opened, or tried: the one a lost device is watched for.
   const std::string& OpenedPort() const { return port_.Port; }
   bool Started() const { return started_; }
   bool TestSignalOn() const { return testSignalOn_; }
