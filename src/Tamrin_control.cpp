@@ -1,6 +1,8 @@
 #include "Tamrin_control.h"
 
+#include <QAbstractItemView>
 #include <QIcon>
+#include <QLineEdit>
 
 #include <string>
 #include <utility>
@@ -119,6 +121,8 @@ TForm1::TForm1(tamrin::widgets::ErrorBox& errorBox, tamrin::serial::SerialHost h
   CheckBox_Port.setAccessibleDescription(
       QStringLiteral("Opens the chosen port; unticked, closes it"));
   PortSel.setAccessibleDescription(QStringLiteral("The serial port the chip is on"));
+  PortSel.lineEdit()->setAccessibleName(QStringLiteral("Port"));
+  PortSel.view()->setAccessibleName(QStringLiteral("Ports"));
   Label1.SetSpokenName(QStringLiteral("Parameters"), Spoken::kCaption);
   Label2.SetSpokenName(QStringLiteral("Beat-to-beat heart rate"), Spoken::kValue);
   Label5.SetSpokenName(QStringLiteral("Mean heart rate"), Spoken::kValue);

@@ -251,13 +251,18 @@ class TrendsAccessible final : public QAccessibleWidget {
   std::vector<QAccessible::Id> strips_;
 };
 
-QAccessibleInterface* Factory(const QString&, QObject* object) {
+QAccessibleInterface* Factory(const QString& key, QObject* object) {
   // The classes carry no meta-object of their own: Qt asks by their Qt base's name.
   if (auto* label = dynamic_cast<Label*>(object)) return new LabelAccessible(label);
   if (auto* pane = dynamic_cast<LinePane*>(object)) return new PaneAccessible(pane);
   if (auto* memo = dynamic_cast<Memo*>(object)) return new PaneAccessible(memo);
   if (auto* chart = dynamic_cast<Chart*>(object)) return new ChartAccessible(chart);
   if (auto* trends = dynamic_cast<TrendsWindow*>(object)) return new TrendsAccessible(trends);
+  // A window made of a plain widget, as the console's own is, is a window, not a filler.
+  if (key == QLatin1String("QWidget") && object->isWidgetType() &&
+      static_cast<QWidget*>(object)->isWindow()) {
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+  }
   return nullptr;
 }
 

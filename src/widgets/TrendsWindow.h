@@ -106,7 +106,7 @@ class TrendsWindow final : public QWidget {
   std::uint64_t Paints() const { return paints_; }
 
   // What a screen reader hears of a strip: each key with its newest value shown
-  // ("IHR 67, HR 71, Signal 70"); told anew, while a reader listens, when it changes.
+  // ("IHR 67, HR 71, HR (signal) 70"); told anew, while a reader listens, when it changes.
   QString StripText(std::size_t strip) const;
   // The span shown, as its caption says it: "Last 5 minutes", "Whole session".
   QString SpanText() const { return SpanCaption(); }
