@@ -1,11 +1,13 @@
 // The console as a screen reader hears it, through the accessibility bus Orca reads: run by
 // on-atspi.sh inside a private D-Bus session with the AT-SPI bus, on a private Xvfb. The chip
 // is a pseudo-terminal sending known values; read_tree.py walks the accessible tree with
-// pyatspi, asks for a change of values when it has read the first ones, and hears it.
+// pyatspi, asks for a change of values when it has read the first ones, and hears it. The
+// events themselves, with their places in the text, are heard in this process too.
 #include <gtest/gtest.h>
 
 #include <QAccessible>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
 #include <chrono>
@@ -13,6 +15,7 @@
 
 #include "EventLoop.h"
 #include "FormFixture.h"
+#include "HeardEvents.h"
 #include "PseudoTerminal.h"
 
 namespace tamrin::test {
@@ -35,6 +38,10 @@ class ScreenReader : public FormFixture {
   ScreenReader() {
     PublishVirtualPort("chip0", chip_.Path());
     MakeForm();
+  }
+  void Feed(std::string_view bytes) {
+    Form().Session().Receive(bytes);
+    Form().Frames.Flush();
   }
   PseudoTerminal chip_;
 };
@@ -81,6 +88,46 @@ TEST_F(ScreenReader, HearsTheControlsTheValuesThePanesTheChartAndTheTrends) {
   EXPECT_EQ(reader.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(reader.exitCode(), 0) << heard << said;
   EXPECT_TRUE(changed) << "the reader never asked for the change\n" << heard;
+}
+
+TEST_F(ScreenReader, IsToldNewValuesNewLinesAndTheChartAtMostOnceASecond) {
+  ASSERT_TRUE(PumpUntil([] { return QAccessible::isActive(); }, seconds(20)))
+      << "Qt's accessibility never came on: no AT-SPI bus (run through on-atspi.sh)";
+  const HeardEvents heard;
+  Feed("HR=071\r");
+  HeardEvents::All().clear();
+  Feed("HR=072\rHF=733\r");
+
+  const std::vector<Told> values = HeardEvents::Of(&Form().Label5, QAccessible::ValueChanged);
+  ASSERT_EQ(values.size(), 1u);
+  EXPECT_EQ(values[0].value.toString(), "72");
+  EXPECT_EQ(HeardEvents::Of(&Form().Label5, QAccessible::NameChanged).size(), 1u)
+      << "a cached name stays true";
+  EXPECT_TRUE(HeardEvents::Of(&Form().Label2, QAccessible::ValueChanged).empty())
+      << "an unchanged value told";
+
+  // Only the new lines, at the end of what the reader had: never the whole pane again.
+  const std::vector<Told> inserted = HeardEvents::Of(&Form().Memo4, QAccessible::TextInserted);
+  ASSERT_EQ(inserted.size(), 1u);
+  EXPECT_EQ(inserted[0].position, QStringLiteral("HR=071").size());
+  EXPECT_EQ(inserted[0].text, QStringLiteral("\nHR=072\nHF=733"));
+
+  // The chart changes with every sample; a reader hears of it at most once a second.
+  HeardEvents::All().clear();
+  QElapsedTimer clock;
+  clock.start();
+  Feed("RAW=32\r" + std::string(32, 'a'));
+  Feed("RAW=32\r" + std::string(32, 'b'));
+  const auto described = [&] {
+    return HeardEvents::Of(&Form().Chart1, QAccessible::DescriptionChanged).size();
+  };
+  if (clock.elapsed() < 900) {
+    EXPECT_LE(described(), 1u) << "told twice within a second";
+  }
+  ASSERT_TRUE(
+      PumpUntil([&] { return Form().Chart1.Description().contains("last value 98"); }, seconds(10)))
+      << Form().Chart1.Description().toStdString();
+  EXPECT_GE(described(), 1u);
 }
 
 }  // namespace
