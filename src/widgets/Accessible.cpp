@@ -239,8 +239,8 @@ class TrendsAccessible final : public QAccessibleWidget {
     return -1;
   }
   QAccessibleInterface* childAt(int x, int y) const override {
-    for (std::size_t i = 0; i < strips_.size(); ++i) {
-      QAccessibleInterface* strip = QAccessible::accessibleInterface(strips_[i]);
+    for (const QAccessible::Id id : strips_) {
+      QAccessibleInterface* strip = QAccessible::accessibleInterface(id);
       if (strip->rect().contains(x, y)) return strip;
     }
     return nullptr;

@@ -97,14 +97,14 @@ void Label::SetSpokenName(const QString& name, Spoken spoken) {
 }
 
 QString Label::SpokenValue() const {
-  const QString caption = WithoutMnemonics(shown_).text;
+  QString caption = WithoutMnemonics(shown_).text;
   if (spoken_ == Spoken::kCaption) return caption;
   const qsizetype equals = caption.indexOf(QChar('='));
   return (equals < 0 ? caption : caption.mid(equals + 1)).trimmed();
 }
 
 QString Label::SpokenText() const {
-  const QString value = SpokenValue();
+  QString value = SpokenValue();
   if (spokenName_.isEmpty()) return value;
   return value.isEmpty() ? spokenName_ : spokenName_ + QChar(' ') + value;
 }
