@@ -1,6 +1,8 @@
 #include "Tamrin_control.h"
 
+#include <QAbstractItemView>
 #include <QIcon>
+#include <QLineEdit>
 
 #include <string>
 #include <utility>
@@ -113,6 +115,26 @@ TForm1::TForm1(tamrin::widgets::ErrorBox& errorBox, tamrin::serial::SerialHost h
 
   SetCommandTips();
   ShowStartButton(false);
+  // What a screen reader says of the controls that draw themselves or show no caption.
+  using Spoken = tamrin::widgets::Label::Spoken;
+  CheckBox_Port.setAccessibleName(QStringLiteral("Connect"));
+  CheckBox_Port.setAccessibleDescription(
+      QStringLiteral("Opens the chosen port; unticked, closes it"));
+  PortSel.setAccessibleDescription(QStringLiteral("The serial port the chip is on"));
+  PortSel.lineEdit()->setAccessibleName(QStringLiteral("Port"));
+  PortSel.view()->setAccessibleName(QStringLiteral("Ports"));
+  Label1.SetSpokenName(QStringLiteral("Parameters"), Spoken::kCaption);
+  Label2.SetSpokenName(QStringLiteral("Beat-to-beat heart rate"), Spoken::kValue);
+  Label5.SetSpokenName(QStringLiteral("Mean heart rate"), Spoken::kValue);
+  Label3.SetSpokenName(QStringLiteral("SD"), Spoken::kValue);
+  Label3.setAccessibleDescription(QStringLiteral("The beat intervals' standard deviation, ms"));
+  Label4.SetSpokenName(QStringLiteral("HF"), Spoken::kValue);
+  Label4.setAccessibleDescription(QStringLiteral("The high-frequency power of the intervals"));
+  const std::pair<QWidget*, const char*> panes[] = {
+      {&Memo1, "Status"}, {&Memo2, "Received"}, {&Memo3, "Beats"}, {&Memo4, "Analysis"}};
+  for (const auto& [pane, name] : panes)
+    pane->setAccessibleName(QString::fromLatin1(name));
+  Chart1.setAccessibleName(QStringLiteral("Raw signal"));
   // A saved waveform marks where the next sample goes.
   Chart1.SetWritePosition(
       [this] { return tamrin::device::RingPoint(session_.Counters().SampleIndex); });

@@ -34,7 +34,7 @@ windows_packages=(g++-mingw-w64-x86-64-posix nsis xz-utils dpkg-dev perl python3
 # The quick check needs what the suite needs, and clang-format.
 suite_packages=(libgtest-dev libbenchmark-dev python3-mne python3-numpy python3-scipy
                 xvfb desktop-file-utils dpkg-dev file lintian appstream help2man man-db
-                clang-format chromium poppler-utils python3-pil
+                clang-format chromium poppler-utils python3-pil at-spi2-core python3-pyatspi
                 # The recordings' third reader, and the power cut's file system (FUSE).
                 python3-biosig python3-fusepy fuse3)
 [ "$mode" = check ] && packages+=("${suite_packages[@]}")

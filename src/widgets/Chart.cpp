@@ -1,5 +1,6 @@
 #include "widgets/Chart.h"
 
+#include <QAccessible>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -70,6 +71,7 @@ Chart::Chart(QWidget* parent, const QRect& geometry, Range vertical)
   setMouseTracking(true);
   MeasureMargins();
   BuildMenu();
+  SetUpAccess();
 }
 
 const std::vector<QPointF>& Chart::ShownPoints() const {
@@ -94,6 +96,7 @@ Chart::Range Chart::Vertical() const {
 
 void Chart::ShowChanges() {
   if (!wholeDirty_ && dirty_.Empty()) return;
+  if (QAccessible::isActive()) Describe();
   const QRect plot = PlotArea();
   // The value under the mouse may be among the new samples.
   if (hovered_) update(ReadoutArea(plot));

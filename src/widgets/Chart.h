@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMargins>
 #include <QMenu>
@@ -8,6 +9,7 @@
 #include <QPoint>
 #include <QPolygon>
 #include <QRect>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <cstdint>
@@ -130,7 +132,17 @@ class Chart final : public QWidget {
   // CSV "index,value,next" of the shown points, the write position marked with next = 1.
   Result<> SavePoints(const QString& path) const;
 
+  // What a screen reader hears of the chart: its accessible name, then what it shows now
+  // ("Raw signal, 1024 points, last value 96, range 64 to 205"). While a reader listens it
+  // is told anew at most once a second, and only when it changed.
+  QString Description() const;
+  // The menu as the keyboard opens it: at the plot's corner, its first item current. The
+  // menu key or Shift+F10 opens it from any control of the chart's window that has no menu
+  // of its own: the chart itself takes no focus.
+  void PopMenuFromKeys();
+
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -171,6 +183,10 @@ class Chart final : public QWidget {
                  Range horizontal, Range vertical);
   void DrawInspection(QPainter& painter, const QRect& plot, Range horizontal);
   void BuildMenu();
+  void SetUpAccess();
+  QString DescribeNow() const;
+  // The description anew, when a second has passed since the last; else soon after.
+  void Describe();
   void Hover(std::optional<std::size_t> index);
   // What a hovered point's marker and readout cover.
   QRect MarkerColumn(std::size_t index, const QRect& plot, Range horizontal) const;
@@ -223,6 +239,9 @@ class Chart final : public QWidget {
   class QAction* freezeAction_ = nullptr;
   class QAction* trendsAction_ = nullptr;
   std::function<void()> onTrends_;
+  mutable QString description_;
+  QElapsedTimer described_;
+  QTimer describeLater_;
 };
 
 }  // namespace tamrin::widgets

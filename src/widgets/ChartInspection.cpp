@@ -1,5 +1,6 @@
 // The chart's tools for looking at the waveform: the point under the mouse, freezing the
 // picture, and its menu with copying and saving.
+#include <QAccessible>
 #include <QAction>
 #include <QClipboard>
 #include <QDir>
@@ -69,6 +70,7 @@ void Chart::Freeze() {
   dirty_ = {};
   freezeAction_->setText(QString::fromLatin1(kGoOnText));
   update(FrozenTagArea(PlotArea()));
+  if (QAccessible::isActive()) Describe();
 }
 
 void Chart::GoOn() {
@@ -79,6 +81,7 @@ void Chart::GoOn() {
   freezeAction_->setText(QString::fromLatin1(kFreezeText));
   // The ring as it is now.
   update(PlotArea());
+  if (QAccessible::isActive()) Describe();
 }
 
 void Chart::MarkBeat(std::size_t index) {

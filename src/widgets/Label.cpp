@@ -1,5 +1,6 @@
 #include "widgets/Label.h"
 
+#include <QAccessible>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QTextCharFormat>
@@ -8,6 +9,7 @@
 #include <limits>
 #include <optional>
 
+#include "widgets/Accessible.h"
 #include "widgets/DisplayText.h"
 
 namespace tamrin::widgets {
@@ -67,6 +69,7 @@ Label::Label(QWidget* parent, QPoint topLeft, std::string_view caption, const QF
   setFocusPolicy(Qt::NoFocus);
   move(topLeft);
   layout_.setCacheEnabled(true);  // paints draw the shaped caption as it stands
+  InstallAccessibility();
   Show();
 }
 
@@ -85,6 +88,34 @@ void Label::SetCaption(std::string_view prefix, std::string_view value) {
 void Label::SetTip(const QString& text) {
   setAttribute(Qt::WA_TransparentForMouseEvents, text.isEmpty());
   setToolTip(text.isEmpty() ? QString() : NoWrapTip(text));
+}
+
+void Label::SetSpokenName(const QString& name, Spoken spoken) {
+  spokenName_ = name;
+  spoken_ = spoken;
+  setAccessibleName(name);
+}
+
+QString Label::SpokenValue() const {
+  QString caption = WithoutMnemonics(shown_).text;
+  if (spoken_ == Spoken::kCaption) return caption;
+  const qsizetype equals = caption.indexOf(QChar('='));
+  return (equals < 0 ? caption : caption.mid(equals + 1)).trimmed();
+}
+
+QString Label::SpokenText() const {
+  QString value = SpokenValue();
+  if (spokenName_.isEmpty()) return value;
+  return value.isEmpty() ? spokenName_ : spokenName_ + QChar(' ') + value;
+}
+
+void Label::Announce() {
+  // The name holds the value, so that a reader's cached name stays true; the value change is
+  // what it tells.
+  QAccessibleEvent named(this, QAccessible::NameChanged);
+  QAccessible::updateAccessibility(&named);
+  QAccessibleValueChangeEvent changed(this, SpokenValue());
+  QAccessible::updateAccessibility(&changed);
 }
 
 void Label::SetMostWidth(int width) {
@@ -117,6 +148,7 @@ void Label::Show() {
   } else {
     update();
   }
+  if (QAccessible::isActive()) Announce();
 }
 
 qreal Label::LayOut(const QString& text, const QList<QTextLayout::FormatRange>& underlines) {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTextLayout>
 #include <QWidget>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -35,12 +36,20 @@ class Label final : public QWidget {
   // A tooltip of plain text, never markup; a label with a tip takes the mouse where no
   // control lies over it. An empty text removes the tip.
   void SetTip(const QString& text);
+  // What a screen reader hears of it: its name and the whole caption, or for a readout
+  // ("HR= 67") its name and the value alone ("Mean heart rate 67"); without a name, the
+  // caption. A new caption is told as a value change, only while a reader listens.
+  enum class Spoken : std::uint8_t { kCaption, kValue };
+  void SetSpokenName(const QString& name, Spoken spoken);
+  QString SpokenText() const;
+  QString SpokenValue() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   void Show();
+  void Announce();
   // Lays the caption out with its underlines, in a smaller font when it is too wide;
   // returns its width.
   qreal LayOut(const QString& text, const QList<QTextLayout::FormatRange>& underlines);
@@ -61,6 +70,8 @@ class Label final : public QWidget {
   qreal layoutTop_ = 0;  // a smaller font's top, below the label's own
   bool laidOut_ = false;
   int mostWidth_ = QWIDGETSIZE_MAX;
+  QString spokenName_;
+  Spoken spoken_ = Spoken::kCaption;
 };
 
 }  // namespace tamrin::widgets

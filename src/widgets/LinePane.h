@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "device/LineList.h"
+#include "widgets/Accessible.h"
 #include "widgets/TextLinesView.h"
 
 namespace tamrin::widgets {
@@ -28,9 +29,12 @@ class LinePane final : public TextLinesView {
   // Brings the screen up to the lines, given what changed since the last call.
   void Show(device::LineChange change);
   std::uint64_t Refreshes() const { return refreshes_; }
+  // Every line, the newest last, as a screen reader reads them.
+  QString Text() const;
 
  private:
   const device::LineList& lines_;
+  TextAnnouncer announcer_;
   std::uint64_t refreshes_ = 0;
 };
 

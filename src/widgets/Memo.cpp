@@ -1,5 +1,6 @@
 #include "widgets/Memo.h"
 
+#include <QAccessible>
 #include <QFocusEvent>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -41,6 +42,7 @@ Memo::Memo(QWidget* parent, device::LineList& lines, const QRect& geometry, cons
   // Clicks and the wheel reach the editor beneath, which then takes over.
   view_.setAttribute(Qt::WA_TransparentForMouseEvents);
   view_.setGeometry(viewport()->geometry());
+  InstallAccessibility();
 }
 
 QString Memo::ShownText() const {
@@ -55,6 +57,11 @@ void Memo::Show(device::LineChange change) {
     ShowInEditor(change);
   } else {
     ShowInView(change);
+  }
+  if (QAccessible::isActive() && !editing_) {
+    announcer_.Say(this, ShownText());
+  } else {
+    announcer_.Forget();
   }
 }
 
@@ -115,6 +122,7 @@ void Memo::StopEditing() {
   clear();
   ShowInView({0, true});
   view_.show();
+  announcer_.Forget();
 }
 
 void Memo::focusInEvent(QFocusEvent* event) {

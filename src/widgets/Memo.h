@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "device/LineList.h"
+#include "widgets/Accessible.h"
 #include "widgets/TextLinesView.h"
 
 namespace tamrin::widgets {
@@ -57,6 +58,8 @@ class Memo final : public QPlainTextEdit {
   std::size_t viewFirstLine_ = 0;
   bool editing_ = false;
   std::uint64_t refreshes_ = 0;
+  // While edited, the editor tells a screen reader of its own changes.
+  TextAnnouncer announcer_;
 };
 
 }  // namespace tamrin::widgets

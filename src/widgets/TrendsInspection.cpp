@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QDateTime>
 #include <QDir>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <limits>
@@ -21,6 +22,10 @@ constexpr int kWheelNotch = 120;
 }  // namespace
 
 void TrendsWindow::BuildMenu() {
+  // The keys beside them are the window's own, as the wheel's zoom is.
+  menu_.addAction(QStringLiteral("Zoom in\t+"), this, [this] { ZoomIn(); });
+  menu_.addAction(QStringLiteral("Zoom out\t-"), this, [this] { ZoomOut(); });
+  menu_.addSeparator();
   menu_.addAction(QStringLiteral("Last 5 minutes"), this, [this] { ShowLastMinutes(); });
   menu_.addAction(QStringLiteral("Whole session"), this, [this] { ShowWholeSession(); });
   menu_.addSeparator();
@@ -39,7 +44,33 @@ void TrendsWindow::BuildMenu() {
 }
 
 void TrendsWindow::contextMenuEvent(QContextMenuEvent* event) {
-  menu_.popup(event->globalPos());
+  if (event->reason() == QContextMenuEvent::Keyboard) {
+    PopMenuFromKeys();
+  } else {
+    menu_.popup(event->globalPos());
+  }
+}
+
+void TrendsWindow::PopMenuFromKeys() {
+  if (menu_.isVisible()) return;
+  menu_.popup(mapToGlobal(PlotArea(0).topLeft() + QPoint(4, 4)));
+  if (!menu_.actions().isEmpty()) menu_.setActiveAction(menu_.actions().constFirst());
+}
+
+void TrendsWindow::keyPressEvent(QKeyEvent* event) {
+  const Qt::KeyboardModifiers modifiers =
+      event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+  const int key = event->key();
+  if ((key == Qt::Key_Menu && event->modifiers() == Qt::NoModifier) ||
+      (key == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)) {
+    PopMenuFromKeys();
+  } else if (modifiers == Qt::NoModifier && (key == Qt::Key_Plus || key == Qt::Key_Equal)) {
+    ZoomIn();
+  } else if (modifiers == Qt::NoModifier && key == Qt::Key_Minus) {
+    ZoomOut();
+  } else {
+    QWidget::keyPressEvent(event);
+  }
 }
 
 void TrendsWindow::wheelEvent(QWheelEvent* event) {

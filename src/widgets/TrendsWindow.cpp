@@ -1,5 +1,6 @@
 #include "widgets/TrendsWindow.h"
 
+#include <QAccessible>
 #include <QDateTime>
 #include <QEvent>
 #include <QFontMetrics>
@@ -8,6 +9,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+
+#include "widgets/Accessible.h"
 
 namespace tamrin::widgets {
 
@@ -84,6 +87,9 @@ TrendsWindow::TrendsWindow(QWidget* parent, const device::TrendHistory& history,
   legends_.assign(strips_.size(), {});
   MeasureMargins();
   BuildMenu();
+  // Its keys zoom and open the menu.
+  setFocusPolicy(Qt::StrongFocus);
+  InstallAccessibility();
 }
 
 bool TrendsWindow::ShowChanges(bool now) {
@@ -217,6 +223,7 @@ void TrendsWindow::Refresh() {
   for (std::size_t strip = 0; strip < strips_.size(); ++strip)
     MoveOn(*aim, strip, shift, from, before);
   MoveBandsOn(shift);
+  if (QAccessible::isActive()) AnnounceStrips();
 }
 
 void TrendsWindow::MoveOn(const Aim& aim, std::size_t strip, std::int64_t shift, std::int64_t from,
@@ -308,6 +315,33 @@ std::vector<float> TrendsWindow::LegendState(std::size_t strip) const {
   return state;
 }
 
+QString TrendsWindow::StripText(std::size_t strip) const {
+  QStringList said;
+  for (std::size_t line = 0; line < strips_[strip].lines.size(); ++line) {
+    const std::optional<float> latest =
+        aim_ ? traces_.Latest(TraceOf(strip, line)) : std::optional<float>();
+    said << strips_[strip].lines[line].name + QChar(' ') +
+                (latest ? ValueText(*latest) : QStringLiteral("none"));
+  }
+  return said.join(QStringLiteral(", "));
+}
+
+void TrendsWindow::AnnounceStrips() {
+  spokenStrips_.resize(strips_.size());
+  QAccessibleInterface* window = nullptr;
+  for (std::size_t strip = 0; strip < strips_.size(); ++strip) {
+    QString now = StripText(strip);
+    if (now == spokenStrips_[strip]) continue;
+    spokenStrips_[strip] = std::move(now);
+    if (window == nullptr) window = QAccessible::queryAccessibleInterface(this);
+    QAccessibleInterface* shown =
+        window != nullptr ? window->child(static_cast<int>(strip)) : nullptr;
+    if (shown == nullptr) continue;
+    QAccessibleEvent renamed(shown, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&renamed);
+  }
+}
+
 void TrendsWindow::Restart() {
   shownVersion_ = history_.Version();
   sinceRefresh_.start();
@@ -324,6 +358,7 @@ void TrendsWindow::Restart() {
   droppedShown_ = history_.Dropped();
   tickLabels_.clear();
   update();
+  if (QAccessible::isActive()) AnnounceStrips();
 }
 
 std::optional<TrendsWindow::TimeRange> TrendsWindow::Shown() const {

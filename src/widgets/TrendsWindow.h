@@ -105,6 +105,15 @@ class TrendsWindow final : public QWidget {
   QMenu& Menu() { return menu_; }
   std::uint64_t Paints() const { return paints_; }
 
+  // What a screen reader hears of a strip: each key with its newest value shown
+  // ("IHR 67, HR 71, HR (signal) 70"); told anew, while a reader listens, when it changes.
+  QString StripText(std::size_t strip) const;
+  // The span shown, as its caption says it: "Last 5 minutes", "Whole session".
+  QString SpanText() const { return SpanCaption(); }
+  // The menu as the keyboard opens it (the menu key, Shift+F10): at the first strip's
+  // corner, its first item current.
+  void PopMenuFromKeys();
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -113,6 +122,8 @@ class TrendsWindow final : public QWidget {
   void leaveEvent(QEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  // + and - zoom as the wheel does; the menu key opens the menu.
+  void keyPressEvent(QKeyEvent* event) override;
   void changeEvent(QEvent* event) override;
 
  private:
@@ -196,6 +207,7 @@ class TrendsWindow final : public QWidget {
   }
 
   void BuildMenu();
+  void AnnounceStrips();
   void HoverAt(QPoint position);
   void SetHovered(std::optional<Hover> hover);
   QRect HoverArea(const std::optional<Hover>& hover) const;
@@ -235,6 +247,7 @@ class TrendsWindow final : public QWidget {
   SavePrompt prompt_;
   std::function<void(const std::string&, const std::string&)> onError_;
   QMenu menu_;
+  std::vector<QString> spokenStrips_;  // as a screen reader last heard them
 };
 
 }  // namespace tamrin::widgets
