@@ -6,7 +6,7 @@
 #include "device/Protocol.h"
 #include "device/ReceiveDecoder.h"
 #include "device/TestSignal.h"
-#include "session/OwnTurn.h"
+#include "result/Catching.h"
 
 namespace tamrin::session {
 
@@ -36,7 +36,7 @@ Session::Session(serial::SerialHost host) : port_(std::move(host)), recording_(s
   port_.WinQSizeIn = device::kReceiveQueueSize;
   port_.Baud = device::kBaudRate;
   watch_.SetOnMayBeBack([this] {
-    RunOwnTurn([this] { PortMayBeBack(); }, [this](const char* what) { Fail(what); });
+    RunCatching([this] { PortMayBeBack(); }, [this](const char* what) { Fail(what); });
     Tell(listener_.wantFrame);
   });
   recording_.SetOnFailed([this](const std::string& message) {

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "record/PathText.h"
-#include "session/OwnTurn.h"
+#include "result/Catching.h"
 
 namespace tamrin::session {
 
@@ -22,7 +22,7 @@ SessionRecording::SessionRecording(device::ReceiveState& state) : state_(state) 
   // wait a second more.
   flush_.setTimerType(Qt::PreciseTimer);
   QObject::connect(&flush_, &QTimer::timeout, [this] {
-    RunOwnTurn([this] { Flush(); }, [this](const char* what) { Failed(what); });
+    RunCatching([this] { Flush(); }, [this](const char* what) { Failed(what); });
   });
 }
 

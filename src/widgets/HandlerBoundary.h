@@ -1,9 +1,9 @@
 #pragma once
 
-#include <exception>
 #include <string_view>
 #include <utility>
 
+#include "result/Catching.h"
 #include "widgets/ErrorBox.h"
 
 namespace tamrin::widgets {
@@ -16,13 +16,7 @@ class HandlerBoundary {
 
   template <class Handler>
   void Run(Handler&& handler) noexcept {
-    try {
-      std::forward<Handler>(handler)();
-    } catch (const std::exception& error) {
-      Show(error.what());
-    } catch (...) {
-      Show("Unknown error");
-    }
+    RunCatching(std::forward<Handler>(handler), [this](const char* what) { Show(what); });
   }
 
   // Shows what the operator must read in the error box.
