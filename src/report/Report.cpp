@@ -71,7 +71,7 @@ Result<fs::path> WriteReport(const fs::path& folder) {
   const std::vector<MeasuresRow> rows =
       MeasuresRows({recording.beats, analysis},
                    {recording.signal.beats, signalAnalysis, recording.signal.whyNone},
-                   recording.reports.rows, recording.lengthSeconds);
+                   recording.reports, recording.lengthSeconds);
   const std::string html = HtmlReport(
       {recording, analysis, signalAnalysis, rows, SessionSpectrum(recording.beats, analysis)});
   if (Result<> written = ReplaceFile(folder / "measures.csv", MeasuresCsv(rows)); !written)

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <thread>
 
 #include "SessionFolder.h"
 #include "ShellCommand.h"
@@ -159,6 +165,65 @@ const std::vector<PlantedCase> kCases = {
                                  "SD=1e308", "SD=-1e308", "TP=nan", "LF=0x1F", "IHR=76"});
      },
      true, "HR (none sent)", ""},
+    {"FolderThatIsALink",
+     [](const fs::path& base) {
+       const fs::path folder = Recorded(base);
+       fs::create_directory_symlink(folder, base / "linked");
+       return base / "linked";
+     },
+     false, "it is a link, which is not followed", ""},
+    {"ReportsLinkedToACsvElsewhere",
+     [](const fs::path& base) {
+       const fs::path folder = Recorded(base);
+       fs::rename(folder / "reports.csv", base / "elsewhere.csv");
+       fs::create_symlink(base / "elsewhere.csv", folder / "reports.csv");
+       return folder;
+     },
+     false, "reports.csv is a link", ""},
+    {"RrTextLinkedToARootOnlyFile",
+     [](const fs::path& base) {
+       const fs::path folder = Recorded(base);
+       fs::remove(folder / "rr.txt");
+       fs::create_symlink("/etc/shadow", folder / "rr.txt");
+       return folder;
+     },
+     true, "rr.txt is a link: the intervals come from the IHR lines.", ""},
+    {"BeatsTextLinkedToTheEnvironment",
+     [](const fs::path& base) {
+       const fs::path folder = Recorded(base);
+       fs::remove(folder / "beats.txt");
+       fs::create_symlink("/proc/self/environ", folder / "beats.txt");
+       return folder;
+     },
+     true, "beats.txt is a link: the signal&#39;s beats are looked for in signal.edf.", ""},
+    {"BeatsTextAFifo",
+     [](const fs::path& base) {
+       const fs::path folder = Recorded(base);
+       fs::remove(folder / "beats.txt");
+       ::mkfifo((folder / "beats.txt").c_str(), 0600);
+       return folder;
+     },
+     true, "beats.txt is not a file: the signal&#39;s beats are looked for in signal.edf.", ""},
+    {"ReportsOfATerabyte",
+     [](const fs::path& base) {
+       const fs::path folder = Recorded(base);
+       fs::resize_file(folder / "reports.csv", std::uintmax_t{1} << 40);
+       return folder;
+     },
+     false, "reports.csv is 1099511627776 bytes, more than the 4096 MiB the report reads", ""},
+    {"SignalOfATerabyte",
+     [](const fs::path& base) {
+       const fs::path folder = Recorded(base);
+       fs::resize_file(folder / "signal.edf", std::uintmax_t{1} << 40);
+       std::fstream edf(folder / "signal.edf", std::ios::binary | std::ios::in | std::ios::out);
+       edf.seekp(236);
+       edf << "-1      ";
+       return folder;
+     },
+     false,
+     "signal.edf is 1099511627776 bytes: its 721464322 records of 1 s are more than the 31 "
+     "days the report reads",
+     ""},
     {"HostileChipText",
      [](const fs::path& base) {
        return RecordLines(
@@ -246,6 +311,59 @@ TEST(ReportFiles, AreWrittenNewAndNeverThroughALink) {
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / "report.html")));
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / "measures.csv")));
   EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "measures.csv.partial")));
+}
+
+}  // namespace
+}  // namespace tamrin::test
+
+namespace tamrin::test {
+namespace {
+
+// A FIFO renamed over reports.csv while reports are made, as a hostile user of the folder
+// may: no report waits on it, each ends with a page or a reason.
+TEST(ReportFiles, AFifoSwappedInDuringTheReadIsNeverWaitedOn) {
+  TemporaryFolder base;
+  const fs::path folder = Recorded(base.Path());
+  ASSERT_FALSE(folder.empty());
+  const fs::path kept = base.Path() / "reports.kept";
+  fs::copy_file(folder / "reports.csv", kept);
+  const fs::path fifo = base.Path() / "fifo";
+  std::atomic<bool> done = false;
+  std::thread swapper([&] {
+    for (int n = 0; !done; ++n) {
+      std::error_code ignored;
+      if (n % 2 == 0) {
+        ::mkfifo(fifo.c_str(), 0600);
+        fs::rename(fifo, folder / "reports.csv", ignored);
+      } else {
+        fs::copy_file(kept, base.Path() / "reports.new", fs::copy_options::overwrite_existing,
+                      ignored);
+        fs::rename(base.Path() / "reports.new", folder / "reports.csv", ignored);
+      }
+    }
+  });
+  int refused = 0;
+  for (int n = 0; n < 200; ++n) {
+    const Result<fs::path> report = report::WriteReport(folder);
+    if (!report.Ok()) {
+      ++refused;
+      EXPECT_EQ(report.Reason(), "reports.csv is not a file");
+    }
+  }
+  done = true;
+  swapper.join();
+  SUCCEED() << refused << " of 200 found the FIFO";
+}
+
+// "DIR/" names the folder as "DIR" does, and the page is titled with its name.
+TEST(ReportFiles, AFolderNamedWithATrailingSlashKeepsItsNameInTheTitle) {
+  TemporaryFolder base;
+  const fs::path folder = Recorded(base.Path());
+  ASSERT_FALSE(folder.empty());
+  const Result<fs::path> report = report::WriteReport(folder.string() + "/");
+  ASSERT_TRUE(report.Ok()) << report.Reason();
+  const std::string title = "<title>HRV report " + folder.filename().string() + "</title>";
+  EXPECT_NE(ReadText(*report).find(title), std::string::npos) << title;
 }
 
 }  // namespace
