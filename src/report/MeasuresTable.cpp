@@ -123,6 +123,9 @@ ChipFigures SegmentFigures(const ReportsTable& reports, double startSeconds) {
 }  // namespace
 
 std::string ClockText(double seconds) {
+  // Beyond some 30 years a time is damage, no recording's: it is said, never wrapped.
+  constexpr double kLatestSeconds = 1e9;
+  if (!(seconds <= kLatestSeconds)) return "beyond any recording";
   const long long whole = std::llround(std::max(0.0, seconds));
   char text[32];
   if (whole >= 3600) {

@@ -368,3 +368,27 @@ TEST(ReportFiles, AFolderNamedWithATrailingSlashKeepsItsNameInTheTitle) {
 
 }  // namespace
 }  // namespace tamrin::test
+
+namespace tamrin::test {
+namespace {
+
+// When report.html cannot be put in place, the measures of the new report are not either.
+TEST(ReportFiles, AreBothPutInPlaceOrNeither) {
+  TemporaryFolder base;
+  const fs::path folder = Recorded(base.Path());
+  ASSERT_FALSE(folder.empty());
+  WriteText(folder / "measures.csv", "kept");
+  fs::create_directories(folder / "report.html" / "inside");
+  const Result<fs::path> report = report::WriteReport(folder);
+  ASSERT_FALSE(report.Ok());
+  EXPECT_NE(report.Reason().find("cannot be put in place"), std::string::npos) << report.Reason();
+  EXPECT_EQ(ReadText(folder / "measures.csv"), "kept");
+  fs::remove(folder / "measures.csv");
+  ASSERT_FALSE(report::WriteReport(folder).Ok());
+  EXPECT_FALSE(fs::exists(folder / "measures.csv"));
+  for (const char* left : {"measures.csv.partial", "report.html.partial", "measures.csv.previous"})
+    EXPECT_FALSE(fs::exists(folder / left)) << left;
+}
+
+}  // namespace
+}  // namespace tamrin::test
