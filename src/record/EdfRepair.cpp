@@ -120,17 +120,17 @@ Result<std::optional<std::string>> Mend(const fs::path& path, FolderFile& file) 
   return std::optional<std::string>(done);
 }
 
-// Mends the signal.edf of an open recording folder; quietSince: only when written before it.
-// *none: the folder holds no signal.edf at all.
-Result<std::optional<std::string>> MendIn(const RecordingFolder& folder,
+// Mends the signal.edf of an open recording folder, named to the operator as `shown`;
+// quietSince: only when written before it. *none: the folder holds no signal.edf at all.
+Result<std::optional<std::string>> MendIn(const RecordingFolder& folder, const fs::path& shown,
                                           std::optional<std::time_t> quietSince, bool* none) {
-  const fs::path path = folder.Path() / "signal.edf";
+  const fs::path path = shown / "signal.edf";
   Result<std::optional<FolderFile>> opened = folder.OpenFile("signal.edf", FileUse::kMend);
   if (!opened) return Refused(path, opened.Reason() + ": it is left alone");
   std::optional<FolderFile>& file = *opened;
   *none = !file.has_value();
   if (!file) {
-    return Failure{PathText(folder.Path()) + " is not a recording: it holds no signal.edf"};
+    return Failure{PathText(shown) + " is not a recording: it holds no signal.edf"};
   }
   if (quietSince && file->WrittenAt() > *quietSince) return std::optional<std::string>();
   if (file->Size() < EdfLayout::kHeaderBytes) return Refused(path, "is shorter than its header");
@@ -144,13 +144,13 @@ Result<std::optional<std::string>> MendRecording(const fs::path& folder) {
   Result<RecordingFolder> opened = RecordingFolder::Open(folder, &found);
   if (!opened) return Failure{PathText(folder) + ": " + opened.Reason()};
   bool none = false;
-  return MendIn(*opened, std::nullopt, &none);
+  return MendIn(*opened, folder, std::nullopt, &none);
 }
 
 std::vector<std::string> MendRecordingsBelow(const fs::path& base) {
   std::vector<std::string> done;
   // The base is the operator's own choice, a link to another disk among them; below it
-  // nothing is followed.
+  // nothing is followed. What is said names the folders as the operator does.
   std::error_code unknown;
   const fs::path real = fs::weakly_canonical(base, unknown);
   FolderFound found = FolderFound::kFolder;
@@ -167,7 +167,8 @@ std::vector<std::string> MendRecordingsBelow(const fs::path& base) {
       continue;
     }
     bool none = false;
-    const Result<std::optional<std::string>> mended = MendIn(*folder, quietSince, &none);
+    const Result<std::optional<std::string>> mended =
+        MendIn(*folder, base / name, quietSince, &none);
     // A folder without a recording is not the console's to speak of.
     if (none) continue;
     if (!mended) {
