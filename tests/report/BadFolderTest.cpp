@@ -28,6 +28,25 @@ void CutFile(const fs::path& path, std::size_t bytes) {
   fs::resize_file(path, bytes);
 }
 
+// Puts time-stamped annotation lists into a record's annotation slot, after those it holds,
+// as a writer other than the console might.
+void PutAnnotations(const fs::path& edf, std::size_t record, const std::string& lists) {
+  std::string bytes = ReadText(edf);
+  const std::size_t header = std::stoul(bytes.substr(184, 8));
+  const std::size_t recordBytes = (bytes.size() - header) / std::stoul(bytes.substr(236, 8));
+  const std::size_t own = bytes.find("\x14\x14", header + record * recordBytes);
+  const std::size_t free = bytes.find(std::string(2, '\0'), own);
+  ASSERT_NE(free, std::string::npos);
+  bytes.replace(free + 1, lists.size(), lists);
+  WriteText(edf, bytes);
+}
+
+void SetRecordSeconds(const fs::path& edf, const std::string& seconds) {
+  std::string bytes = ReadText(edf);
+  bytes.replace(244, 8, seconds + std::string(8 - seconds.size(), ' '));
+  WriteText(edf, bytes);
+}
+
 // A folder planted for the report: made below base, its path returned.
 using Planting = std::function<fs::path(const fs::path& base)>;
 
@@ -224,6 +243,35 @@ const std::vector<PlantedCase> kCases = {
      "signal.edf is 1099511627776 bytes: its 721464322 records of 1 s are more than the 31 "
      "days the report reads",
      ""},
+    // Times out of range, as a damaged or crafted file holds them: named as damage and left
+    // out of the plots, never drawn at inf or nan (check_html.py reads every drawing's numbers).
+    {"EventsAtTimesNoRecordingHas",
+     [](const fs::path& base) {
+       const fs::path folder = Recorded(base);
+       PutAnnotations(folder / "signal.edf", 3,
+                      std::string("+1e308\x14Sent INIT\x14\0", 19) +
+                          std::string("+2.5\x15"
+                                      "1e30\x14Port lost\x14\0",
+                                      21) +
+                          std::string("+1e999\x14No signal\x14\0", 19));
+       return folder;
+     },
+     true, "22 annotations of signal.edf are", ""},
+    {"RecordsOfAnHour",
+     [](const fs::path& base) {
+       const fs::path folder = Recorded(base);
+       PutAnnotations(folder / "signal.edf", 2, std::string("+7300\x14Sent INIT\x14\0", 18));
+       SetRecordSeconds(folder / "signal.edf", "3600");
+       return folder;
+     },
+     true, "Sent INIT", ""},
+    {"RecordsOf1e30Seconds",
+     [](const fs::path& base) {
+       const fs::path folder = Recorded(base);
+       SetRecordSeconds(folder / "signal.edf", "1e30");
+       return folder;
+     },
+     false, "signal.edf is damaged: its header does not hold together", ""},
     {"HostileChipText",
      [](const fs::path& base) {
        return RecordLines(
