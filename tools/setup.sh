@@ -225,14 +225,22 @@ case "$mode" in
     suite "the sanitized suite" env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
       UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir "$sanitized" --output-on-failure \
       -j "$(nproc)"
-    # A minute of fuzzing the receive path from the kept corpus; a crash or a broken
-    # invariant fails the run and leaves the input in build-fuzz/ to be kept as a case.
+    # A minute of fuzzing from the kept corpora: half of it the receive path, the rest the
+    # readers of reports.csv and signal.edf and the repair of a header, each from its own
+    # corpus. A crash or a broken invariant fails the run and leaves the input in build-fuzz/
+    # to be kept as a case.
     fuzz="$top/build-fuzz"
     found=$(mktemp -d)
+    fuzz_one() {
+      local fuzzer=$1 seconds=$2 corpus=$3
+      mkdir -p "$found/$fuzzer" &&
+        "$fuzz/$fuzzer" -max_total_time="$seconds" -artifact_prefix="$fuzz/$fuzzer-" \
+          "$found/$fuzzer" "$top/tests/fuzz/$corpus"
+    }
     fuzzing() {
       CXX=clang++ cmake -S "$top/tests/fuzz" -B "$fuzz" -G Ninja && cmake --build "$fuzz" &&
-        "$fuzz/receive_fuzzer" -max_total_time=60 -artifact_prefix="$fuzz/" "$found" \
-          "$top/tests/fuzz/corpus"
+        fuzz_one receive_fuzzer 30 corpus && fuzz_one reports_csv_fuzzer 10 reports-csv &&
+        fuzz_one edf_fuzzer 10 edf && fuzz_one repair_fuzzer 10 repair
     }
     check "fuzzing" fuzzing
     rm -rf "$found"
