@@ -1,5 +1,5 @@
-// The report of long recordings: `tamrin --report` run on a recording of 1 h, 6 h and 24 h
-// written here as the console writes one (EDF+ of one-second records, reports.csv, rr.txt,
+// The report of long recordings: `tamrin --report` run on a recording of 1 h, 6 h, 24 h and a
+// week written here as the console writes one (EDF+ of one-second records, reports.csv, rr.txt,
 // beats.txt left out so that the ECG's beats are found in signal.edf). It gives the report's
 // time and its peak resident memory, which stays flat as the recording grows.
 #include <benchmark/benchmark.h>
@@ -126,6 +126,7 @@ BENCHMARK(BM_ReportOfRecording)
     ->Arg(1)
     ->Arg(6)
     ->Arg(24)
+    ->Arg(168)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
