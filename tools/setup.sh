@@ -415,15 +415,22 @@ case "$mode" in
     suite ctest "the sanitized suite" env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
       UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir "$sanitized" --output-on-failure \
       -j "$(nproc)"
-    # A minute of fuzzing the receive path from the kept corpus; a crash or a broken
-    # invariant fails the run and leaves the input in build-fuzz/ to be kept as a case. A
-    # fuzzer still running five minutes on is stuck, and is stopped.
+    # A minute of fuzzing from the kept corpora: half of it the receive path, the rest the
+    # readers of reports.csv and signal.edf and the repair of a header, each from its own
+    # corpus. A crash or a broken invariant fails the run and leaves the input in build-fuzz/
+    # to be kept as a case. A fuzzer still running five minutes on is stuck, and is stopped.
     fuzz="$top/build-fuzz"
     found=$(mktemp -d)
+    fuzz_one() {
+      local fuzzer=$1 seconds=$2 corpus=$3
+      mkdir -p "$found/$fuzzer" &&
+        timeout --verbose --kill-after=30 300 "$fuzz/$fuzzer" -max_total_time="$seconds" \
+          -artifact_prefix="$fuzz/$fuzzer-" "$found/$fuzzer" "$top/tests/fuzz/$corpus"
+    }
     fuzzing() {
       CXX=clang++ cmake -S "$top/tests/fuzz" -B "$fuzz" -G Ninja && cmake --build "$fuzz" &&
-        timeout --verbose --kill-after=30 300 "$fuzz/receive_fuzzer" -max_total_time=60 \
-          -artifact_prefix="$fuzz/" "$found" "$top/tests/fuzz/corpus"
+        fuzz_one receive_fuzzer 30 corpus && fuzz_one reports_csv_fuzzer 10 reports-csv &&
+        fuzz_one edf_fuzzer 10 edf && fuzz_one repair_fuzzer 10 repair
     }
     check "fuzzing" fuzzing
     rm -rf "$found"

@@ -46,7 +46,13 @@ std::string_view TrendKeyName(TrendKey key) {
 }
 
 void TrendHistory::SetNow(WallMillis now) {
-  now_ = std::max(now_, now);
+  const WallMillis shifted = now + shift_;
+  if (now_ - shifted > kLongestCorrectionMs) {
+    shift_ += now_ - shifted;
+    Mark(kClockSetBack);
+    return;
+  }
+  now_ = std::max(now_, shifted);
 }
 
 void TrendHistory::TakeLine(std::string_view line) {

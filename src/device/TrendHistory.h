@@ -51,8 +51,10 @@ struct TrendMark {
 
 // The values of the chip's numeric report lines and the operator's marks, from the console's
 // start until it closes: Reset and reconnects leave it alone. Times never run back, so that
-// the history stays in time order: a clock set back holds at the last time kept until it
-// passes it.
+// the history stays in time order. A clock set back by a few seconds at most (a correction)
+// holds at the last time kept until it passes it; one set back further starts a new stretch
+// there, marked "Clock set back", in which time runs on from the last moment kept as the clock
+// runs, so that the trends keep moving as they do after a clock set forward.
 //
 // Bounded: a value takes 9 bytes (a 32-bit time offset from its block's start, a float and
 // the key byte), in blocks of 65536 allocated as they fill. At most 128 blocks, 8,388,608
@@ -67,7 +69,10 @@ class TrendHistory {
   static constexpr std::size_t kMaxPoints = kBlockPoints * kMaxBlocks;
   static constexpr std::size_t kMaxMarks = std::size_t{1} << 16;
 
-  // The time given to what comes next.
+  static constexpr WallMillis kLongestCorrectionMs = 5'000;
+  static constexpr std::string_view kClockSetBack = "Clock set back";
+
+  // The time given to what comes next, from the wall clock's time.
   void SetNow(WallMillis now);
   WallMillis Now() const { return now_; }
 
@@ -122,6 +127,8 @@ class TrendHistory {
   std::pair<std::size_t, std::size_t> Locate(std::size_t index) const;
 
   WallMillis now_ = 0;
+  // What the stretches since clocks set back add to the wall clock's time.
+  WallMillis shift_ = 0;
   std::deque<Block> blocks_;
   std::size_t count_ = 0;
   std::uint64_t dropped_ = 0;

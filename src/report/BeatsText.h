@@ -3,6 +3,8 @@
 #include <string_view>
 #include <vector>
 
+#include "report/ByteStream.h"
+
 namespace tamrin::report {
 
 // beats.txt: the R peaks the console found in the raw signal, one a line, in seconds from
@@ -15,6 +17,7 @@ struct BeatsText {
   bool cutShort = false;
 };
 
+BeatsText ReadBeatsText(ByteStream& text);
 BeatsText ReadBeatsText(std::string_view text);
 
 }  // namespace tamrin::report

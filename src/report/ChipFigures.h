@@ -2,11 +2,8 @@
 
 #include <array>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
-
-#include "report/ReportsCsv.h"
 
 namespace tamrin::report {
 
@@ -18,7 +15,8 @@ inline constexpr std::array<std::string_view, 7> kChipFigureKeys = {"HR", "SD", 
 // The last value of each key as the chip sent it, nothing for a key it did not send.
 using ChipFigures = std::array<std::optional<std::string>, kChipFigureKeys.size()>;
 
-// Of the rows from fromSeconds up to, not including, toSeconds.
-ChipFigures LastChipFigures(std::span<const ReportRow> rows, double fromSeconds, double toSeconds);
+// Takes a report line's value as the last of its key, when the key is one of the chip's
+// figures.
+void NoteChipFigure(ChipFigures& figures, std::string_view key, std::string_view value);
 
 }  // namespace tamrin::report

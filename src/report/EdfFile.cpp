@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <utility>
 
@@ -17,6 +18,20 @@ constexpr std::string_view kAnnotationLabel = "EDF Annotations";
 constexpr std::array<std::string_view, 2> kSignalLabels = {"ECG", "ECG chip"};
 constexpr char kSeparator = '\x14';
 constexpr char kDurationMark = '\x15';
+// Beyond these a header or an annotation is no console's recording: a record longer than a
+// day, a recording longer than 31 days, an annotation slot beyond 64 KiB, a time beyond
+// some 30 years. Within them the report's memory stays some hundred MiB.
+constexpr double kLongestRecordSeconds = 86'400;
+constexpr double kLongestRecordingSeconds = 31 * 86'400.0;
+constexpr std::size_t kMostAnnotationBytes = 1 << 16;
+constexpr double kLatestSeconds = 1e9;
+constexpr std::size_t kMostAnnotations = 100'000;
+
+std::string Fixed(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
 
 std::string_view Trimmed(std::string_view text) {
   while (!text.empty() && text.back() == ' ')
@@ -95,42 +110,26 @@ void ReadAnnotations(std::string_view slot, std::vector<EdfAnnotation>* annotati
   }
 }
 
-// How the ECG's stored numbers map to its physical values: EDF's digital and physical range.
-struct Scale {
-  double digitalLow = 0;
-  double physicalLow = 0;
-  double physicalPerDigital = 1;
-};
-
 struct SignalLayout {
   std::size_t recordBytes = 0;
   std::size_t annotationOffset = 0;  // within a record
   std::size_t annotationBytes = 0;
   std::size_t ecgOffset = 0;
   std::size_t ecgSamples = 0;  // per record
-  std::optional<Scale> ecgScale;
+  std::optional<EdfScale> ecgScale;
 };
 
-std::optional<Scale> ScaleOf(std::string_view physicalLow, std::string_view physicalHigh,
-                             std::string_view digitalLow, std::string_view digitalHigh) {
+std::optional<EdfScale> ScaleOf(std::string_view physicalLow, std::string_view physicalHigh,
+                                std::string_view digitalLow, std::string_view digitalHigh) {
   const std::optional<double> pLow = Number(physicalLow), pHigh = Number(physicalHigh);
   const std::optional<double> dLow = Number(digitalLow), dHigh = Number(digitalHigh);
   if (!pLow || !pHigh || !dLow || !dHigh || *dHigh <= *dLow || *pHigh == *pLow) {
     return std::nullopt;
   }
-  return Scale{*dLow, *pLow, (*pHigh - *pLow) / (*dHigh - *dLow)};
-}
-
-// One record's ECG: 16-bit little-endian two's complement numbers, as the chip's bytes.
-void ReadEcg(std::string_view bytes, const Scale& scale, std::vector<std::uint8_t>* ecg) {
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    const auto low = static_cast<unsigned char>(bytes[i]);
-    const auto high = static_cast<unsigned char>(bytes[i + 1]);
-    const auto digital = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | high << 8));
-    const double physical =
-        scale.physicalLow + (digital - scale.digitalLow) * scale.physicalPerDigital;
-    ecg->push_back(static_cast<std::uint8_t>(std::clamp(std::round(physical), 0.0, 255.0)));
-  }
+  const double perDigital = (*pHigh - *pLow) / (*dHigh - *dLow);
+  // A range such as -1e308 to 1e308 has no finite span: no sample can be placed in it.
+  if (!std::isfinite(perDigital) || perDigital == 0) return std::nullopt;
+  return EdfScale{*dLow, *pLow, perDigital};
 }
 
 Result<SignalLayout> ReadSignals(std::string_view header, std::size_t signals) {
@@ -170,19 +169,57 @@ Result<SignalLayout> ReadSignals(std::string_view header, std::size_t signals) {
   return layout;
 }
 
+// Keeps what the report shows or uses of an annotation: the commands sent, the port's
+// events and the recorder's "No signal" stretches, at times a recording can have.
+void Keep(EdfContents& edf, std::vector<EdfAnnotation>& found) {
+  for (EdfAnnotation& annotation : found) {
+    const std::string& text = annotation.text;
+    const bool shown =
+        text.starts_with("Sent ") || text.starts_with("Port ") || text == "No signal";
+    const bool timely = annotation.onsetSeconds >= 0 && annotation.onsetSeconds <= kLatestSeconds &&
+                        annotation.durationSeconds >= 0 &&
+                        annotation.durationSeconds <= kLatestSeconds;
+    if (shown && timely && edf.annotations.size() < kMostAnnotations) {
+      edf.annotations.push_back(std::move(annotation));
+    } else {
+      ++edf.annotationsLeftOut;
+    }
+  }
+  found.clear();
+}
+
+Result<std::string> ReadSpan(const FileBytes& bytes, std::uint64_t offset, std::size_t size) {
+  std::string span(size, '\0');
+  Result<std::size_t> read = bytes.ReadAt(offset, span);
+  if (!read) return Failure{"signal.edf cannot be read: " + read.Reason()};
+  span.resize(*read);
+  return span;
+}
+
 }  // namespace
 
 Result<EdfContents> ReadEdf(std::string_view bytes) {
-  if (bytes.size() < kFixedHeaderBytes) {
-    return Failure{"signal.edf is cut short inside its header"};
-  }
-  if (bytes.substr(0, 8) != "0       ") return Failure{"signal.edf is not an EDF file"};
+  return ReadEdf(FileBytes(bytes));
+}
+
+Result<EdfContents> ReadEdf(const FileBytes& file) {
+  Result<std::string> fixed = ReadSpan(file, 0, kFixedHeaderBytes);
+  if (!fixed) return std::move(fixed).TakeFailure();
+  const std::string_view start = *fixed;
+  if (start.size() < kFixedHeaderBytes) return Failure{"signal.edf is cut short inside its header"};
+  if (start.substr(0, 8) != "0       ") return Failure{"signal.edf is not an EDF file"};
+  const std::optional<long long> signals = WholeNumber(start.substr(252, 4));
+  const std::size_t headerSize =
+      kFixedHeaderBytes +
+      kSignalHeaderBytes * static_cast<std::size_t>(std::clamp(signals.value_or(0), 0LL, 64LL));
+  Result<std::string> header = ReadSpan(file, 0, headerSize);
+  if (!header) return std::move(header).TakeFailure();
+  const std::string_view bytes = *header;
   const std::optional<long long> headerBytes = WholeNumber(bytes.substr(184, 8));
   const std::optional<long long> records = WholeNumber(bytes.substr(236, 8));
   const std::optional<double> recordSeconds = Number(bytes.substr(244, 8));
-  const std::optional<long long> signals = WholeNumber(bytes.substr(252, 4));
   if (!headerBytes || !records || !recordSeconds || !signals || *signals < 1 || *signals > 64 ||
-      *recordSeconds <= 0 ||
+      *recordSeconds <= 0 || *recordSeconds > kLongestRecordSeconds ||
       *headerBytes != static_cast<long long>(kFixedHeaderBytes + kSignalHeaderBytes * *signals)) {
     return Failure{"signal.edf is damaged: its header does not hold together"};
   }
@@ -194,6 +231,10 @@ Result<EdfContents> ReadEdf(std::string_view bytes) {
   }
   Result<SignalLayout> layout = ReadSignals(bytes, static_cast<std::size_t>(*signals));
   if (!layout) return std::move(layout).TakeFailure();
+  if (layout->annotationBytes > kMostAnnotationBytes) {
+    return Failure{"signal.edf is not the console's: its annotations take " +
+                   std::to_string(layout->annotationBytes) + " bytes a record"};
+  }
 
   EdfContents edf;
   const std::string_view patient = Trimmed(bytes.substr(8, 80));
@@ -201,27 +242,62 @@ Result<EdfContents> ReadEdf(std::string_view bytes) {
   edf.start = StartText(bytes.substr(168, 8), bytes.substr(176, 8), Trimmed(bytes.substr(88, 80)));
   edf.recordSeconds = *recordSeconds;
   edf.recordsCounted = *records;
-  const std::string_view data = bytes.substr(static_cast<std::size_t>(*headerBytes));
-  const auto whole = static_cast<std::int64_t>(data.size() / layout->recordBytes);
+  edf.headerBytes = static_cast<std::uint64_t>(*headerBytes);
+  edf.recordBytes = layout->recordBytes;
+  edf.ecgOffset = layout->ecgOffset;
+  edf.ecgSamplesPerRecord = layout->ecgSamples;
+  const std::uint64_t data = file.Size() - std::min<std::uint64_t>(file.Size(), edf.headerBytes);
+  const auto whole = static_cast<std::int64_t>(data / layout->recordBytes);
   edf.recordsRead = *records < 0 ? whole : std::min<std::int64_t>(whole, *records);
+  if (static_cast<double>(edf.recordsRead) * edf.recordSeconds > kLongestRecordingSeconds) {
+    return Failure{"signal.edf is " + std::to_string(file.Size()) + " bytes: its " +
+                   std::to_string(edf.recordsRead) + " records of " + Fixed(edf.recordSeconds) +
+                   " s are more than the 31 days the report reads"};
+  }
+  edf.ecgSamples = edf.recordsRead * static_cast<std::int64_t>(layout->ecgSamples);
   edf.ecgSamplesPerSecond = static_cast<double>(layout->ecgSamples) / *recordSeconds;
   if (!layout->ecgScale) {
     edf.ecgUnreadable = "the header's range of its ECG is no range";
   } else {
-    edf.ecg.reserve(static_cast<std::size_t>(edf.recordsRead) * layout->ecgSamples);
+    edf.ecgScale = *layout->ecgScale;
   }
+  std::vector<EdfAnnotation> found;
   for (std::int64_t r = 0; r < edf.recordsRead; ++r) {
-    const std::string_view record =
-        data.substr(static_cast<std::size_t>(r) * layout->recordBytes, layout->recordBytes);
+    Result<std::string> slot =
+        ReadSpan(file,
+                 edf.headerBytes + static_cast<std::uint64_t>(r) * edf.recordBytes +
+                     layout->annotationOffset,
+                 layout->annotationBytes);
+    if (!slot) return std::move(slot).TakeFailure();
     std::optional<double> recordStart;
-    ReadAnnotations(record.substr(layout->annotationOffset, layout->annotationBytes),
-                    &edf.annotations, &recordStart);
+    ReadAnnotations(*slot, &found, &recordStart);
     if (r == 0) edf.samplesStartSeconds = recordStart.value_or(0);
-    if (const std::optional<Scale>& scale = layout->ecgScale; scale.has_value()) {
-      ReadEcg(record.substr(layout->ecgOffset, layout->ecgSamples * 2), *scale, &edf.ecg);
-    }
+    Keep(edf, found);
   }
   return edf;
+}
+
+Result<> ForEachEcgSample(const FileBytes& file, const EdfContents& edf,
+                          const std::function<void(std::uint8_t)>& take) {
+  if (!edf.ecgUnreadable.empty()) return {};
+  const EdfScale& scale = edf.ecgScale;
+  for (std::int64_t r = 0; r < edf.recordsRead; ++r) {
+    Result<std::string> bytes = ReadSpan(
+        file, edf.headerBytes + static_cast<std::uint64_t>(r) * edf.recordBytes + edf.ecgOffset,
+        edf.ecgSamplesPerRecord * 2);
+    if (!bytes) return std::move(bytes).TakeFailure();
+    // 16-bit little-endian two's complement numbers, as the chip's bytes.
+    const std::string& record = *bytes;
+    for (std::size_t i = 0; i + 1 < record.size(); i += 2) {
+      const auto low = static_cast<unsigned char>(record[i]);
+      const auto high = static_cast<unsigned char>(record[i + 1]);
+      const auto digital = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | high << 8));
+      const double physical =
+          scale.physicalLow + (digital - scale.digitalLow) * scale.physicalPerDigital;
+      take(static_cast<std::uint8_t>(std::clamp(std::round(physical), 0.0, 255.0)));
+    }
+  }
+  return {};
 }
 
 }  // namespace tamrin::report

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "report/ByteStream.h"
 #include "result/Result.h"
 
 namespace tamrin::report {
@@ -15,8 +17,16 @@ struct EdfAnnotation {
   double durationSeconds = 0;  // 0 when it gives none
 };
 
-// What the report takes from the console's signal.edf: the header's facts, the ECG's samples
-// and the annotations. Only the whole data records in the file are read.
+// How the ECG's stored numbers map to its physical values: EDF's digital and physical range.
+struct EdfScale {
+  double digitalLow = 0;
+  double physicalLow = 0;
+  double physicalPerDigital = 1;
+};
+
+// What the report takes from the console's signal.edf: the header's facts and the
+// annotations it shows, and where the ECG's samples lie, for ForEachEcgSample to read them
+// record by record. Only the whole data records in the file are read.
 struct EdfContents {
   std::string subject;  // the patient code, the first subfield of the patient field
   std::string start;    // "2026-12-24 14:03:07", local time
@@ -28,14 +38,28 @@ struct EdfContents {
   // second: the sub-second part of the recording's start.
   double samplesStartSeconds = 0;
   double ecgSamplesPerSecond = 0;
-  // The ECG's samples in the chip's units (0 to 255), as its physical range maps them; empty
-  // with the reason in ecgUnreadable when the header's range of them is no range.
-  std::vector<std::uint8_t> ecg;
+  // Why the ECG's samples cannot be read (the header's range of them is no range); empty
+  // when they can.
   std::string ecgUnreadable;
+  std::int64_t ecgSamples = 0;  // in the whole records read
+  // Annotations the report neither shows nor uses, or with a time no recording has.
+  std::int64_t annotationsLeftOut = 0;
+  // Where the ECG lies in the file.
+  std::uint64_t headerBytes = 0;
+  std::uint64_t recordBytes = 0;
+  std::uint64_t ecgOffset = 0;  // within a record
+  std::size_t ecgSamplesPerRecord = 0;
+  EdfScale ecgScale;
 };
 
-// The bytes of an EDF+ file of one signal (labelled "ECG" or "ECG chip") and its
-// annotations, as the console writes it, or why it is not one.
+// An EDF+ file of one signal (labelled "ECG" or "ECG chip") and its annotations, as the
+// console writes it, or why it is not one or is more than the report reads.
+Result<EdfContents> ReadEdf(const FileBytes& bytes);
 Result<EdfContents> ReadEdf(std::string_view bytes);
+
+// Hands each ECG sample of the whole records, in the chip's units (0 to 255, as its physical
+// range maps them), to take in order, reading one record at a time.
+Result<> ForEachEcgSample(const FileBytes& bytes, const EdfContents& edf,
+                          const std::function<void(std::uint8_t)>& take);
 
 }  // namespace tamrin::report

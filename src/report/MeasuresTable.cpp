@@ -113,9 +113,19 @@ std::string NotesField(const BeatMeasures& measures) {
   return record::CsvField(notes);
 }
 
+// The chip's figures of the segment that starts there.
+ChipFigures SegmentFigures(const ReportsTable& reports, double startSeconds) {
+  const auto found = reports.segmentFigures.find(
+      static_cast<std::int64_t>(std::floor(startSeconds / analysis::kSegmentSeconds)));
+  return found == reports.segmentFigures.end() ? ChipFigures{} : found->second;
+}
+
 }  // namespace
 
 std::string ClockText(double seconds) {
+  // Beyond some 30 years a time is damage, no recording's: it is said, never wrapped.
+  constexpr double kLatestSeconds = 1e9;
+  if (!(seconds <= kLatestSeconds)) return "beyond any recording";
   const long long whole = std::llround(std::max(0.0, seconds));
   char text[32];
   if (whole >= 3600) {
@@ -128,12 +138,11 @@ std::string ClockText(double seconds) {
 }
 
 std::vector<MeasuresRow> MeasuresRows(const AnalysedBeats& fromLines,
-                                      const AnalysedBeats& fromSignal,
-                                      std::span<const ReportRow> rows, double lengthSeconds) {
+                                      const AnalysedBeats& fromSignal, const ReportsTable& reports,
+                                      double lengthSeconds) {
   std::vector<MeasuresRow> table;
   table.push_back({"Session", true, 0, lengthSeconds, SessionMeasures(fromLines),
-                   SessionMeasures(fromSignal),
-                   LastChipFigures(rows, 0, std::numeric_limits<double>::infinity())});
+                   SessionMeasures(fromSignal), reports.sessionFigures});
   std::set<double> starts;
   for (const AnalysedBeats* series : {&fromLines, &fromSignal}) {
     for (const analysis::SegmentMeasures& segment : series->analysis.segments)
@@ -144,7 +153,7 @@ std::vector<MeasuresRow> MeasuresRows(const AnalysedBeats& fromLines,
     const double end = std::min(start + analysis::kSegmentSeconds, std::max(lengthSeconds, start));
     table.push_back({ClockText(start) + "\u2013" + ClockText(end), false, start, end,
                      SegmentMeasures(fromLines, start), SegmentMeasures(fromSignal, start),
-                     LastChipFigures(rows, start, end)});
+                     SegmentFigures(reports, start)});
   }
   return table;
 }

@@ -42,8 +42,8 @@ struct AnalysedBeats {
 // The session's row first, then one per segment that either series has beats in.
 // lengthSeconds: the session's.
 std::vector<MeasuresRow> MeasuresRows(const AnalysedBeats& fromLines,
-                                      const AnalysedBeats& fromSignal,
-                                      std::span<const ReportRow> rows, double lengthSeconds);
+                                      const AnalysedBeats& fromSignal, const ReportsTable& reports,
+                                      double lengthSeconds);
 
 // measures.csv: a header naming each column and its unit, then the rows.
 std::string MeasuresCsv(std::span<const MeasuresRow> rows);

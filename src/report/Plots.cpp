@@ -23,7 +23,6 @@ using analysis::BeatVerdict;
 
 constexpr double kWidth = 1000;
 constexpr double kLeft = 64;
-constexpr double kLargestValue = 1e9;
 constexpr double kRight = 34;  // room for the last time label, centred on the edge
 
 std::string SvgOpen(double width, double height, std::string_view title) {
@@ -39,17 +38,6 @@ std::string NumberLabel(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", value);
   return text;
-}
-
-std::optional<double> ValueOf(std::string_view text) {
-  double value = 0;
-  const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), value);
-  // The chip's fields have a few digits; a larger value is a damaged line, not a trend.
-  if (failure != std::errc() || end != text.data() + text.size() ||
-      !(std::abs(value) <= kLargestValue)) {
-    return std::nullopt;
-  }
-  return value;
 }
 
 struct Trend {
@@ -73,11 +61,12 @@ const std::array<Strip, 7> kStrips = {{
 
 std::vector<Point> TrendPoints(const Recording& recording, std::string_view key) {
   std::vector<Point> points;
-  for (const ReportRow& row : recording.reports.rows) {
-    if (row.key != key) continue;
-    if (const std::optional<double> value = ValueOf(row.value))
-      points.push_back({row.seconds, *value});
-  }
+  const std::size_t trend = static_cast<std::size_t>(
+      std::find(kTrendKeys.begin(), kTrendKeys.end(), key) - kTrendKeys.begin());
+  if (trend == kTrendKeys.size()) return points;
+  points.reserve(recording.reports.trends[trend].size());
+  for (const TrendPoint& p : recording.reports.trends[trend])
+    points.push_back({p.seconds, p.value});
   return points;
 }
 

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <system_error>
 
 #include "analysis/QrsDetector.h"
-#include "record/ReportRows.h"
+#include "record/FolderFile.h"
 #include "report/BeatsText.h"
 #include "report/RrText.h"
 
@@ -18,19 +17,24 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kPortOpened = "Port opened ";
 
-// The whole file, nothing when there is none, or why it cannot be read.
-Result<std::optional<std::string>> ReadWhole(const fs::path& path, const std::string& name) {
-  std::error_code error;
-  const fs::file_status status = fs::status(path, error);
-  if (!fs::exists(status)) return std::optional<std::string>();
-  if (!fs::is_regular_file(status)) return Failure{name + " is not a file"};
-  std::ifstream in(path, std::ios::binary);
-  std::string text;
-  std::array<char, 1 << 16> buffer;
-  while (in.read(buffer.data(), buffer.size()) || in.gcount() > 0)
-    text.append(buffer.data(), static_cast<std::size_t>(in.gcount()));
-  if (!in.is_open() || in.bad()) return Failure{name + " cannot be read"};
-  return std::optional<std::string>(std::move(text));
+// Larger than the console writes in 31 days of the chip's lines: no recording's.
+constexpr std::uint64_t kMostReportsBytes = std::uint64_t{4} << 30;
+constexpr std::uint64_t kMostTextBytes = std::uint64_t{1} << 30;
+
+// A file of the recording opened to read: nothing when there is none, or why it is not
+// read ("rr.txt is a link, which is not read"). Only a regular file directly in the folder
+// is, never through a link, and never one larger than the report reads.
+Result<std::optional<record::FolderFile>> OpenToRead(const record::RecordingFolder& folder,
+                                                     const std::string& name,
+                                                     std::uint64_t mostBytes) {
+  Result<std::optional<record::FolderFile>> file = folder.OpenFile(name, record::FileUse::kRead);
+  if (!file) return Failure{name + " " + file.Reason()};
+  if (const std::optional<record::FolderFile>& opened = *file;
+      opened && mostBytes > 0 && opened->Size() > mostBytes) {
+    return Failure{name + " is " + std::to_string(opened->Size()) + " bytes, more than the " +
+                   std::to_string(mostBytes >> 20) + " MiB the report reads"};
+  }
+  return file;
 }
 
 std::string Plural(std::size_t count, const std::string& one, const std::string& many) {
@@ -38,27 +42,32 @@ std::string Plural(std::size_t count, const std::string& one, const std::string&
 }
 
 void TakeBeats(Recording& recording) {
-  std::size_t withoutRate = 0;
-  for (const ReportRow& row : recording.reports.rows) {
-    if (row.key != "IHR") continue;
-    if (const std::optional<int> rr = record::RrMilliseconds(row.line)) {
-      recording.beats.push_back({static_cast<double>(*rr), row.seconds});
-    } else {
-      ++withoutRate;
-    }
-  }
-  if (withoutRate > 0) {
-    recording.notes.push_back(Plural(withoutRate, "IHR line holds", "IHR lines hold") +
-                              " no rate from 20 to 300 bpm and give no interval.");
+  recording.beats = std::move(recording.reports.beats);
+  if (const int withoutRate = recording.reports.withoutRate; withoutRate > 0) {
+    recording.notes.push_back(
+        Plural(static_cast<std::size_t>(withoutRate), "IHR line holds", "IHR lines hold") +
+        " no rate from 20 to 300 bpm and give no interval.");
   }
 }
 
-void CompareRrText(Recording& recording, const std::optional<std::string>& text) {
-  if (!text) {
+void CompareRrText(Recording& recording, const record::RecordingFolder& folder) {
+  Result<std::optional<record::FolderFile>> file = OpenToRead(folder, "rr.txt", kMostTextBytes);
+  if (!file) {
+    recording.notes.push_back(file.Reason() + ": the intervals come from the IHR lines.");
+    return;
+  }
+  const std::optional<record::FolderFile>& opened = *file;
+  if (!opened) {
     recording.notes.push_back("rr.txt is missing: the intervals come from the IHR lines.");
     return;
   }
-  const RrText rr = ReadRrText(*text);
+  const FileBytes bytes(*opened);
+  ByteStream stream(bytes);
+  const RrText rr = ReadRrText(stream);
+  if (!stream.Failed().empty()) {
+    recording.notes.push_back("rr.txt cannot be read: " + stream.Failed() + ".");
+    return;
+  }
   if (rr.otherLines > 0) {
     recording.notes.push_back(Plural(static_cast<std::size_t>(rr.otherLines), "line", "lines") +
                               " of rr.txt " + (rr.otherLines == 1 ? "is" : "are") +
@@ -77,6 +86,12 @@ void CompareRrText(Recording& recording, const std::optional<std::string>& text)
 }
 
 void TakeEdf(Recording& recording, EdfContents edf) {
+  if (edf.annotationsLeftOut > 0) {
+    recording.notes.push_back(
+        Plural(static_cast<std::size_t>(edf.annotationsLeftOut), "annotation", "annotations") +
+        " of signal.edf " + (edf.annotationsLeftOut == 1 ? "is" : "are") +
+        " no event of the console's or at no time of a recording, and left out.");
+  }
   if (edf.recordsRead < edf.recordsCounted) {
     recording.notes.push_back("signal.edf holds " + std::to_string(edf.recordsRead) +
                               " whole seconds of the " + std::to_string(edf.recordsCounted) +
@@ -85,7 +100,7 @@ void TakeEdf(Recording& recording, EdfContents edf) {
   }
   for (const EdfAnnotation& annotation : edf.annotations) {
     const std::string& text = annotation.text;
-    if (!text.starts_with("Sent ") && !text.starts_with("Port ")) continue;
+    if (!text.starts_with("Sent ") && !text.starts_with("Port ")) continue;  // "No signal"
     recording.events.push_back(annotation);
     if (recording.port.empty() && text.starts_with(kPortOpened))
       recording.port = text.substr(kPortOpened.size());
@@ -96,15 +111,23 @@ void TakeEdf(Recording& recording, EdfContents edf) {
 
 // The R peaks of beats.txt, nothing when it holds none; what is wrong with it goes to the
 // notes.
-std::optional<std::vector<double>> BeatsTextPeaks(Recording& recording, const fs::path& path) {
-  Result<std::optional<std::string>> text = ReadWhole(path, "beats.txt");
-  if (!text) {
-    recording.notes.push_back(text.Reason() + ": the signal's beats are looked for in signal.edf.");
+std::optional<std::vector<double>> BeatsTextPeaks(Recording& recording,
+                                                  const record::RecordingFolder& folder) {
+  Result<std::optional<record::FolderFile>> file = OpenToRead(folder, "beats.txt", kMostTextBytes);
+  if (!file) {
+    recording.notes.push_back(file.Reason() + ": the signal's beats are looked for in signal.edf.");
     return std::nullopt;
   }
-  const std::optional<std::string>& whole = *text;
-  if (!whole.has_value()) return std::nullopt;
-  BeatsText beats = ReadBeatsText(whole.value());
+  const std::optional<record::FolderFile>& opened = *file;
+  if (!opened) return std::nullopt;
+  const FileBytes bytes(*opened);
+  ByteStream stream(bytes);
+  BeatsText beats = ReadBeatsText(stream);
+  if (!stream.Failed().empty()) {
+    recording.notes.push_back("beats.txt cannot be read: " + stream.Failed() +
+                              ": the signal's beats are looked for in signal.edf.");
+    return std::nullopt;
+  }
   if (beats.otherLines > 0) {
     recording.notes.push_back(Plural(static_cast<std::size_t>(beats.otherLines), "line", "lines") +
                               " of beats.txt " + (beats.otherLines == 1 ? "is" : "are") +
@@ -124,10 +147,10 @@ std::optional<std::vector<double>> BeatsTextPeaks(Recording& recording, const fs
 }
 
 // Needs the recording's signal.edf read.
-void TakeSignalBeats(Recording& recording) {
+void TakeSignalBeats(Recording& recording, const record::RecordingFolder& folder,
+                     const FileBytes& edfBytes) {
   SignalBeats& signal = recording.signal;
-  if (std::optional<std::vector<double>> peaks =
-          BeatsTextPeaks(recording, recording.folder / "beats.txt")) {
+  if (std::optional<std::vector<double>> peaks = BeatsTextPeaks(recording, folder)) {
     signal.source = SignalBeatSource::kBeatsText;
     signal.rPeakSeconds = std::move(*peaks);
   } else if (!recording.edf.ecgUnreadable.empty()) {
@@ -135,7 +158,12 @@ void TakeSignalBeats(Recording& recording) {
   } else if (recording.edf.ecgSamplesPerSecond != analysis::QrsDetector::kSampleRate) {
     signal.whyNone = "signal.edf's ECG is not at 250 samples a second";
   } else {
-    signal.rPeakSeconds = FindRPeaks(recording.edf);
+    Result<std::vector<double>> found = FindRPeaks(edfBytes, recording.edf);
+    if (!found) {
+      signal.whyNone = found.Reason();
+    } else {
+      signal.rPeakSeconds = std::move(*found);
+    }
     if (!signal.rPeakSeconds.empty()) signal.source = SignalBeatSource::kSignalEdf;
   }
   signal.beats = IntervalsBetween(signal.rPeakSeconds);
@@ -148,34 +176,35 @@ void TakeSignalBeats(Recording& recording) {
 
 }  // namespace
 
-Result<Recording> ReadRecording(const fs::path& folder) {
-  std::error_code error;
-  if (!fs::is_directory(folder, error)) {
-    return Failure{fs::exists(folder, error) ? "it is not a folder" : "there is no such folder"};
-  }
-  Result<std::optional<std::string>> reports = ReadWhole(folder / "reports.csv", "reports.csv");
+Result<Recording> ReadRecording(const fs::path& path) {
+  record::FolderFound found = record::FolderFound::kFolder;
+  Result<record::RecordingFolder> folder = record::RecordingFolder::Open(path, &found);
+  if (!folder) return std::move(folder).TakeFailure();
+  Result<std::optional<record::FolderFile>> reports =
+      OpenToRead(*folder, "reports.csv", kMostReportsBytes);
   if (!reports) return std::move(reports).TakeFailure();
-  Result<std::optional<std::string>> signal = ReadWhole(folder / "signal.edf", "signal.edf");
+  // signal.edf's own limit is the length of its records, which ReadEdf checks.
+  Result<std::optional<record::FolderFile>> signal = OpenToRead(*folder, "signal.edf", 0);
   if (!signal) return std::move(signal).TakeFailure();
-  // Named once, so that each is seen checked where it is read.
-  const std::optional<std::string>& reportsText = *reports;
-  const std::optional<std::string>& signalBytes = *signal;
-  if (!reportsText.has_value() && !signalBytes.has_value()) {
+  const std::optional<record::FolderFile>& reportsFile = *reports;
+  const std::optional<record::FolderFile>& signalFile = *signal;
+  if (!reportsFile.has_value() && !signalFile.has_value()) {
     return Failure{
         "it is no recording of the console: it holds neither reports.csv nor "
         "signal.edf"};
   }
-  if (!reportsText.has_value()) return Failure{"reports.csv is missing"};
-  if (!signalBytes.has_value()) return Failure{"signal.edf is missing"};
-  Result<ReportsTable> table = ReadReportsCsv(reportsText.value());
+  if (!reportsFile.has_value()) return Failure{"reports.csv is missing"};
+  if (!signalFile.has_value()) return Failure{"signal.edf is missing"};
+  const FileBytes reportsBytes(reportsFile.value());
+  ByteStream reportsStream(reportsBytes);
+  Result<ReportsTable> table = ReadReportsCsv(reportsStream);
   if (!table) return std::move(table).TakeFailure();
-  Result<EdfContents> edf = ReadEdf(signalBytes.value());
+  const FileBytes signalBytes(signalFile.value());
+  Result<EdfContents> edf = ReadEdf(signalBytes);
   if (!edf) return std::move(edf).TakeFailure();
-  Result<std::optional<std::string>> rr = ReadWhole(folder / "rr.txt", "rr.txt");
-  if (!rr) return std::move(rr).TakeFailure();
 
   Recording recording;
-  recording.folder = folder;
+  recording.folder = folder->Path();
   recording.reports = std::move(*table);
   if (recording.reports.cutShort) {
     recording.notes.push_back(
@@ -189,12 +218,11 @@ Result<Recording> ReadRecording(const fs::path& folder) {
         " damaged (fields missing or no time) and left out.");
   }
   TakeBeats(recording);
-  CompareRrText(recording, *rr);
+  CompareRrText(recording, *folder);
   TakeEdf(recording, std::move(*edf));
-  TakeSignalBeats(recording);
-  if (!recording.reports.rows.empty()) {
-    recording.lengthSeconds =
-        std::max(recording.lengthSeconds, recording.reports.rows.back().seconds);
+  TakeSignalBeats(recording, *folder, signalBytes);
+  if (recording.reports.lastSeconds) {
+    recording.lengthSeconds = std::max(recording.lengthSeconds, *recording.reports.lastSeconds);
   }
   return recording;
 }

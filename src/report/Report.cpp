@@ -34,28 +34,54 @@ std::optional<analysis::Spectrum> SessionSpectrum(std::span<const analysis::Beat
                                 kDrawnSpectrumHz);
 }
 
-// Writes text to a passing name beside path, then renames it to path. The passing file is
-// made new, as the recorder makes its files: never through a link left in its place.
-Result<> ReplaceFile(const fs::path& path, const std::string& text) {
+fs::path Passing(const fs::path& path) {
   fs::path passing = path;
   passing += ".partial";
+  return passing;
+}
+
+// Writes text to a passing name beside path, to be renamed into place. The passing file is
+// made new, as the recorder makes its files: never through a link left in its place.
+Result<> WritePassing(const fs::path& path, const std::string& text) {
+  const fs::path passing = Passing(path);
   const std::string name = record::PathText(path.filename());
   std::error_code ignored;
   fs::remove(passing, ignored);  // left by a report that was cut off
-  {
-    Result<record::NewFile> file = record::NewFile::Create(passing);
-    if (!file) return Failure{name + " cannot be written: " + file.Reason()};
-    file->Write(text);
-    if (Result<> flushed = file->Flush(); !flushed) {
-      fs::remove(passing, ignored);
-      return Failure{name + " cannot be written: " + flushed.Reason()};
+  Result<record::NewFile> file = record::NewFile::Create(passing);
+  if (!file) return Failure{name + " cannot be written: " + file.Reason()};
+  file->Write(text);
+  if (Result<> flushed = file->Flush(); !flushed) {
+    fs::remove(passing, ignored);
+    return Failure{name + " cannot be written: " + flushed.Reason()};
+  }
+  return {};
+}
+
+// Puts both passing files in place, or neither: the measures are the page's, and a page left
+// beside measures of another run would say other figures than its table.
+Result<> PutBothInPlace(const fs::path& measures, const fs::path& report) {
+  std::error_code ignored;
+  const fs::path previous = measures.string() + ".previous";
+  fs::remove(previous, ignored);
+  std::error_code kept;
+  fs::create_hard_link(measures, previous, kept);  // fails when there is none: nothing to keep
+  std::error_code failed;
+  fs::rename(Passing(measures), measures, failed);
+  if (!failed) {
+    fs::rename(Passing(report), report, failed);
+    if (failed) {
+      if (kept) {
+        fs::remove(measures, ignored);
+      } else {
+        fs::rename(previous, measures, ignored);
+      }
     }
   }
-  std::error_code renamed;
-  fs::rename(passing, path, renamed);
-  if (renamed) {
-    fs::remove(passing, ignored);
-    return Failure{name + " cannot be written: " + renamed.message()};
+  fs::remove(previous, ignored);
+  if (failed) {
+    fs::remove(Passing(measures), ignored);
+    fs::remove(Passing(report), ignored);
+    return Failure{"report.html and measures.csv cannot be put in place: " + failed.message()};
   }
   return {};
 }
@@ -71,14 +97,20 @@ Result<fs::path> WriteReport(const fs::path& folder) {
   const std::vector<MeasuresRow> rows =
       MeasuresRows({recording.beats, analysis},
                    {recording.signal.beats, signalAnalysis, recording.signal.whyNone},
-                   recording.reports.rows, recording.lengthSeconds);
+                   recording.reports, recording.lengthSeconds);
   const std::string html = HtmlReport(
       {recording, analysis, signalAnalysis, rows, SessionSpectrum(recording.beats, analysis)});
-  if (Result<> written = ReplaceFile(folder / "measures.csv", MeasuresCsv(rows)); !written)
+  const fs::path measures = recording.folder / "measures.csv";
+  const fs::path report = recording.folder / "report.html";
+  if (Result<> written = WritePassing(measures, MeasuresCsv(rows)); !written)
     return std::move(written).TakeFailure();
-  const fs::path report = folder / "report.html";
-  if (Result<> written = ReplaceFile(report, html); !written)
+  if (Result<> written = WritePassing(report, html); !written) {
+    std::error_code ignored;
+    fs::remove(Passing(measures), ignored);
     return std::move(written).TakeFailure();
+  }
+  if (Result<> placed = PutBothInPlace(measures, report); !placed)
+    return std::move(placed).TakeFailure();
   return report;
 }
 

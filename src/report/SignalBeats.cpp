@@ -22,7 +22,7 @@ std::vector<SampleSpan> NoSignalStretches(const EdfContents& edf, double rate) {
   std::vector<SampleSpan> stretches;
   const auto sample = [&](double seconds) {
     return static_cast<std::size_t>(
-        std::clamp(std::round(seconds * rate), 0.0, static_cast<double>(edf.ecg.size())));
+        std::clamp(std::round(seconds * rate), 0.0, static_cast<double>(edf.ecgSamples)));
   };
   for (const EdfAnnotation& annotation : edf.annotations) {
     if (annotation.text != kNoSignal || !(annotation.durationSeconds > 0)) continue;
@@ -44,26 +44,34 @@ std::vector<analysis::Beat> IntervalsBetween(std::span<const double> rPeakSecond
   return beats;
 }
 
-std::vector<double> FindRPeaks(const EdfContents& edf) {
+Result<std::vector<double>> FindRPeaks(const FileBytes& file, const EdfContents& edf) {
   constexpr double kRate = analysis::QrsDetector::kSampleRate;
   std::vector<double> peaks;
   if (edf.ecgSamplesPerSecond != kRate) return peaks;
-  analysis::QrsDetector detector;
-  bool started = false;
-  const auto detect = [&](std::size_t first, std::size_t end) {
-    if (started) detector.Restart();
-    started = true;
-    for (std::size_t i = first; i < end; ++i) {
-      if (const std::optional<analysis::QrsBeat> beat = detector.Take(edf.ecg[i]))
-        peaks.push_back(static_cast<double>(first + beat->index) / kRate);
-    }
-  };
+  // The stretches with a signal, [first, end) in samples, between the "No signal" ones.
+  std::vector<SampleSpan> kept;
   std::size_t next = 0;
+  const auto total = static_cast<std::size_t>(edf.ecgSamples);
   for (const auto& [first, end] : NoSignalStretches(edf, kRate)) {
-    if (first > next) detect(next, first);
+    if (first > next) kept.emplace_back(next, first);
     next = std::max(next, end);
   }
-  if (next < edf.ecg.size()) detect(next, edf.ecg.size());
+  if (next < total) kept.emplace_back(next, total);
+  analysis::QrsDetector detector;
+  std::size_t index = 0;
+  std::size_t stretch = 0;
+  Result<> read = ForEachEcgSample(file, edf, [&](std::uint8_t sample) {
+    const std::size_t at = index++;
+    while (stretch < kept.size() && at >= kept[stretch].second)
+      ++stretch;
+    if (stretch == kept.size() || at < kept[stretch].first) return;
+    const std::size_t first = kept[stretch].first;
+    // The detector's filters must not run across a gap: it restarts after each.
+    if (at == first && stretch > 0) detector.Restart();
+    if (const std::optional<analysis::QrsBeat> beat = detector.Take(sample))
+      peaks.push_back(static_cast<double>(first + beat->index) / kRate);
+  });
+  if (!read) return std::move(read).TakeFailure();
   return peaks;
 }
 

@@ -34,6 +34,7 @@ std::vector<analysis::Beat> IntervalsBetween(std::span<const double> rPeakSecond
 // second (none at another rate). The stretches annotated "No signal", the recorder's fill of
 // a gap with the last sample, are passed over: the detector restarts after each, as after the
 // chip's INIT, so that no beat is looked for across a gap.
-std::vector<double> FindRPeaks(const EdfContents& edf);
+// The file is read a record at a time: the samples are never all held.
+Result<std::vector<double>> FindRPeaks(const FileBytes& file, const EdfContents& edf);
 
 }  // namespace tamrin::report

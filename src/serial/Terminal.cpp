@@ -29,9 +29,12 @@ constexpr unsigned kPtmxMinor = 2;
 // /proc/<pid>/stat's seventh field: the controlling terminal's device number, its minor in
 // bits 0-7 and 20-31, its major in bits 8-19 (0 for none).
 constexpr int kTtyField = 7;
+// The majors of pseudo-terminals' far ends, numbered within their devpts instance.
+constexpr unsigned kFirstPtsMajor = 136;
+constexpr unsigned kPtsMajors = 8;
 
 // The device number of this process's controlling terminal, where it has one and /proc says.
-std::optional<dev_t> ControllingTerminal() {
+std::optional<dev_t> ControllingTerminalNumber() {
   std::ifstream stat("/proc/self/stat");
   std::string line;
   if (!std::getline(stat, line)) return std::nullopt;
@@ -50,13 +53,29 @@ std::optional<dev_t> ControllingTerminal() {
   return makedev(majorPart, minorPart);
 }
 
+// The controlling terminal, its node's file system taken from the first standard stream that
+// is that terminal.
+std::optional<ControllingTerminal> FindControllingTerminal() {
+  const std::optional<dev_t> number = ControllingTerminalNumber();
+  if (!number) return std::nullopt;
+  ControllingTerminal terminal{*number, std::nullopt};
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat info = {};
+    if (::fstat(fd, &info) == 0 && S_ISCHR(info.st_mode) && info.st_rdev == *number) {
+      terminal.fileSystem = info.st_dev;
+      break;
+    }
+  }
+  return terminal;
+}
+
 bool IsNoPort(const struct stat& info) {
   if (!S_ISCHR(info.st_mode)) return false;
   if (major(info.st_rdev) == kTtyMajor &&
       (minor(info.st_rdev) == kControllingTtyMinor || minor(info.st_rdev) == kPtmxMinor)) {
     return true;
   }
-  return info.st_rdev == ControllingTerminal();
+  return IsControllingTerminal(info, FindControllingTerminal());
 }
 
 Failure NoTerminal() {
@@ -64,6 +83,14 @@ Failure NoTerminal() {
 }
 
 }  // namespace
+
+bool IsControllingTerminal(const struct stat& node,
+                           const std::optional<ControllingTerminal>& terminal) {
+  if (!terminal || !S_ISCHR(node.st_mode) || node.st_rdev != terminal->number) return false;
+  const unsigned nodeMajor = major(node.st_rdev);
+  const bool pseudo = nodeMajor >= kFirstPtsMajor && nodeMajor < kFirstPtsMajor + kPtsMajors;
+  return !pseudo || !terminal->fileSystem || node.st_dev == *terminal->fileSystem;
+}
 
 Result<posix::UniqueFd> OpenTerminal(const std::string& path) {
   struct stat before = {};

@@ -29,7 +29,8 @@ device::WallMillis WallMillisNow() {
 
 }  // namespace
 
-Session::Session(serial::SerialHost host) : port_(std::move(host)), recording_(state_) {
+Session::Session(serial::SerialHost host)
+    : port_(std::move(host)), recording_(state_), wallClock_(WallMillisNow) {
   port_.ReceiveCallBack = [this](std::string_view chunk) { Receive(chunk); };
   port_.OnDeviceLost = [this] { DeviceLost(); };
   port_.OnReadable = [this] { Tell(listener_.wantFrame); };
@@ -139,7 +140,7 @@ void Session::Frame() {
 
 void Session::Receive(std::string_view chunk) {
   recording_.Received(chunk);
-  state_.trends.SetNow(WallMillisNow());
+  state_.trends.SetNow(wallClock_());
   device::DecodeChunk(chunk, state_);
   if (onDecoded_) onDecoded_(chunk);
   // Bytes came: the next frame reads again, so a stream is read once per frame.
@@ -194,7 +195,7 @@ void Session::SendBytes(std::string_view bytes, bool command) {
 }
 
 void Session::MarkTrend(std::string_view name) {
-  state_.trends.SetNow(WallMillisNow());
+  state_.trends.SetNow(wallClock_());
   state_.trends.Mark(name);
 }
 

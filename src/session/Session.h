@@ -44,6 +44,8 @@ class Session final {
   ~Session();
 
   void SetListener(Listener listener) { listener_ = std::move(listener); }
+  // The wall clock the trends' times are read from: the system's, unless a test plays it.
+  void SetWallClock(std::function<device::WallMillis()> clock) { wallClock_ = std::move(clock); }
   // Runs after each chunk from the port is decoded, for whoever counts what came.
   void SetOnDecoded(std::function<void(std::string_view chunk)> handler) {
     onDecoded_ = std::move(handler);
@@ -113,6 +115,7 @@ class Session final {
   SessionRecording recording_;
   Listener listener_;
   std::function<void(std::string_view)> onDecoded_;
+  std::function<device::WallMillis()> wallClock_;
   bool started_ = false;
   bool testSignalOn_ = false;
   // A transfer ran when the watched port's device went away; its return starts it again.

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <numbers>
 #include <numeric>
 #include <string>
@@ -329,6 +330,84 @@ TEST(EcgCommands, InitRestartsTheBeatLinesAndTestBlocksPauseTheFile) {
   for (std::size_t i = 0; i < after.size(); ++i)
     EXPECT_EQ(after[i], LevelAtGain(track->levels[(next + i) % track->levels.size()], 4)) << i;
 }
+
+}  // namespace
+}  // namespace tamrin::chip
+
+namespace tamrin::chip {
+namespace {
+
+std::int64_t HeaderNumber(const std::string& header, std::size_t offset, std::size_t width) {
+  return std::stoll(header.substr(offset, width));
+}
+
+// An EDF whose consistent header counts enough records for more samples than the chip holds,
+// the file made that long without writing it (sparse).
+void MakeEdfLongerThanTheChipHolds(const std::string& path) {
+  ASSERT_TRUE(test::WritePlainEdf(path, test::MakeMillivoltEcg(250, 4), {"ECG", "mV", 1, 1}));
+  std::string header(256, '\0');
+  std::ifstream(path, std::ios::binary).read(header.data(), 256);
+  const std::int64_t headerBytes = HeaderNumber(header, 184, 8);
+  const auto signals = static_cast<std::size_t>(HeaderNumber(header, 252, 4));
+  header.resize(static_cast<std::size_t>(headerBytes));
+  std::ifstream(path, std::ios::binary).read(header.data(), headerBytes);
+  std::int64_t recordBytes = 0;
+  std::int64_t firstSamples = HeaderNumber(header, 256 + 216 * signals, 8);
+  for (std::size_t s = 0; s < signals; ++s)
+    recordBytes += 2 * HeaderNumber(header, 256 + 216 * signals + 8 * s, 8);
+  const std::int64_t records = static_cast<std::int64_t>(kMostEcgSamples) / firstSamples + 10;
+  std::string count = std::to_string(records);
+  count.resize(8, ' ');
+  std::fstream(path, std::ios::binary | std::ios::in | std::ios::out).seekp(236) << count;
+  fs::resize_file(path, static_cast<std::uintmax_t>(headerBytes + records * recordBytes));
+}
+
+struct RefusedEcg {
+  const char* name;
+  std::function<void(const std::string& path)> plant;
+  double rate;       // --ecg-rate; 0 for an EDF
+  std::string said;  // in the reason
+};
+
+void PrintTo(const RefusedEcg& c, std::ostream* out) {
+  *out << c.name;
+}
+
+const RefusedEcg kRefusedEcgs[] = {
+    {"EdfLongerThanTheChipHolds", MakeEdfLongerThanTheChipHolds, 0,
+     "samples, more than the 50000000 the chip holds"},
+    {"TextOfTwoGigabytes",
+     [](const std::string& path) {
+       std::ofstream(path) << "1\n";
+       fs::resize_file(path, std::uintmax_t{2} << 30);
+     },
+     250, "it is 2147483648 bytes of text, more than the 512 MiB the chip reads"},
+    {"TextWithANul",
+     [](const std::string& path) {
+       std::ofstream(path, std::ios::binary) << std::string("1\n2\nab\0c\x1b[2J\n", 13);
+     },
+     250, "line 3 is not a number: \"ab\u2400c\u241b[2J\""},
+};
+
+class RefusedEcgFiles : public testing::TestWithParam<RefusedEcg> {};
+
+// What the chip cannot hold or read is refused with the reason, before anything is
+// allocated for it, and the reason shows no byte of the file raw.
+TEST_P(RefusedEcgFiles, AreRefusedWithTheirSizeOrTheirTextShown) {
+  char pattern[] = "/tmp/tamrin-ecg-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const fs::path dir = pattern;
+  const std::string path = (dir / "ecg").string();
+  GetParam().plant(path);
+  const auto recording = ReadEcgFile({path, 0, GetParam().rate});
+  fs::remove_all(dir);
+  ASSERT_FALSE(recording.Ok());
+  EXPECT_NE(recording.Reason().find(GetParam().said), std::string::npos) << recording.Reason();
+  EXPECT_EQ(recording.Reason().find('\0'), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedEcgFiles, testing::ValuesIn(kRefusedEcgs),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tamrin::chip

@@ -123,6 +123,42 @@ TEST(TrendHistory, KeepsTheSessionThroughResetAndReconnects) {
   EXPECT_EQ(trends.FirstAtOrAfter(3001), 4u);
 }
 
+// The clock jumped ten years ahead and back: the later values do not all take the far
+// moment. A clock set back further than a correction starts a marked stretch at the last
+// moment kept, in which time moves on as the clock does; a correction of a few seconds holds.
+TEST(TrendHistory, AClockSetBackStartsAMarkedStretch) {
+  TrendHistory trends;
+  const WallMillis start = 1'700'000'000'000;
+  const WallMillis ahead = start + WallMillis{10} * 365 * 86'400'000;
+  struct Step {
+    WallMillis wall;  // the wall clock when the value came
+    WallMillis kept;  // the time it is kept at
+  };
+  const Step steps[] = {
+      {start, start},
+      {ahead, ahead},                  // set forward: kept as it is
+      {ahead + 1'000, ahead + 1'000},  //
+      {ahead - 4'000, ahead + 1'000},  // a correction: held
+      {start + 2'000, ahead + 1'000},  // set back ten years: a new stretch from there
+      {start + 3'000, ahead + 2'000},  // which moves on with the clock
+      {start + 2'500, ahead + 2'000},  // a correction within it: held
+      {start + 9'000, ahead + 8'000},
+      {start - 1'000, ahead + 8'000},  // set back once more
+      {start + 1'000, ahead + 10'000},
+  };
+  for (const Step& step : steps) {
+    trends.SetNow(step.wall);
+    trends.TakeLine("HR=60");
+  }
+  ASSERT_EQ(trends.Count(), std::size(steps));
+  for (std::size_t i = 0; i < std::size(steps); ++i)
+    EXPECT_EQ(trends.Point(i).time, steps[i].kept) << "value " << i;
+  const std::string setBack(TrendHistory::kClockSetBack);
+  EXPECT_EQ(trends.Marks(),
+            (std::deque<TrendMark>{{ahead + 1'000, setBack}, {ahead + 8'000, setBack}}));
+  EXPECT_EQ(trends.Last(), ahead + 10'000);
+}
+
 // A block's values count their time from its first one in 32 bits of milliseconds: a quiet
 // chip whose next value comes 60 days later starts a block of its own, times exact.
 TEST(TrendHistory, ValuesMonthsApartKeepTheirTimes) {

@@ -66,9 +66,8 @@ std::pair<int, int> RowsHolding(const QImage& picture, const QRect& area, const 
   return {first, last};
 }
 
-// The console with a pseudo-terminal as its chip, its history's clock driven by the test:
-// the history keeps the later of the test's time and the wall clock's, and the test's runs
-// ahead of it.
+// The console with a pseudo-terminal as its chip, the session's wall clock played by the
+// test, a minute ahead of the real one.
 class Trends : public FormFixture {
  protected:
   Trends() {
@@ -78,8 +77,13 @@ class Trends : public FormFixture {
                  std::chrono::system_clock::now().time_since_epoch())
                  .count() +
              kMinute;
+    now_ = start_;
+    Form().Session().SetWallClock([this] { return now_; });
   }
-  void At(WallMillis offset) { Form().Session().Received().trends.SetNow(start_ + offset); }
+  void At(WallMillis offset) {
+    now_ = start_ + offset;
+    Form().Session().Received().trends.SetNow(now_);
+  }
   void Feed(std::string_view bytes) { Form().Session().Receive(bytes); }
   // A chip's session, one second a step: a beat every second, the analysis every 5 s, the
   // values rising and falling so that every strip has a shape.
@@ -134,6 +138,7 @@ class Trends : public FormFixture {
 
   PseudoTerminal chip_;
   WallMillis start_ = 0;
+  WallMillis now_ = 0;  // the session's wall clock, as the test plays it
 };
 
 TEST_F(Trends, OpenWithCtrlTAndFromTheChartsMenuAndDrawNothingClosed) {

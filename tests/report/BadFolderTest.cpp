@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <thread>
 
 #include "SessionFolder.h"
 #include "ShellCommand.h"
@@ -20,6 +26,25 @@ constexpr std::string_view kBeats = "75 76 74 75 77 78 76 75 74 73 75 76 77 75 7
 
 void CutFile(const fs::path& path, std::size_t bytes) {
   fs::resize_file(path, bytes);
+}
+
+// Puts time-stamped annotation lists into a record's annotation slot, after those it holds,
+// as a writer other than the console might.
+void PutAnnotations(const fs::path& edf, std::size_t record, const std::string& lists) {
+  std::string bytes = ReadText(edf);
+  const std::size_t header = std::stoul(bytes.substr(184, 8));
+  const std::size_t recordBytes = (bytes.size() - header) / std::stoul(bytes.substr(236, 8));
+  const std::size_t own = bytes.find("\x14\x14", header + record * recordBytes);
+  const std::size_t free = bytes.find(std::string(2, '\0'), own);
+  ASSERT_NE(free, std::string::npos);
+  bytes.replace(free + 1, lists.size(), lists);
+  WriteText(edf, bytes);
+}
+
+void SetRecordSeconds(const fs::path& edf, const std::string& seconds) {
+  std::string bytes = ReadText(edf);
+  bytes.replace(244, 8, seconds + std::string(8 - seconds.size(), ' '));
+  WriteText(edf, bytes);
 }
 
 // A folder planted for the report: made below base, its path returned.
@@ -159,6 +184,94 @@ const std::vector<PlantedCase> kCases = {
                                  "SD=1e308", "SD=-1e308", "TP=nan", "LF=0x1F", "IHR=76"});
      },
      true, "HR (none sent)", ""},
+    {"FolderThatIsALink",
+     [](const fs::path& base) {
+       const fs::path folder = Recorded(base);
+       fs::create_directory_symlink(folder, base / "linked");
+       return base / "linked";
+     },
+     false, "it is a link, which is not followed", ""},
+    {"ReportsLinkedToACsvElsewhere",
+     [](const fs::path& base) {
+       const fs::path folder = Recorded(base);
+       fs::rename(folder / "reports.csv", base / "elsewhere.csv");
+       fs::create_symlink(base / "elsewhere.csv", folder / "reports.csv");
+       return folder;
+     },
+     false, "reports.csv is a link", ""},
+    {"RrTextLinkedToARootOnlyFile",
+     [](const fs::path& base) {
+       const fs::path folder = Recorded(base);
+       fs::remove(folder / "rr.txt");
+       fs::create_symlink("/etc/shadow", folder / "rr.txt");
+       return folder;
+     },
+     true, "rr.txt is a link: the intervals come from the IHR lines.", ""},
+    {"BeatsTextLinkedToTheEnvironment",
+     [](const fs::path& base) {
+       const fs::path folder = Recorded(base);
+       fs::remove(folder / "beats.txt");
+       fs::create_symlink("/proc/self/environ", folder / "beats.txt");
+       return folder;
+     },
+     true, "beats.txt is a link: the signal&#39;s beats are looked for in signal.edf.", ""},
+    {"BeatsTextAFifo",
+     [](const fs::path& base) {
+       const fs::path folder = Recorded(base);
+       fs::remove(folder / "beats.txt");
+       ::mkfifo((folder / "beats.txt").c_str(), 0600);
+       return folder;
+     },
+     true, "beats.txt is not a file: the signal&#39;s beats are looked for in signal.edf.", ""},
+    {"ReportsOfATerabyte",
+     [](const fs::path& base) {
+       const fs::path folder = Recorded(base);
+       fs::resize_file(folder / "reports.csv", std::uintmax_t{1} << 40);
+       return folder;
+     },
+     false, "reports.csv is 1099511627776 bytes, more than the 4096 MiB the report reads", ""},
+    {"SignalOfATerabyte",
+     [](const fs::path& base) {
+       const fs::path folder = Recorded(base);
+       fs::resize_file(folder / "signal.edf", std::uintmax_t{1} << 40);
+       std::fstream edf(folder / "signal.edf", std::ios::binary | std::ios::in | std::ios::out);
+       edf.seekp(236);
+       edf << "-1      ";
+       return folder;
+     },
+     false,
+     "signal.edf is 1099511627776 bytes: its 721464322 records of 1 s are more than the 31 "
+     "days the report reads",
+     ""},
+    // Times out of range, as a damaged or crafted file holds them: named as damage and left
+    // out of the plots, never drawn at inf or nan (check_html.py reads every drawing's numbers).
+    {"EventsAtTimesNoRecordingHas",
+     [](const fs::path& base) {
+       const fs::path folder = Recorded(base);
+       PutAnnotations(folder / "signal.edf", 3,
+                      std::string("+1e308\x14Sent INIT\x14\0", 19) +
+                          std::string("+2.5\x15"
+                                      "1e30\x14Port lost\x14\0",
+                                      21) +
+                          std::string("+1e999\x14No signal\x14\0", 19));
+       return folder;
+     },
+     true, "22 annotations of signal.edf are", ""},
+    {"RecordsOfAnHour",
+     [](const fs::path& base) {
+       const fs::path folder = Recorded(base);
+       PutAnnotations(folder / "signal.edf", 2, std::string("+7300\x14Sent INIT\x14\0", 18));
+       SetRecordSeconds(folder / "signal.edf", "3600");
+       return folder;
+     },
+     true, "Sent INIT", ""},
+    {"RecordsOf1e30Seconds",
+     [](const fs::path& base) {
+       const fs::path folder = Recorded(base);
+       SetRecordSeconds(folder / "signal.edf", "1e30");
+       return folder;
+     },
+     false, "signal.edf is damaged: its header does not hold together", ""},
     {"HostileChipText",
      [](const fs::path& base) {
        return RecordLines(
@@ -248,6 +361,83 @@ TEST(ReportFiles, AreWrittenNewAndNeverThroughALink) {
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / "report.html")));
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / "measures.csv")));
   EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "measures.csv.partial")));
+}
+
+}  // namespace
+}  // namespace tamrin::test
+
+namespace tamrin::test {
+namespace {
+
+// A FIFO renamed over reports.csv while reports are made, as a hostile user of the folder
+// may: no report waits on it, each ends with a page or a reason.
+TEST(ReportFiles, AFifoSwappedInDuringTheReadIsNeverWaitedOn) {
+  TemporaryFolder base;
+  const fs::path folder = Recorded(base.Path());
+  ASSERT_FALSE(folder.empty());
+  const fs::path kept = base.Path() / "reports.kept";
+  fs::copy_file(folder / "reports.csv", kept);
+  const fs::path fifo = base.Path() / "fifo";
+  std::atomic<bool> done = false;
+  std::thread swapper([&] {
+    for (int n = 0; !done; ++n) {
+      std::error_code ignored;
+      if (n % 2 == 0) {
+        ::mkfifo(fifo.c_str(), 0600);
+        fs::rename(fifo, folder / "reports.csv", ignored);
+      } else {
+        fs::copy_file(kept, base.Path() / "reports.new", fs::copy_options::overwrite_existing,
+                      ignored);
+        fs::rename(base.Path() / "reports.new", folder / "reports.csv", ignored);
+      }
+    }
+  });
+  int refused = 0;
+  for (int n = 0; n < 200; ++n) {
+    const Result<fs::path> report = report::WriteReport(folder);
+    if (!report.Ok()) {
+      ++refused;
+      EXPECT_EQ(report.Reason(), "reports.csv is not a file");
+    }
+  }
+  done = true;
+  swapper.join();
+  SUCCEED() << refused << " of 200 found the FIFO";
+}
+
+// "DIR/" names the folder as "DIR" does, and the page is titled with its name.
+TEST(ReportFiles, AFolderNamedWithATrailingSlashKeepsItsNameInTheTitle) {
+  TemporaryFolder base;
+  const fs::path folder = Recorded(base.Path());
+  ASSERT_FALSE(folder.empty());
+  const Result<fs::path> report = report::WriteReport(folder.string() + "/");
+  ASSERT_TRUE(report.Ok()) << report.Reason();
+  const std::string title = "<title>HRV report " + folder.filename().string() + "</title>";
+  EXPECT_NE(ReadText(*report).find(title), std::string::npos) << title;
+}
+
+}  // namespace
+}  // namespace tamrin::test
+
+namespace tamrin::test {
+namespace {
+
+// When report.html cannot be put in place, the measures of the new report are not either.
+TEST(ReportFiles, AreBothPutInPlaceOrNeither) {
+  TemporaryFolder base;
+  const fs::path folder = Recorded(base.Path());
+  ASSERT_FALSE(folder.empty());
+  WriteText(folder / "measures.csv", "kept");
+  fs::create_directories(folder / "report.html" / "inside");
+  const Result<fs::path> report = report::WriteReport(folder);
+  ASSERT_FALSE(report.Ok());
+  EXPECT_NE(report.Reason().find("cannot be put in place"), std::string::npos) << report.Reason();
+  EXPECT_EQ(ReadText(folder / "measures.csv"), "kept");
+  fs::remove(folder / "measures.csv");
+  ASSERT_FALSE(report::WriteReport(folder).Ok());
+  EXPECT_FALSE(fs::exists(folder / "measures.csv"));
+  for (const char* left : {"measures.csv.partial", "report.html.partial", "measures.csv.previous"})
+    EXPECT_FALSE(fs::exists(folder / left)) << left;
 }
 
 }  // namespace

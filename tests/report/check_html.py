@@ -5,16 +5,21 @@ usage: check_html.py FILE
 
 Parses the page with Python's html.parser, strictly: every element but the void ones closed
 in order, nothing left open, one doctype. Fails on anything that would fetch or run:
-http, src=, <script, @import, url(, <link, <img, <iframe, <object, <embed. Prints, as JSON,
+http, src=, <script, @import, url(, <link, <img, <iframe, <object, <embed, and on a drawing's
+number that is no finite number (inf, nan: a time out of range drawn). Prints, as JSON,
 how many of each drawing's marks it found: the lines of each <svg>, their points, and its dots.
 """
 
 import json
+import re
 import sys
 from html.parser import HTMLParser
 
 VOID = {"meta", "br", "hr", "img", "link", "input", "col", "area", "base", "wbr", "source"}
 # In SVG an element may close itself.
+# A number of a drawing's attributes that is none: "inf", "-nan", "1e999" as printf and
+# Python print them.
+NOT_FINITE = re.compile(r"(?<![a-z])(inf|infinity|nan)(?![a-z])", re.IGNORECASE)
 FORBIDDEN = ["http", "src=", "<script", "@import", "url(", "<link", "<img", "<iframe",
              "<object", "<embed", "javascript:"]
 
@@ -31,6 +36,11 @@ class StrictParser(HTMLParser):
         self.doctypes += decl.lower() == "doctype html"
 
     def handle_starttag(self, tag, attrs):
+        if tag == "svg" or "svg" in self.open:
+            for name, value in attrs:
+                if name != "class" and value and NOT_FINITE.search(value):
+                    self.errors.append(f"<{tag} {name}=\"{value}\"> at line {self.getpos()[0]}: "
+                                       "no finite number")
         if tag == "svg":
             self.drawings.append({"title": "", "polylines": 0, "polyline_points": 0,
                                   "circles": 0, "marks": 0, "rects": 0})

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/fanotify.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -387,6 +391,88 @@ TEST_F(LockFiles, TheControllingTerminalIsNoPort) {
     return found;
   });
   EXPECT_EQ(outcome, 0) << "1: listed, 2: opened, 8: no controlling terminal to play with";
+}
+
+// A node is the controlling terminal by its device number, and a pseudo-terminal's also by
+// the devpts instance it lives on, where the console knows the terminal's: a chroot's own
+// /dev/pts/20 is not the operator's /dev/pts/20, but a virtual console's number is the same
+// device on any file system.
+TEST(ControllingTerminal, IsTheSameNumberAndForAPseudoTerminalTheSameInstance) {
+  const dev_t pts20 = makedev(136, 20);
+  const dev_t tty1 = makedev(4, 1);
+  const dev_t hostPts = 30;
+  const dev_t ownPts = 44;
+  struct Case {
+    const char* what;
+    mode_t type;
+    dev_t number;
+    dev_t fileSystem;
+    std::optional<serial::ControllingTerminal> terminal;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"the same pseudo-terminal", S_IFCHR, pts20, hostPts, {{pts20, hostPts}}, true},
+      {"its number in another instance", S_IFCHR, pts20, ownPts, {{pts20, hostPts}}, false},
+      {"its number, the instance unknown", S_IFCHR, pts20, ownPts, {{pts20, {}}}, true},
+      {"another pseudo-terminal", S_IFCHR, makedev(136, 21), hostPts, {{pts20, hostPts}}, false},
+      {"a virtual console's node elsewhere", S_IFCHR, tty1, ownPts, {{tty1, 6}}, true},
+      {"a file, not a device", S_IFREG, pts20, hostPts, {{pts20, hostPts}}, false},
+      {"no controlling terminal", S_IFCHR, pts20, hostPts, std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    struct stat node = {};
+    node.st_mode = c.type | 0620;
+    node.st_rdev = c.number;
+    node.st_dev = c.fileSystem;
+    EXPECT_EQ(serial::IsControllingTerminal(node, c.terminal), c.refused) << c.what;
+  }
+}
+
+// The same with a real second devpts instance, as a container mounts one: a child whose
+// controlling terminal (its standard input, as a shell's) is /dev/pts/N of this machine opens
+// /dev/pts/N of an instance of its own, and is still refused its own terminal.
+TEST(ControllingTerminal, APseudoTerminalOfAnotherInstanceIsAPort) {
+  std::string place = (std::filesystem::temp_directory_path() / "tamrin-devpts-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(place.data()), nullptr);
+  constexpr int kNoInstance = 16;
+  const int outcome = InChild([&place] {
+    ::signal(SIGHUP, SIG_IGN);  // its terminal hangs up when the child ends
+    const PseudoTerminal own;
+    if (::setsid() < 0 || ::ioctl(own.Far(), TIOCSCTTY, 0) != 0 ||
+        ::dup2(own.Far(), STDIN_FILENO) < 0) {
+      return 8;
+    }
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("devpts", place.c_str(), "devpts", 0, "newinstance,ptmxmode=0666") != 0) {
+      return kNoInstance;
+    }
+    // The instance numbers from 0: taken up to the number of the child's own terminal.
+    const int wanted = std::stoi(own.Path().substr(own.Path().rfind('/') + 1));
+    std::vector<posix::UniqueFd> held;
+    int number = -1;
+    while (number < wanted && held.size() <= static_cast<std::size_t>(wanted)) {
+      held.emplace_back(::open((place + "/ptmx").c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+      int unlock = 0;
+      if (!held.back().Valid() || ::ioctl(held.back().Get(), TIOCSPTLCK, &unlock) != 0 ||
+          ::ioctl(held.back().Get(), TIOCGPTN, &number) != 0) {
+        return kNoInstance;
+      }
+    }
+    if (number != wanted) return kNoInstance;
+    int found = 0;
+    if (!serial::OpenTerminal(place + "/" + std::to_string(wanted)).Ok()) found |= 1;
+    const Result<posix::UniqueFd> ownOpened = serial::OpenTerminal(own.Path());
+    if (ownOpened.Ok() || ownOpened.Reason() != std::strerror(ENOTTY)) found |= 2;
+    return found;
+  });
+  ::rmdir(place.c_str());
+  if (outcome == kNoInstance) {
+    GTEST_SKIP() << "no devpts instance of its own here (root and a mount namespace needed); "
+                    "the comparison is tested with planted nodes";
+  }
+  EXPECT_EQ(outcome, 0) << "1: the other instance's refused, 2: its own opened, "
+                           "8: no controlling terminal to play with, 64: timed out";
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <string>
 
 #include "posix/ErrorText.h"
 #include "posix/UniqueFd.h"
@@ -36,6 +38,9 @@ Failure Failed(const char* format, double value) {
   return Failure{text};
 }
 
+// More text than kMostEcgSamples lines of a sample each: refused by its size, unread.
+constexpr std::uint64_t kMostTextBytes = std::uint64_t{512} << 20;
+
 // The file's first `limit` bytes, of a regular file only: a directory or a FIFO is refused
 // rather than read.
 Result<std::string> ReadFile(const std::string& path, std::size_t limit) {
@@ -44,6 +49,10 @@ Result<std::string> ReadFile(const std::string& path, std::size_t limit) {
   if (!fd.Valid() || ::fstat(fd.Get(), &info) != 0) return Failure{posix::ErrorText(errno)};
   if (!S_ISREG(info.st_mode)) {
     return Failure{S_ISDIR(info.st_mode) ? "it is a directory" : "it is not a regular file"};
+  }
+  if (limit > kMostTextBytes && static_cast<std::uint64_t>(info.st_size) > kMostTextBytes) {
+    return Failure{"it is " + std::to_string(info.st_size) + " bytes of text, more than the " +
+                   std::to_string(kMostTextBytes >> 20) + " MiB the chip reads"};
   }
   std::string content;
   content.reserve(std::min(limit, static_cast<std::size_t>(info.st_size)));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -7,6 +8,10 @@
 #include "result/Result.h"
 
 namespace tamrin::chip {
+
+// The most samples the chip holds, 400 MB of them: a day at 500 a second, say. A longer
+// ECG is refused before anything is allocated for it.
+inline constexpr std::size_t kMostEcgSamples = 50'000'000;
 
 // One ECG as its file holds it: samples in the file's own unit at the file's own rate.
 struct EcgRecording {

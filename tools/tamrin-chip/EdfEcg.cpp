@@ -3,10 +3,12 @@
 #include <edflib.h>
 
 #include <cctype>
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "EcgFile.h"
+#include "device/ShownText.h"
 
 namespace tamrin::chip {
 
@@ -30,11 +32,12 @@ std::string EdflibReason(int code) {
 }
 
 // A label as it reads: EDF pads its fields with blanks.
+// Its bytes shown as the console shows text, so that none reaches a terminal raw.
 std::string Label(const edf_param_struct& signal) {
   std::string label = signal.label;
   label.erase(label.find_last_not_of(' ') + 1);
   label.erase(0, label.find_first_not_of(' '));
-  return label;
+  return device::ShownUtf8(label);
 }
 
 // The file's signals' numbers and labels, for a reason that names them.
@@ -97,6 +100,12 @@ Result<EcgRecording> ReadEdfEcg(const std::string& path, int signal) {
   recording.rate = parameters.smp_in_datarecord * static_cast<double>(EDFLIB_TIME_DIMENSION) /
                    static_cast<double>(header->datarecord_duration);
   recording.what = "signal " + std::to_string(chosen + 1) + " (" + Label(parameters) + ")";
+  if (parameters.smp_in_file < 0 ||
+      static_cast<std::uint64_t>(parameters.smp_in_file) > kMostEcgSamples) {
+    return Failure{"its signal " + std::to_string(chosen + 1) + " holds " +
+                   std::to_string(parameters.smp_in_file) + " samples, more than the " +
+                   std::to_string(kMostEcgSamples) + " the chip holds"};
+  }
   recording.samples.resize(static_cast<std::size_t>(parameters.smp_in_file));
   std::size_t done = 0;
   while (done < recording.samples.size()) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "EcgFile.h"
+#include "device/ShownText.h"
 
 namespace tamrin::chip {
 
@@ -40,12 +41,16 @@ Result<std::vector<double>> ParseTextEcg(std::string_view text) {
     if (line.empty()) continue;
     double value = 0;
     if (ParseSample(line, value)) {
+      if (samples.size() == kMostEcgSamples) {
+        return Failure{"it holds more than the " + std::to_string(kMostEcgSamples) +
+                       " samples the chip holds"};
+      }
       samples.push_back(value);
     } else if (samples.empty() && !headerSeen) {
       headerSeen = true;
     } else {
       return Failure{"line " + std::to_string(number) + " is not a number: \"" +
-                     std::string(line.substr(0, 40)) + "\""};
+                     device::ShownUtf8(line.substr(0, 40)) + "\""};
     }
   }
   if (samples.empty()) return Failure{"it holds no samples: no line is a number"};
