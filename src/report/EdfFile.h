@@ -54,12 +54,12 @@ struct EdfContents {
 
 // An EDF+ file of one signal (labelled "ECG" or "ECG chip") and its annotations, as the
 // console writes it, or why it is not one or is more than the report reads.
-Result<EdfContents> ReadEdf(const FileBytes& bytes);
+Result<EdfContents> ReadEdf(const FileBytes& file);
 Result<EdfContents> ReadEdf(std::string_view bytes);
 
 // Hands each ECG sample of the whole records, in the chip's units (0 to 255, as its physical
 // range maps them), to take in order, reading one record at a time.
-Result<> ForEachEcgSample(const FileBytes& bytes, const EdfContents& edf,
+Result<> ForEachEcgSample(const FileBytes& file, const EdfContents& edf,
                           const std::function<void(std::uint8_t)>& take);
 
 }  // namespace tamrin::report

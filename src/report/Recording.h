@@ -30,6 +30,6 @@ struct Recording {
 };
 
 // The folder's recording, or why it is none or cannot be read: "it holds no reports.csv".
-Result<Recording> ReadRecording(const std::filesystem::path& folder);
+Result<Recording> ReadRecording(const std::filesystem::path& path);
 
 }  // namespace tamrin::report
