@@ -64,8 +64,11 @@ std::vector<Point> TrendPoints(const Recording& recording, std::string_view key)
   const std::size_t trend = static_cast<std::size_t>(
       std::find(kTrendKeys.begin(), kTrendKeys.end(), key) - kTrendKeys.begin());
   if (trend == kTrendKeys.size()) return points;
-  points.reserve(recording.reports.trends[trend].size());
-  for (const TrendPoint& p : recording.reports.trends[trend])
+  // Each value of a short series; of a long one, each run's first, lowest, highest and
+  // last, which the polyline draws as a vertical run: no peak or dip is lost.
+  const std::vector<TrendPoint> kept = recording.reports.trends[trend].Points();
+  points.reserve(kept.size());
+  for (const TrendPoint& p : kept)
     points.push_back({p.seconds, p.value});
   return points;
 }

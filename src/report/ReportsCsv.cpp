@@ -19,8 +19,9 @@ constexpr std::array<std::string_view, 4> kColumns = {"seconds", "key", "value",
 constexpr std::size_t kMostFieldBytes = 8192;
 // The chip's fields have a few digits; a larger value is a damaged line, not a trend.
 constexpr double kLargestValue = 1e9;
-// Values held for the trends and beats: some 30 days of a chip's lines, a few hundred MiB.
-constexpr std::size_t kMostValues = 8'000'000;
+// Beats held: some 30 days of a heart at 180 bpm, a few hundred MiB. The trends are
+// bounded on their own.
+constexpr std::size_t kMostBeats = 8'000'000;
 // Past this the row's time is no time of a recording (some 30 years).
 constexpr double kLatestSeconds = 1e9;
 
@@ -46,7 +47,7 @@ void TakeRow(ReportsTable& table, double seconds, const std::string& key, const 
   const std::size_t trend = TrendIndex(key);
   if (trend == kTrendKeys.size()) return;
   if (const std::optional<double> number = TrendValue(value))
-    table.trends[trend].push_back({seconds, *number});
+    table.trends[trend].Add({seconds, *number});
   if (key == kTrendKeys[0]) {
     if (const std::optional<int> rr = record::RrMilliseconds(line)) {
       table.beats.push_back({static_cast<double>(*rr), seconds});
@@ -58,13 +59,6 @@ void TakeRow(ReportsTable& table, double seconds, const std::string& key, const 
   NoteChipFigure(table.sessionFigures, key, value);
   const auto segment = static_cast<std::int64_t>(std::floor(seconds / analysis::kSegmentSeconds));
   NoteChipFigure(table.segmentFigures[segment], key, value);
-}
-
-std::size_t ValuesHeld(const ReportsTable& table) {
-  std::size_t held = table.beats.size();
-  for (const std::vector<TrendPoint>& trend : table.trends)
-    held += trend.size();
-  return held;
 }
 
 Result<std::array<std::size_t, kColumns.size()>> Columns(const std::vector<std::string>& header) {
@@ -122,9 +116,9 @@ Result<ReportsTable> ReadReportsCsv(ByteStream& text) {
     }
     TakeRow(table, *seconds, WithoutFormulaGuard(fields[(*column)[1]]),
             WithoutFormulaGuard(fields[(*column)[2]]), WithoutFormulaGuard(fields[(*column)[3]]));
-    if (ValuesHeld(table) > kMostValues) {
-      return Failure{"reports.csv holds more than " + std::to_string(kMostValues) +
-                     " beats and values, more than the report holds (some 30 days)"};
+    if (table.beats.size() > kMostBeats) {
+      return Failure{"reports.csv holds more than " + std::to_string(kMostBeats) +
+                     " beats, more than the report holds (some 30 days)"};
     }
   }
   if (!text.Failed().empty()) return Failure{"reports.csv cannot be read: " + text.Failed()};

@@ -11,6 +11,7 @@
 #include "analysis/Beat.h"
 #include "report/ByteStream.h"
 #include "report/ChipFigures.h"
+#include "report/TrendEnvelope.h"
 #include "result/Result.h"
 
 namespace tamrin::report {
@@ -19,18 +20,13 @@ namespace tamrin::report {
 inline constexpr std::array<std::string_view, 8> kTrendKeys = {"IHR", "HR", "SD", "TP",
                                                                "VL",  "LF", "HF", "WL"};
 
-struct TrendPoint {
-  double seconds = 0;  // since the recording began
-  double value = 0;
-};
-
 // What the report takes of reports.csv, read row by row: only the series it shows, so that
-// a long recording holds its beats and trends and nothing of the rest.
+// a long recording holds its beats, each trend in bounded memory, and nothing of the rest.
 struct ReportsTable {
   // Each IHR line with a rate, at the time it arrived, its interval 60000 / rate.
   std::vector<analysis::Beat> beats;
   int withoutRate = 0;  // IHR lines without a rate from 20 to 300 bpm
-  std::array<std::vector<TrendPoint>, kTrendKeys.size()> trends;
+  std::array<TrendEnvelope, kTrendKeys.size()> trends;
   ChipFigures sessionFigures;
   // The chip's figures of each five-minute segment, by its number from the start.
   std::map<std::int64_t, ChipFigures> segmentFigures;

@@ -37,8 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // 20 to 300 beats a minute.
     Check(beat.rrMs >= 200 && beat.rrMs <= 3000, "a beat's interval no heart has");
   }
-  for (const auto& trend : table.trends) {
-    for (const tamrin::report::TrendPoint& point : trend) {
+  for (const tamrin::report::TrendEnvelope& trend : table.trends) {
+    Check(trend.Buckets().size() <= tamrin::report::TrendEnvelope::kMostBuckets,
+          "a trend past its bound");
+    for (const tamrin::report::TrendPoint& point : trend.Points()) {
       Check(std::isfinite(point.seconds) && std::isfinite(point.value), "a trend not drawable");
     }
   }
