@@ -30,7 +30,9 @@ device::WallMillis WallMillisNow() {
 }  // namespace
 
 Session::Session(serial::SerialHost host) : port_(std::move(host)), recording_(state_) {
-  port_.ReceiveCallBack = [this](std::string_view chunk) { Receive(chunk); };
+  port_.ReceiveCallBack = [this](std::string_view chunk, std::chrono::steady_clock::time_point) {
+    Receive(chunk);
+  };
   port_.OnDeviceLost = [this] { DeviceLost(); };
   port_.OnReadable = [this] { Tell(listener_.wantFrame); };
   port_.WinQSizeIn = device::kReceiveQueueSize;
