@@ -408,11 +408,14 @@ void TForm1::ShowRecording() {
   const tamrin::session::SessionRecording& recording = session_.Recording();
   ButtonRec.setChecked(recording.On());
   ButtonRec.setIcon(recording.On() ? tamrin::widgets::RecordingDot() : QIcon());
-  const std::string tip =
+  std::string tip =
       recording.On() ? "Recording into " + tamrin::record::PathText(recording.Folder())
       : recording.Base().empty()
           ? std::string(tamrin::session::kNoRecordBase)
           : "Record into a new folder below " + tamrin::record::PathText(recording.Base());
+  if (recording.On() && recording.Behind().count() > 0) {
+    tip += "\nThe disk is " + std::to_string(recording.Behind().count()) + " s behind";
+  }
   ButtonRec.setToolTip(QString::fromStdString(tip));
 }
 
