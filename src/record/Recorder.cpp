@@ -110,11 +110,11 @@ void Recorder::Capture(Files& files, device::Direction direction, std::string_vi
   files.capture.Write(record);
 }
 
-void Recorder::Event(std::string_view text, std::uint64_t now) {
+void Recorder::Event(std::string_view text, std::uint64_t micros) {
   if (!files_) return;
   Files& files = *files_;
-  Reach(files, now);
-  Annotate(files, now, text, AnnotationKind::kEvent);
+  Reach(files, micros);
+  Annotate(files, micros, text, AnnotationKind::kEvent);
 }
 
 void Recorder::Take(const device::ReceiveState::Arrivals& arrivals) {

@@ -134,7 +134,7 @@ void Session::SendTestBlock() {
 Result<> Session::End() {
   if (started_) Stop();
   if (recording_.On() && Connected()) recording_.Event(kPortClosedEvent);
-  const Result<> stopped = recording_.Stop();
+  Result<> stopped = recording_.Stop();
   watch_.Stop();
   port_.Close();
   return stopped;
