@@ -4,7 +4,7 @@
 //
 // usage: line_rate_probe [--flood SECONDS | --normal SECONDS] [--idle SECONDS]
 //                        [--reset-every SECONDS] [--max-growth-kib KIB] [--record DIR]
-//                        [--xcb] [--trends PAIRS] [--slow-disk SYNC_SECONDS]
+//                        [--xcb] [--trends PAIRS] [--slow-disk SYNC_SECONDS] [--stalls]
 //   --flood 30 --idle 10 by default; --normal streams the chip's everyday output (a block
 //   every 128 ms, a beat a second, the analysis every few seconds) instead of the flood.
 //   Offscreen unless QT_QPA_PLATFORM names another platform (xcb, to include a display). With
@@ -19,9 +19,11 @@
 //   first of each and open in the second, and the console's CPU (and the X server's) is given
 //   for each phase and for closed against open, side by side over the same stream.
 //   With --slow-disk the console records onto a FUSE file system whose every sync takes that
-//   long (tests/e2e/synced_only_fs.py), as a USB stick or a network share does. Every run
-//   prints the window's longest stall during the stream (the longest wait between the ticks
-//   of a 1 ms timer) and the 99th percentile of its frame intervals: figures, not limits.
+//   long (tests/e2e/synced_only_fs.py), as a USB stick or a network share does. With
+//   --stalls it prints the window's longest stall during the stream (the longest wait between
+//   the ticks of a 1 ms timer) and the 99th percentile of its frame intervals: figures, not
+//   limits. The timer costs the console's process CPU of its own, so a run that measures the
+//   CPU goes without it.
 
 #include <sys/resource.h>
 
@@ -201,10 +203,11 @@ int main(int argc, char** argv) {
   bool xcb = false;
   int trendsPairs = 0;
   std::string slowSync;
+  bool timeStalls = false;
   for (int i = 1; i < argc; i += 2) {
     const std::string option = argv[i];
-    if (option == "--xcb") {
-      xcb = true;
+    if (option == "--xcb" || option == "--stalls") {
+      (option == "--xcb" ? xcb : timeStalls) = true;
       --i;
       continue;
     }
@@ -354,7 +357,7 @@ int main(int argc, char** argv) {
   };
 
   form.Button1.click();  // Start: the chip floods the line
-  stalls.Start();
+  if (timeStalls) stalls.Start();
   const double xserverCpu = xserver ? xserver->CpuSeconds() : 0;
   const double floodCpu = CpuSeconds();
   const double floodSystem = SystemSeconds();
@@ -431,12 +434,14 @@ int main(int argc, char** argv) {
         100 * floodShare, floodShare / unit, 100 * xserverShare, xserverShare / unit,
         (floodShare + xserverShare) / unit, 100 * yardstickShare);
   }
-  std::printf(
-      "window, recording %s: longest stall %.1f ms, frame interval 99th percentile %.1f ms\n",
-      recordBase.empty() ? "off"
-      : slowSync.empty() ? "onto this disk"
-                         : ("onto a disk syncing in " + slowSync + " s").c_str(),
-      stalls.LongestMs(), stalls.FramePercentileMs(0.99));
+  if (timeStalls) {
+    std::printf(
+        "window, recording %s: longest stall %.1f ms, frame interval 99th percentile %.1f ms\n",
+        recordBase.empty() ? "off"
+        : slowSync.empty() ? "onto this disk"
+                           : ("onto a disk syncing in " + slowSync + " s").c_str(),
+        stalls.LongestMs(), stalls.FramePercentileMs(0.99));
+  }
   std::printf("received %.3f x line rate; %.1f screen refreshes and %.1f chart paints a second\n",
               decodedBytes / floodWall / 1920.0, refreshRate, paintRate);
   if (!phases.empty()) {

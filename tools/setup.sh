@@ -204,9 +204,9 @@ case "$mode" in
     # disk and onto one whose syncs take 200 ms: figures printed side by side, never failed
     # on (the step fails only as the soaks do, on a loss or a failed recording).
     stalls() {
-      "$build/bench/line_rate_probe" --flood 20 --idle 1 --record "$recordings" |
+      "$build/bench/line_rate_probe" --flood 20 --idle 1 --stalls --record "$recordings" |
         grep -E 'window|lost' || return 1
-      "$build/bench/line_rate_probe" --flood 20 --idle 1 --slow-disk 0.2 |
+      "$build/bench/line_rate_probe" --flood 20 --idle 1 --stalls --slow-disk 0.2 |
         grep -E 'window|lost|skipped'
     }
     check "the window's stalls while recording" stalls
