@@ -51,6 +51,7 @@ void RecordingWriter::Flush(std::uint64_t micros) {
 
 bool RecordingWriter::Hand(Job job, std::size_t bytes, bool force) {
   const Clock::time_point now = Clock::now();
+  const bool wakes = std::holds_alternative<FlushAt>(job);
   {
     const std::lock_guard lock(mutex_);
     if (endAt_ || finished_) return false;
@@ -63,8 +64,12 @@ bool RecordingWriter::Hand(Job job, std::size_t bytes, bool force) {
     bytes_ += cost;
     if (!oldest_) oldest_ = now;
     queue_.push_back({std::move(job), now, cost});
+    if (wakes) ++flushes_;
   }
-  wake_.notify_one();
+  // The writer wakes for a flush only: what comes between waits for it in memory, as it
+  // would in the recorder, and the event thread costs no wake-up of another thread per
+  // chunk.
+  if (wakes) wake_.notify_one();
   return true;
 }
 
@@ -119,7 +124,8 @@ void RecordingWriter::Write() {
     std::optional<std::uint64_t> endAt;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return !queue_.empty() || endAt_; });
+      wake_.wait(lock, [this] { return flushes_ > 0 || endAt_; });
+      flushes_ = 0;
       batch.swap(queue_);
       if (batch.empty()) endAt = endAt_;
     }

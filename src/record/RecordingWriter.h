@@ -21,10 +21,10 @@
 namespace tamrin::record {
 
 // A recording written on a thread of its own: the caller (the event thread) hands over what
-// came, each with the time it stands for, and never waits for the disk; the writer applies it
-// to its Recorder in order, and writes and syncs at each flush handed over. What waits to be
-// written is bounded: past the bound the writer takes no more of the line, only the
-// operator's events, and says so; the owner then ends the recording.
+// came, each with the time it stands for, and never waits for the disk; at each flush handed
+// over the writer applies what came to its Recorder in order, then writes and syncs. What waits to
+// be written is bounded: past the bound the writer takes no more of the line, only the operator's
+// events, and says so; the owner then ends the recording.
 class RecordingWriter {
  public:
   using Clock = std::chrono::steady_clock;
@@ -39,7 +39,8 @@ class RecordingWriter {
 
   // What the writer says of itself, for the event thread to act on.
   struct Status {
-    // How long the oldest of what waits has waited: zero when the disk keeps up.
+    // How long the oldest of what waits has waited: up to the second between flushes when
+    // the disk keeps up.
     std::chrono::milliseconds behind{0};
     // The bound was reached: nothing more of the line is taken.
     bool overrun = false;
@@ -109,6 +110,7 @@ class RecordingWriter {
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<Handed> queue_;
+  int flushes_ = 0;        // flushes in the queue: the writer's reason to wake
   std::size_t bytes_ = 0;  // of the queue and the batch in hand
   std::optional<Clock::time_point> oldest_;
   bool overrun_ = false;
