@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QMenu>
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <regex>
 #include <string>
@@ -45,6 +49,45 @@ class OnASlowDisk : public FormFixture {
   }
 };
 
+// The trends' "Report of a recording…" while recording: its writer (here one that holds the
+// worker until let go) runs beside the window, and the page opens once it is done.
+class ReportBeside {
+ public:
+  explicit ReportBeside(TForm1& form) : form_(form) {
+    widgets::RecordingReport& reports = form.RecordingReports();
+    reports.SetWriter([this](const std::string& folder) -> Result<std::string> {
+      std::unique_lock lock(mutex_);
+      // Bounded, so that a failing test still ends.
+      released_.wait_for(lock, std::chrono::seconds(60), [this] { return release_; });
+      return folder + "/report.html";
+    });
+    reports.SetDialog([](QWidget*, const QString&, const QString& folder) { return folder; });
+    reports.SetOpener([this](const QString&) { return ++opened_ > 0; });
+  }
+  bool Start() {
+    form_.ShowTrends();
+    for (QAction* action : form_.Trends()->Menu().actions()) {
+      if (action->text() == QStringLiteral("Report of a recording\u2026")) action->trigger();
+    }
+    return !form_.RecordingReports().Writing().isEmpty();
+  }
+  void LetGo() {
+    {
+      const std::lock_guard lock(mutex_);
+      release_ = true;
+    }
+    released_.notify_all();
+  }
+  int Opened() const { return opened_; }
+
+ private:
+  TForm1& form_;
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool release_ = false;
+  int opened_ = 0;
+};
+
 std::uint64_t BytesTheChipSent(const std::string& report) {
   std::smatch sent;
   if (!std::regex_search(report, sent, std::regex("sent ([0-9]+) bytes"))) return 0;
@@ -52,18 +95,19 @@ std::uint64_t BytesTheChipSent(const std::string& report) {
 }
 
 // Recording the chip onto a disk whose every sync takes 200 ms or 2 s: the window answers a
-// click while a sync is held, the recording has no gap that the chip did not make, and the
-// capture holds every byte the chip sent.
+// click while a sync is held, the recording has no gap that the chip did not make (a report
+// being written meanwhile neither), and the capture holds every byte the chip sent.
 TEST_F(OnASlowDisk, TheRecordingTellsTheTruthAndTheWindowAnswers) {
   const struct {
     const char* name;
     const char* syncDelay;
     bool flood;
-  } cases[] = {{"a 200 ms sync, the flood", "0.2", true},
-               {"a 200 ms sync, the normal pace", "0.2", false},
-               {"a 2 s sync, the flood", "2", true}};
+    bool report;  // a report is written while recording
+  } cases[] = {{"a 200 ms sync, the flood, a report meanwhile", "0.2", true, true},
+               {"a 200 ms sync, the normal pace", "0.2", false, false},
+               {"a 2 s sync, the flood", "2", true, false}};
   int n = 0;
-  for (const auto& [name, syncDelay, flood] : cases) {
+  for (const auto& [name, syncDelay, flood, report] : cases) {
     SCOPED_TRACE(name);
     const std::string diskName = "disk" + std::to_string(++n);
     SyncedOnlyDisk disk(Root() / diskName, Root() / ("kept" + std::to_string(n)), syncDelay);
@@ -84,8 +128,18 @@ TEST_F(OnASlowDisk, TheRecordingTellsTheTruthAndTheWindowAnswers) {
       Form().Button1.click();
       ASSERT_TRUE(Form().Session().Started());
       EXPECT_TRUE(ClickWhileASyncIsHeld(disk));
+      std::optional<ReportBeside> beside;
+      if (report) {
+        beside.emplace(Form());
+        EXPECT_TRUE(beside->Start());
+      }
       // Some seconds of the stream, across several syncs.
       EXPECT_TRUE(PumpUntil([&] { return SampleIndex() >= 6 * 250; }, seconds(60)));
+      if (beside) {
+        EXPECT_EQ(beside->Opened(), 0);
+        beside->LetGo();
+        EXPECT_TRUE(PumpUntil([&] { return beside->Opened() == 1; }));
+      }
       Form().Button1.click();
       EXPECT_TRUE(PumpUntilUnchangedFor([&] { return SampleIndex(); }, seconds(1)));
       Form().CheckBox_Port.click();
