@@ -4,7 +4,7 @@
 //
 // usage: line_rate_probe [--flood SECONDS | --normal SECONDS] [--idle SECONDS]
 //                        [--reset-every SECONDS] [--max-growth-kib KIB] [--record DIR]
-//                        [--xcb] [--trends PAIRS]
+//                        [--xcb] [--trends PAIRS] [--slow-disk SYNC_SECONDS] [--stalls]
 //   --flood 30 --idle 10 by default; --normal streams the chip's everyday output (a block
 //   every 128 ms, a beat a second, the analysis every few seconds) instead of the flood.
 //   Offscreen unless QT_QPA_PLATFORM names another platform (xcb, to include a display). With
@@ -18,13 +18,24 @@
 //   --trends the flood is cut into PAIRS pairs of phases, the trends window closed in the
 //   first of each and open in the second, and the console's CPU (and the X server's) is given
 //   for each phase and for closed against open, side by side over the same stream.
+//   With --slow-disk the console records onto a FUSE file system whose every sync takes that
+//   long (tests/e2e/synced_only_fs.py), as a USB stick or a network share does. With
+//   --stalls it prints the window's longest stall during the stream (the longest wait between
+//   the ticks of a 1 ms timer) and the 99th percentile of its frame intervals: figures, not
+//   limits. The timer costs the console's process CPU of its own, so a run that measures the
+//   CPU goes without it.
 
 #include <sys/resource.h>
 
+#include <sys/stat.h>
+
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -100,6 +111,86 @@ void Pump(std::chrono::milliseconds duration) {
   loop.exec();
 }
 
+// A FUSE file system whose syncs take a set time, mounted for the probe's run.
+class SlowDisk {
+ public:
+  SlowDisk(const std::filesystem::path& mount, const std::filesystem::path& kept,
+           const std::string& syncSeconds)
+      : mount_(mount) {
+    std::filesystem::create_directories(mount);
+    std::filesystem::create_directories(kept);
+    process_.start(QStringLiteral(TAMRIN_PYTHON),
+                   {QStringLiteral(TAMRIN_SYNCED_ONLY_FS), QString::fromStdString(mount.string()),
+                    QString::fromStdString(kept.string()), "--sync-delay",
+                    QString::fromStdString(syncSeconds)});
+    for (int wait = 0; wait < 400 && !Mounted() && process_.state() != QProcess::NotRunning; ++wait)
+      process_.waitForFinished(50);
+  }
+  SlowDisk(const SlowDisk&) = delete;
+  SlowDisk& operator=(const SlowDisk&) = delete;
+  ~SlowDisk() {
+    if (Mounted()) QProcess::execute("fusermount", {"-u", QString::fromStdString(mount_.string())});
+    if (!process_.waitForFinished(10'000)) process_.kill();
+  }
+  bool Mounted() const {
+    struct stat mount = {};
+    struct stat parent = {};
+    return ::stat(mount_.c_str(), &mount) == 0 &&
+           ::stat(mount_.parent_path().c_str(), &parent) == 0 && mount.st_dev != parent.st_dev;
+  }
+
+ private:
+  std::filesystem::path mount_;
+  QProcess process_;
+};
+
+// The window's turns, timed from inside its event loop: a 1 ms timer's ticks and the frames.
+class Stalls {
+ public:
+  explicit Stalls(const TForm1& form) : form_(form) {
+    tick_.setTimerType(Qt::PreciseTimer);
+    tick_.setInterval(1);
+    QObject::connect(&tick_, &QTimer::timeout, [this] { Tick(); });
+  }
+  void Start() {
+    clock_.start();
+    last_ = 0;
+    frames_ = form_.Frames.Frames();
+    lastFrame_ = 0;
+    tick_.start();
+  }
+  void Stop() { tick_.stop(); }
+  double LongestMs() const { return static_cast<double>(longest_) / 1e6; }
+  double FramePercentileMs(double share) const {
+    if (frameIntervals_.empty()) return 0;
+    std::vector<qint64> sorted = frameIntervals_;
+    std::sort(sorted.begin(), sorted.end());
+    const auto at = static_cast<std::size_t>(share * static_cast<double>(sorted.size() - 1));
+    return static_cast<double>(sorted[at]) / 1e6;
+  }
+
+ private:
+  void Tick() {
+    const qint64 now = clock_.nsecsElapsed();
+    longest_ = std::max(longest_, now - last_);
+    last_ = now;
+    if (form_.Frames.Frames() != frames_) {
+      frames_ = form_.Frames.Frames();
+      if (lastFrame_ > 0) frameIntervals_.push_back(now - lastFrame_);
+      lastFrame_ = now;
+    }
+  }
+
+  const TForm1& form_;
+  QTimer tick_;
+  QElapsedTimer clock_;
+  qint64 last_ = 0;
+  qint64 longest_ = 0;
+  std::uint64_t frames_ = 0;
+  qint64 lastFrame_ = 0;
+  std::vector<qint64> frameIntervals_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,10 +202,12 @@ int main(int argc, char** argv) {
   std::string recordBase;
   bool xcb = false;
   int trendsPairs = 0;
+  std::string slowSync;
+  bool timeStalls = false;
   for (int i = 1; i < argc; i += 2) {
     const std::string option = argv[i];
-    if (option == "--xcb") {
-      xcb = true;
+    if (option == "--xcb" || option == "--stalls") {
+      (option == "--xcb" ? xcb : timeStalls) = true;
       --i;
       continue;
     }
@@ -136,6 +229,8 @@ int main(int argc, char** argv) {
       maxGrowthKb = value;
     } else if (option == "--trends") {
       trendsPairs = static_cast<int>(value);
+    } else if (option == "--slow-disk") {
+      slowSync = argv[i + 1];
     } else {
       std::fprintf(stderr, "line_rate_probe: unknown option %s\n", option.c_str());
       return 2;
@@ -170,8 +265,21 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  std::optional<SlowDisk> slowDisk;
+  if (!slowSync.empty()) {
+    slowDisk.emplace(root.path().toStdString() + "/slow-disk", root.path().toStdString() + "/kept",
+                     slowSync);
+    if (!slowDisk->Mounted()) {
+      // A figure this machine cannot give, not a fault of the console.
+      std::printf("skipped: FUSE cannot be mounted here for the slow disk\n");
+      return 0;
+    }
+    recordBase = root.path().toStdString() + "/slow-disk/recordings";
+  }
+
   SilentErrorBox errors;
   TForm1 form(errors, host);
+  Stalls stalls(form);
   form.show();
   std::uint64_t decodedBytes = 0;
   bool resetWanted = false;
@@ -249,6 +357,7 @@ int main(int argc, char** argv) {
   };
 
   form.Button1.click();  // Start: the chip floods the line
+  if (timeStalls) stalls.Start();
   const double xserverCpu = xserver ? xserver->CpuSeconds() : 0;
   const double floodCpu = CpuSeconds();
   const double floodSystem = SystemSeconds();
@@ -278,6 +387,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!phases.empty()) phases.back().end = markNow();
+  stalls.Stop();
   const double floodWall = std::chrono::duration<double>(Clock::now() - floodStart).count();
   const double floodShare = (CpuSeconds() - floodCpu) / floodWall;
   const double floodSystemShare = (SystemSeconds() - floodSystem) / floodWall;
@@ -323,6 +433,14 @@ int main(int argc, char** argv) {
         "%.1f x the yardstick (a bare Qt program with one 33 ms timer: %.3f%%)\n",
         100 * floodShare, floodShare / unit, 100 * xserverShare, xserverShare / unit,
         (floodShare + xserverShare) / unit, 100 * yardstickShare);
+  }
+  if (timeStalls) {
+    std::printf(
+        "window, recording %s: longest stall %.1f ms, frame interval 99th percentile %.1f ms\n",
+        recordBase.empty() ? "off"
+        : slowSync.empty() ? "onto this disk"
+                           : ("onto a disk syncing in " + slowSync + " s").c_str(),
+        stalls.LongestMs(), stalls.FramePercentileMs(0.99));
   }
   std::printf("received %.3f x line rate; %.1f screen refreshes and %.1f chart paints a second\n",
               decodedBytes / floodWall / 1920.0, refreshRate, paintRate);

@@ -1,6 +1,7 @@
 #include "Tamrin_control.h"
 
 #include <QAbstractItemView>
+#include <QDir>
 #include <QIcon>
 #include <QLineEdit>
 
@@ -430,11 +431,14 @@ void TForm1::ShowRecording() {
   const tamrin::session::SessionRecording& recording = session_.Recording();
   ButtonRec.setChecked(recording.On());
   ButtonRec.setIcon(recording.On() ? tamrin::widgets::RecordingDot() : QIcon());
-  const std::string tip =
+  std::string tip =
       recording.On() ? "Recording into " + tamrin::record::PathText(recording.Folder())
       : recording.Base().empty()
           ? std::string(tamrin::session::kNoRecordBase)
           : "Record into a new folder below " + tamrin::record::PathText(recording.Base());
+  if (recording.On() && recording.Behind().count() > 0) {
+    tip += "\nThe disk is " + std::to_string(recording.Behind().count()) + " s behind";
+  }
   ButtonRec.setToolTip(QString::fromStdString(tip));
 }
 
@@ -467,7 +471,25 @@ std::vector<tamrin::widgets::TrendStrip> TrendStrips() {
 }  // namespace
 
 void TForm1::WriteRecordingReport() {
-  ShowFailure(recordingReports_.Run(trends_.get(), RecordFolderText()));
+  // The report is written on a worker: the window goes on meanwhile, and the trends window
+  // says which report is being written until its page opens.
+  ShowFailure(recordingReports_.Start(trends_.get(), RecordFolderText(),
+                                      [this](const tamrin::Result<>& outcome) {
+                                        boundary_.Run([this, &outcome] {
+                                          ShowReportWriting();
+                                          ShowFailure(outcome);
+                                        });
+                                      }));
+  ShowReportWriting();
+}
+
+void TForm1::ShowReportWriting() {
+  if (!trends_) return;
+  const QString& writing = recordingReports_.Writing();
+  trends_->setWindowTitle(writing.isEmpty()
+                              ? trendsTitle_
+                              : trendsTitle_ + QStringLiteral(": writing the report of %1\u2026")
+                                                   .arg(QDir::toNativeSeparators(writing)));
 }
 
 void TForm1::ShowTrends() {
@@ -476,6 +498,7 @@ void TForm1::ShowTrends() {
                                                               TrendStrips());
     tamrin::widgets::TrendsWindow* const window = trends_.get();
     window->setWindowIcon(tamrin::widgets::WindowIcon());
+    trendsTitle_ = window->windowTitle();
     window->setFont(SansSerifFont(kWindowFontHeight));
     window->SetValuesText([this] {
       auto csv = std::make_shared<tamrin::record::TrendCsv>(session_.Received().trends);

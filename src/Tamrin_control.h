@@ -126,6 +126,8 @@ class TForm1 final : public QWidget {
   void ShowReceived(const tamrin::device::ReceiveState::Changes& changes);
   // The trends' "Report of a recording…": asks for the folder, writes its report, opens it.
   void WriteRecordingReport();
+  // The trends window's title says which report is being written, while one is.
+  void ShowReportWriting();
   QString RecordFolderText() const;
   void showEvent(QShowEvent* event) override;
   bool placed_ = false;
@@ -134,6 +136,7 @@ class TForm1 final : public QWidget {
   QElapsedTimer panesShown_;
   bool actionPending_ = false;
   std::unique_ptr<tamrin::widgets::TrendsWindow> trends_;
+  QString trendsTitle_;
   tamrin::widgets::RecordingReport recordingReports_;
   QShortcut trendsKey_;
 };

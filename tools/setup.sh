@@ -388,6 +388,16 @@ case "$mode" in
     # program's.
     check "the soak on Xvfb" "${probe[@]}" --xcb --flood 30 --idle 5 \
       --reset-every 10 --max-growth-kib 2048 --record "$recordings"
+    # The window's longest stall and its frames' 99th percentile while recording onto this
+    # disk and onto one whose syncs take 200 ms: figures printed side by side, never failed
+    # on (the step fails only as the soaks do, on a loss or a failed recording).
+    stalls() {
+      "$build/bench/line_rate_probe" --flood 20 --idle 1 --stalls --record "$recordings" |
+        grep -E 'window|lost' || return 1
+      "$build/bench/line_rate_probe" --flood 20 --idle 1 --stalls --slow-disk 0.2 |
+        grep -E 'window|lost|skipped'
+    }
+    check "the window's stalls while recording" stalls
     rm -rf "$recordings"
     # Static analysis of the product and its tools; any finding fails the run. clang-tidy's
     # count of the warnings it suppressed in system headers is left out, and so are the

@@ -47,6 +47,9 @@ class ReceiveState {
     std::uint64_t micros = 0;
     std::string line;
     std::size_t samplesBefore = 0;  // of this Arrivals' samples, those that came before it
+    // The samples that came after it in the same chunk: a chunk read after a stall holds
+    // seconds of the stream, and the line came that much before the chunk's time.
+    std::size_t samplesAfter = 0;
   };
   // A beat is found some samples after its R peak, which may have come in an earlier
   // Arrivals, and the stream's count (SampleIndex) is not the follower's.
@@ -110,15 +113,23 @@ class ReceiveState {
   void Follow(bool on) {
     following_ = on;
     arrivals_ = {};
+    chunkLines_ = 0;
   }
   // The time given to the lines that the next chunk completes.
-  void SetArrivalTime(std::uint64_t micros) { arrivalMicros_ = micros; }
+  void SetArrivalTime(std::uint64_t micros) {
+    SettleChunk();
+    arrivalMicros_ = micros;
+  }
   void NoteLine(std::string_view line) {
     if (following_) {
       arrivals_.lines.push_back({arrivalMicros_, std::string(line), arrivals_.samples.size()});
     }
   }
-  Arrivals TakeArrivals() { return std::exchange(arrivals_, {}); }
+  Arrivals TakeArrivals() {
+    SettleChunk();
+    chunkLines_ = 0;
+    return std::exchange(arrivals_, {});
+  }
 
   bool Changed() const;
   // What changed since the last call; from now on, nothing.
@@ -131,6 +142,13 @@ class ReceiveState {
 
  private:
   void NoteBeat(const HeartBeat& beat);
+  // The chunk in hand is whole: its lines learn the samples that followed them in it.
+  void SettleChunk() {
+    for (std::size_t n = chunkLines_; n < arrivals_.lines.size(); ++n) {
+      arrivals_.lines[n].samplesAfter = arrivals_.samples.size() - arrivals_.lines[n].samplesBefore;
+    }
+    chunkLines_ = arrivals_.lines.size();
+  }
 
   std::array<std::string, 6> readouts_;
   std::uint8_t readoutChanges_ = 0;
@@ -142,6 +160,7 @@ class ReceiveState {
   bool following_ = false;
   std::uint64_t arrivalMicros_ = 0;
   Arrivals arrivals_;
+  std::size_t chunkLines_ = 0;  // the first line of the chunk in hand
 };
 
 }  // namespace tamrin::device

@@ -66,6 +66,7 @@ void EdfSignal::FillLeading(unsigned char sample) {
       values += {static_cast<char>(sample), '\0'};
     const auto offset = static_cast<std::size_t>(2 * first);
     if (record < onDisk) {
+      unsynced_ = true;
       const std::uint64_t position =
           EdfLayout::kHeaderBytes + static_cast<std::uint64_t>(record) * kRecordBytes + offset;
       const Result<> filled = file_ ? file_->WriteAt(position, values) : Result<>(Closed());
@@ -113,6 +114,7 @@ Result<> EdfSignal::Flush() {
     made_.clear();
     return Closed();
   }
+  unsynced_ = true;
   Result<> written = WriteRecords(*file_, made_);
   made_.clear();
   if (!written) failure_ = Failure{written.Reason()};

@@ -49,8 +49,12 @@ class EdfSignal {
   // Pads the last, partial second with its last sample, adds seconds while annotations wait
   // for room and the recording lasted that long, and writes the rest.
   Result<> Close();
-  // Puts what was written on the disk itself.
-  Result<> Sync() { return file_ ? file_->Sync() : Result<>(); }
+  // Puts what was written since the last Sync on the disk itself; nothing when nothing was.
+  Result<> Sync() {
+    if (!file_ || !unsynced_) return {};
+    unsynced_ = false;
+    return file_->Sync();
+  }
   // Whether the file is still at path: not removed, nor moved away with its folder.
   bool IsAt(const std::filesystem::path& path) const;
 
@@ -82,6 +86,7 @@ class EdfSignal {
   bool sampled_ = false;            // whether the chip sent a sample yet
   std::int64_t leading_ = 0;        // samples padded before the first one
   bool placeholder_ = false;        // the file's one record stands in for the first second
+  bool unsynced_ = true;            // written since the last Sync, the opening at first
   std::optional<Failure> failure_;  // why the file stopped taking records
 };
 

@@ -13,6 +13,7 @@ Result<NewFile> NewFile::Create(const std::filesystem::path& path) {
 
 Result<> NewFile::Flush() {
   if (pending_.empty()) return {};
+  unsynced_ = true;
   Appended appended = file_.Append(pending_);
   if (appended.whole) {
     size_ += pending_.size();

@@ -26,8 +26,13 @@ class NewFile {
   // Writes what is pending. When the disk took less it fails, the file is cut back to its
   // last whole row, and what was not taken is dropped.
   Result<> Flush();
-  // Puts what was written on the disk itself.
-  Result<> Sync() { return file_.Sync(); }
+  // Puts what was written since the last Sync on the disk itself; nothing when nothing was,
+  // as a slow disk's sync costs its time even then.
+  Result<> Sync() {
+    if (!unsynced_) return {};
+    unsynced_ = false;
+    return file_.Sync();
+  }
   // Whether the file is still at path: not removed, nor moved away with its folder.
   bool IsAt(const std::filesystem::path& path) const { return file_.IsAt(path); }
 
@@ -38,6 +43,7 @@ class NewFile {
   std::string pending_;
   std::vector<std::size_t> rowEnds_;  // where each row of pending_ ends
   std::uint64_t size_ = 0;            // the bytes on disk, whole rows only
+  bool unsynced_ = false;             // written since the last Sync
 };
 
 }  // namespace tamrin::record

@@ -89,31 +89,32 @@ Recorder::~Recorder() {
   static_cast<void>(Finish());
 }
 
-std::uint64_t Recorder::Now() const {
+std::uint64_t Recorder::MicrosAt(SteadyClock::time_point at) const {
+  if (at <= start_) return 0;
   return static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::microseconds>(SteadyClock::now() - start_).count());
+      std::chrono::duration_cast<std::chrono::microseconds>(at - start_).count());
 }
 
-void Recorder::Received(std::string_view chunk) {
-  if (files_) Capture(*files_, device::Direction::kReceived, chunk);
+void Recorder::Received(std::string_view chunk, std::uint64_t micros) {
+  if (files_) Capture(*files_, device::Direction::kReceived, chunk, micros);
 }
 
-void Recorder::Sent(std::string_view bytes) {
-  if (files_) Capture(*files_, device::Direction::kSent, bytes);
+void Recorder::Sent(std::string_view bytes, std::uint64_t micros) {
+  if (files_) Capture(*files_, device::Direction::kSent, bytes, micros);
 }
 
-void Recorder::Capture(Files& files, device::Direction direction, std::string_view bytes) {
-  std::string record = device::CaptureRecordHead(Now(), direction, bytes.size());
+void Recorder::Capture(Files& files, device::Direction direction, std::string_view bytes,
+                       std::uint64_t micros) {
+  std::string record = device::CaptureRecordHead(micros, direction, bytes.size());
   record.append(bytes);
   files.capture.Write(record);
 }
 
-void Recorder::Event(std::string_view text) {
+void Recorder::Event(std::string_view text, std::uint64_t micros) {
   if (!files_) return;
   Files& files = *files_;
-  const std::uint64_t now = Now();
-  Reach(files, now);
-  Annotate(files, now, text, AnnotationKind::kEvent);
+  Reach(files, micros);
+  Annotate(files, micros, text, AnnotationKind::kEvent);
 }
 
 void Recorder::Take(const device::ReceiveState::Arrivals& arrivals) {
@@ -128,15 +129,19 @@ void Recorder::TakeLines(Files& files, const device::ReceiveState::Arrivals& arr
   const std::string_view samples = arrivals.samples;
   std::size_t added = 0;
   for (const device::ReceiveState::ArrivedLine& arrived : arrivals.lines) {
+    // A line came before the samples that followed it in its chunk: a chunk read late holds
+    // seconds of the stream, which the chip sent without a pause.
+    const std::uint64_t after = MicrosOfSamples(static_cast<std::int64_t>(arrived.samplesAfter));
+    const std::uint64_t micros = arrived.micros - std::min(arrived.micros, after);
     // A line sits where it came between the samples, whatever the chip's clock does.
     const std::size_t before = std::min(arrived.samplesBefore, samples.size());
     if (before > added) {
       AddSamples(files, samples.substr(added, before - added),
-                 std::min(arrived.micros, arrivals.samplesMicros));
+                 std::min(micros, arrivals.samplesMicros));
       added = before;
     }
-    Reach(files, arrived.micros);
-    Annotate(files, arrived.micros, arrived.line, AnnotationKind::kLine);
+    Reach(files, micros);
+    Annotate(files, micros, arrived.line, AnnotationKind::kLine);
     if (const std::optional<int> rr = RrMilliseconds(arrived.line)) {
       files.rr.Write(std::to_string(*rr) + "\n");
     }
@@ -158,6 +163,7 @@ void Recorder::TakeBeats(Files& files, const std::vector<device::ReceiveState::A
 
 void Recorder::Annotate(Files& files, std::uint64_t micros, std::string_view line,
                         AnnotationKind kind) {
+  micros = RowMicros(micros);
   const std::int64_t onset = files.signal.Samples();
   const std::string shown = device::ShownUtf8(line);
   files.signal.Annotate(onset, shown, kind);
@@ -194,12 +200,21 @@ void Recorder::EndGap(Files& files) {
   if (missing <= 0) return;
   const std::string length = Seconds(MicrosOfSamples(missing));
   files.signal.Annotate(streamEnd_, kNoSignal, AnnotationKind::kEvent, missing);
+  // The row comes when the gap ends, at the time and place of its end, and names its start:
+  // reports.csv stays in time order, and the rows written during the gap stay where they
+  // came; signal.edf's annotation carries the onset and duration as EDF readers take them.
+  const std::uint64_t ended = RowMicros(streamMicros_ + MicrosOfSamples(missing));
   const WallClock::time_point wall = wallStart_ + std::chrono::duration_cast<WallClock::duration>(
-                                                      std::chrono::microseconds(streamMicros_));
-  files.reports.Write(CsvEventRow(Seconds(streamMicros_), Seconds(MicrosOfSamples(streamEnd_)),
-                                  rowTimes_.Of(wall),
-                                  std::string(kNoSignal) + " for " + length + " s"));
+                                                      std::chrono::microseconds(ended));
+  files.reports.Write(CsvEventRow(
+      Seconds(ended), Seconds(MicrosOfSamples(files.signal.Samples())), rowTimes_.Of(wall),
+      std::string(kNoSignal) + " for " + length + " s from " + Seconds(streamMicros_) + " s"));
   streamEnd_ = files.signal.Samples();
+}
+
+std::uint64_t Recorder::RowMicros(std::uint64_t micros) {
+  lastRowMicros_ = std::max(lastRowMicros_, micros);
+  return lastRowMicros_;
 }
 
 void Recorder::Fail(Failure failure) {
@@ -211,12 +226,12 @@ Result<> Recorder::Outcome() const {
   return {};
 }
 
-Result<> Recorder::Flush() {
+Result<> Recorder::Flush(std::uint64_t micros) {
   if (!files_) return Outcome();
   Files& files = *files_;
   // Through a gap the signal keeps up with the clock, so that its records and their
   // annotations reach the disk; samples that come again go after these.
-  Reach(files, Now());
+  Reach(files, micros);
   if (Result<> flushed = files.signal.Flush(); !flushed) Fail(std::move(flushed).TakeFailure());
   FlushTexts(files);
   Sync(files);
@@ -260,11 +275,11 @@ void Recorder::FlushTexts(Files& files) {
   }
 }
 
-Result<> Recorder::Finish() {
+Result<> Recorder::Finish(std::uint64_t micros) {
   if (!files_) return Outcome();
   Files& files = *files_;
   // The signal lasts as long as the recording, the chip's last gap included.
-  Reach(files, Now());
+  Reach(files, micros);
   EndGap(files);
   FlushTexts(files);
   if (Result<> closed = files.signal.Close(); !closed) Fail(std::move(closed).TakeFailure());

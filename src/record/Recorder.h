@@ -32,6 +32,8 @@ namespace tamrin::record {
 //   line.capture  every chunk received and every block sent, byte-exact, with its time.
 // Everything is kept in memory until Flush, which the console calls once a second; after a
 // crash each file holds what came up to the last Flush, signal.edf as a valid EDF+ file.
+// One thread at a time: the console runs it on its writer thread (RecordingWriter), handing
+// each call the time it stands for, so that a slow disk never moves what it records.
 class Recorder {
  public:
   // A recording that has begun. subject: the code of the person recorded, for signal.edf;
@@ -43,21 +45,30 @@ class Recorder {
   ~Recorder();
 
   const std::filesystem::path& Folder() const { return folder_; }
-  // Microseconds since the recording began.
-  std::uint64_t Now() const;
+  // Microseconds since the recording began: now, or at a moment of the steady clock.
+  std::uint64_t Now() const { return MicrosAt(SteadyClock::now()); }
+  std::uint64_t MicrosAt(std::chrono::steady_clock::time_point at) const;
 
-  void Received(std::string_view chunk);
-  void Sent(std::string_view bytes);
+  // A chunk received, or bytes sent, at micros (now without it).
+  void Received(std::string_view chunk) { Received(chunk, Now()); }
+  void Received(std::string_view chunk, std::uint64_t micros);
+  void Sent(std::string_view bytes) { Sent(bytes, Now()); }
+  void Sent(std::string_view bytes, std::uint64_t micros);
   // A command sent or a port opened or closed: an annotation of its own.
-  void Event(std::string_view text);
+  void Event(std::string_view text) { Event(text, Now()); }
+  void Event(std::string_view text, std::uint64_t micros);
   // What the decoder completed since the last call.
   void Take(const device::ReceiveState::Arrivals& arrivals);
 
-  // Writes what is kept; fails when a file took less or the folder was removed, and from
-  // then on with that first reason. The files keep what was written before.
-  Result<> Flush();
-  // Flushes and finishes every file; the recording is over.
-  Result<> Finish();
+  // Writes what is kept, the signal filled up to micros through a gap (now without it), and
+  // has the system put on the disk the files that changed since the last; fails when a file
+  // took less or the folder was removed, and from then on with that first reason. The files
+  // keep what was written before.
+  Result<> Flush() { return Flush(Now()); }
+  Result<> Flush(std::uint64_t micros);
+  // Flushes and finishes every file, the signal lasting up to micros; the recording is over.
+  Result<> Finish() { return Finish(Now()); }
+  Result<> Finish(std::uint64_t micros);
   // What was removed or moved away, the folder or one of its files, when the recording
   // failed for that; nothing otherwise.
   const std::optional<std::filesystem::path>& Removed() const { return removed_; }
@@ -95,7 +106,11 @@ class Recorder {
   void Sync(Files& files);
   // The folder, or else the first of its files, that is no longer where it was made.
   std::optional<std::filesystem::path> Missing(const Files& files) const;
-  void Capture(Files& files, device::Direction direction, std::string_view bytes);
+  void Capture(Files& files, device::Direction direction, std::string_view bytes,
+               std::uint64_t micros);
+  // A row's time in reports.csv: never before the row above it, so that the file stays in
+  // time order however a backlog's times were taken.
+  std::uint64_t RowMicros(std::uint64_t micros);
   void TakeLines(Files& files, const device::ReceiveState::Arrivals& arrivals);
   // The beats found in the samples taken since the stream had `streamedBefore` samples.
   void TakeBeats(Files& files, const std::vector<device::ReceiveState::ArrivedBeat>& beats,
@@ -120,6 +135,7 @@ class Recorder {
   // The end of the stream: when its last samples came, and the signal's length then.
   std::uint64_t streamMicros_ = 0;
   std::int64_t streamEnd_ = 0;
+  std::uint64_t lastRowMicros_ = 0;
   BeatTimes beatTimes_;
   std::optional<std::filesystem::path> removed_;
 };

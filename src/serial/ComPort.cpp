@@ -29,8 +29,8 @@ bool TComPort::Woken() {
   return ReadWaiting() && connected_;
 }
 
-void TComPort::Deliver(std::string_view data) {
-  if (connected_ && ReceiveCallBack) ReceiveCallBack(data);
+void TComPort::Deliver(std::string_view data, Clock::time_point readAt) {
+  if (connected_ && ReceiveCallBack) ReceiveCallBack(data, readAt);
 }
 
 void TComPort::DeviceLost() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -15,16 +16,24 @@ namespace tamrin::serial {
 enum TParity : std::uint8_t { ptNONE, ptODD, ptEVEN };
 enum TStopBits : std::uint8_t { sbONE, sbTWO };
 
-using TReceiveProc = std::function<void(std::string_view Data)>;
+// A chunk as it left the system, with the moment it was read.
+using TReceiveProc =
+    std::function<void(std::string_view Data, std::chrono::steady_clock::time_point ReadAt)>;
 
 // A serial port on the system's own calls, watched on the event thread. Its settings are plain
 // stored values, applied when the port opens. While open, OnReadable tells when bytes wait;
-// ReadWaiting hands everything waiting to ReceiveCallBack as one chunk, and while bytes keep
+// ReadWaiting hands everything waiting (up to kMostReadPerTurn) to ReceiveCallBack as one
+// chunk stamped with the moment it was read, and while bytes keep
 // coming the owner calls it again (once per display frame) instead of being told each time.
 // Send writes in order and never blocks; after Close nothing more is delivered. It reports
 // nothing else, except the loss of the device.
 class TComPort final {
  public:
+  using Clock = std::chrono::steady_clock;
+  // What one turn reads at most: minutes of the line's rate, so that any backlog goes in one
+  // frame, and a bound so that a flood from a faster device still leaves the window its turns.
+  static constexpr std::size_t kMostReadPerTurn = std::size_t{1} << 20;
+
   explicit TComPort(SerialHost host = SerialHost::System());
   TComPort(const TComPort&) = delete;
   TComPort& operator=(const TComPort&) = delete;
@@ -59,7 +68,8 @@ class TComPort final {
   Result<> Open();
   void Close();
   void Send(std::string_view data);
-  // Reads what waits, at most WinQSizeIn bytes, and delivers it; true when bytes came. When
+  // Reads all that waits, in reads of at most WinQSizeIn bytes until the system holds no more
+  // or kMostReadPerTurn came, and delivers it as one chunk; true when bytes came. When
   // none came, the port goes back to watching for the next ones (OnReadable).
   bool ReadWaiting();
   bool Connected() const { return connected_; }
@@ -81,7 +91,7 @@ class TComPort final {
   // the reading, or, with no owner that asks, this wake-up reads at once. True when the
   // watch must go on at once, since nobody will call again.
   bool Woken();
-  void Deliver(std::string_view data);
+  void Deliver(std::string_view data, Clock::time_point readAt);
   void DeviceLost();
 
   SerialHost host_;

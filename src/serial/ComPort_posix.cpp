@@ -1,6 +1,7 @@
 #include "serial/ComPort.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -62,6 +63,16 @@ bool Retry(int error) {
 }
 bool WouldBlock(int error) {
   return error == EAGAIN || error == EWOULDBLOCK;
+}
+
+// What a terminal's line discipline hands out in one read at most (its buffer, less one).
+constexpr std::size_t kTerminalReadBytes = 4095;
+// How long the kernel may take to move what it holds behind a full read up to the reader.
+constexpr int kRefillWaitMs = 5;
+
+bool MoreComes(int fd) {
+  pollfd watched{fd, POLLIN, 0};
+  return ::poll(&watched, 1, kRefillWaitMs) > 0 && (watched.revents & POLLIN) != 0;
 }
 }  // namespace
 
@@ -211,22 +222,33 @@ bool TComPort::ReadWaiting() {
   Line& line = *line_;
   bool lost = false;
   std::size_t filled = 0;
-  // At most one receive queue per wake-up, so that a flood cannot starve the window.
-  while (filled < line.buffer.size()) {
-    const std::size_t room = line.buffer.size() - filled;
-    const ssize_t count = ::read(line.fd.Get(), line.buffer.data() + filled, room);
+  // Everything the system holds, one queue's worth a read (a pseudo-terminal hands out at
+  // most 4095 bytes a read, however much it holds), so that after a stall the backlog goes
+  // in one turn before the kernel's buffer overflows; bounded, so that the window still gets
+  // its frames while a flood goes on.
+  const std::size_t step = std::max<std::size_t>(WinQSizeIn, 1);
+  bool full = false;
+  while (filled < kMostReadPerTurn) {
+    if (line.buffer.size() < filled + step) line.buffer.resize(filled + step);
+    const ssize_t count = ::read(line.fd.Get(), line.buffer.data() + filled, step);
     if (count > 0) {
       filled += static_cast<std::size_t>(count);
-      // Less than asked for: the driver had no more, so the read that would say so is saved.
-      if (static_cast<std::size_t>(count) < room) break;
+      full = static_cast<std::size_t>(count) >= kTerminalReadBytes;
       continue;
     }
     if (count < 0 && Retry(errno)) continue;
+    // A read that took all the terminal hands out at once may leave more behind in the
+    // kernel, which moves it up a moment later: wait that moment, not longer.
+    if (count < 0 && WouldBlock(errno) && full && MoreComes(line.fd.Get())) {
+      full = false;
+      continue;
+    }
     if (count < 0 && WouldBlock(errno)) break;
     lost = true;  // end of file after readiness, EIO, ENXIO, ENODEV: the device is gone
     break;
   }
-  if (filled > 0) Deliver(std::string_view(line.buffer.data(), filled));
+  // The chunk's time is the moment it left the system, whatever the window does next.
+  if (filled > 0) Deliver(std::string_view(line.buffer.data(), filled), Clock::now());
   if (lost && connected_) {
     DeviceLost();
     return filled > 0;

@@ -43,6 +43,7 @@ class TComPort::Line {
   std::unique_ptr<QWinEventNotifier> readDone;
   std::unique_ptr<QWinEventNotifier> writeDone;
   std::vector<char> buffer;
+  std::size_t queueSize = 0;  // the driver's receive queue, the most one read asks for
   bool reading = false;
   std::string sending;  // the bytes of the write under way
   std::string queued;   // bytes sent meanwhile, in order
@@ -52,7 +53,8 @@ class TComPort::Line {
   // One byte is asked for, so that the read ends with the first byte that comes; the rest
   // that waits by then is read at once after it.
   bool StartRead();
-  // Bytes of the read that has ended, with what waited behind its byte; false when the
+  // Bytes of the read that has ended, with all that waited behind its byte (up to
+  // kMostReadPerTurn); false when the
   // device is gone. *count stays 0 while the read is still under way.
   bool FinishRead(std::size_t* count);
   void StartWrite();
@@ -94,6 +96,7 @@ Result<> TComPort::OpenLine() {
   if (!line.read.Make() || !line.write.Make()) return line.Refuse();
   line.sending.clear();
   line.queued.clear();
+  line.queueSize = WinQSizeIn;
   line.buffer.resize(std::max<std::size_t>(WinQSizeIn, 1));
   if (!line.StartRead()) return line.Refuse();
   line.readDone = std::make_unique<QWinEventNotifier>(line.read.done.Get());
@@ -133,17 +136,25 @@ bool TComPort::Line::FinishRead(std::size_t* count) {
   reading = false;
   *count = got;
   if (got == 0) return true;
-  DWORD errors = 0;
-  COMSTAT status{};
-  if (!::ClearCommError(device.Get(), &errors, &status)) return true;
-  const DWORD rest = std::min<DWORD>(status.cbInQue, static_cast<DWORD>(buffer.size() - 1));
-  if (rest == 0) return true;
-  // The bytes are in the driver's queue already: this read ends at once.
-  DWORD more = 0;
-  const bool done = ::ReadFile(device.Get(), buffer.data() + 1, rest, nullptr, &read.block) ||
-                    ::GetLastError() == ERROR_IO_PENDING;
-  if (!done || !::GetOverlappedResult(device.Get(), &read.block, &more, TRUE)) return false;
-  *count += more;
+  // What waited behind the first byte, and what came meanwhile, until the driver holds no
+  // more or a turn's worth came: after a stall the backlog goes in one turn.
+  const std::size_t step = std::max<std::size_t>(queueSize, 1);
+  while (*count < kMostReadPerTurn) {
+    DWORD errors = 0;
+    COMSTAT status{};
+    if (!::ClearCommError(device.Get(), &errors, &status)) return true;
+    const DWORD rest = std::min<DWORD>(status.cbInQue, static_cast<DWORD>(step));
+    if (rest == 0) return true;
+    if (buffer.size() < *count + rest) buffer.resize(*count + rest);
+    // The bytes are in the driver's queue already: this read ends at once.
+    DWORD more = 0;
+    const bool done =
+        ::ReadFile(device.Get(), buffer.data() + *count, rest, nullptr, &read.block) ||
+        ::GetLastError() == ERROR_IO_PENDING;
+    if (!done || !::GetOverlappedResult(device.Get(), &read.block, &more, TRUE)) return false;
+    if (more == 0) return true;
+    *count += more;
+  }
   return true;
 }
 
@@ -223,7 +234,8 @@ bool TComPort::ReadWaiting() {
   Line& line = *line_;
   std::size_t count = 0;
   const bool alive = line.FinishRead(&count);
-  if (count > 0) Deliver(std::string_view(line.buffer.data(), count));
+  // The chunk's time is the moment it left the system, whatever the window does next.
+  if (count > 0) Deliver(std::string_view(line.buffer.data(), count), Clock::now());
   if (!connected_) return count > 0;
   if (!alive || (!line.reading && !line.StartRead())) {
     DeviceLost();

@@ -1,6 +1,8 @@
 #include "session/Session.h"
 
+#include <algorithm>
 #include <chrono>
+#include <string>
 #include <utility>
 
 #include "device/Protocol.h"
@@ -16,6 +18,8 @@ constexpr std::string_view kOpenedStatus = "Open COM port: ";
 constexpr std::string_view kClosedStatus = "COM port closed";
 constexpr std::string_view kStartStatus = "Start transfer: ";
 constexpr std::string_view kStopStatus = "Stop transfer: ";
+constexpr std::chrono::seconds kReadTrustedFor{1};
+constexpr std::string_view kDiskCaughtUpStatus = "Recording: the disk caught up";
 
 constexpr std::string_view kPortOpenedEvent = "Port opened ";
 constexpr std::string_view kPortClosedEvent = "Port closed";
@@ -31,7 +35,10 @@ device::WallMillis WallMillisNow() {
 
 Session::Session(serial::SerialHost host)
     : port_(std::move(host)), recording_(state_), wallClock_(WallMillisNow) {
-  port_.ReceiveCallBack = [this](std::string_view chunk) { Receive(chunk); };
+  port_.ReceiveCallBack = [this](std::string_view chunk,
+                                 std::chrono::steady_clock::time_point readAt) {
+    Receive(chunk, readAt);
+  };
   port_.OnDeviceLost = [this] { DeviceLost(); };
   port_.OnReadable = [this] { Tell(listener_.wantFrame); };
   port_.WinQSizeIn = device::kReceiveQueueSize;
@@ -44,6 +51,8 @@ Session::Session(serial::SerialHost host)
     Tell(listener_.linkChanged);
     Fail(message);
   });
+  recording_.SetOnBehind([this](std::chrono::seconds behind) { DiskBehind(behind); });
+  recording_.SetReadUpTo([this] { return ReadUpTo(); });
 }
 
 Session::~Session() = default;
@@ -133,13 +142,22 @@ Result<> Session::End() {
 }
 
 void Session::Frame() {
-  if (Connected()) port_.ReadWaiting();
+  if (Connected()) {
+    // Taken before the read, which drains the port: all that came before it is read.
+    const std::chrono::steady_clock::time_point before = std::chrono::steady_clock::now();
+    port_.ReadWaiting();
+    readAt_ = before;
+  }
   // The recording takes what arrived as the views do, once per frame.
   recording_.TakeArrivals();
 }
 
 void Session::Receive(std::string_view chunk) {
-  recording_.Received(chunk);
+  Receive(chunk, std::chrono::steady_clock::now());
+}
+
+void Session::Receive(std::string_view chunk, std::chrono::steady_clock::time_point readAt) {
+  recording_.Received(chunk, readAt);
   state_.trends.SetNow(wallClock_());
   device::DecodeChunk(chunk, state_);
   if (onDecoded_) onDecoded_(chunk);
@@ -157,6 +175,34 @@ Result<> Session::StartRecording() {
 
 Result<> Session::StopRecording() {
   return recording_.Stop();
+}
+
+std::chrono::steady_clock::time_point Session::ReadUpTo() const {
+  const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+  if (!Connected()) return now;
+  // While the line streams, the frames read it every 50 ms. A quiet port is read again only
+  // when it wakes, so beyond a second the flush trusts the clock: a chip that stopped still
+  // has its gap filled, and only a window held for over a second could fill a gap over
+  // samples still waiting.
+  return std::max(readAt_, now - kReadTrustedFor);
+}
+
+void Session::SetRecordingLimits(record::RecordingWriter::Limits limits) {
+  recording_.SetLimits(limits);
+}
+
+void Session::DiskBehind(std::chrono::seconds behind) {
+  // Said once as the disk falls behind and once as it catches up; the Rec button's tooltip
+  // follows it every second between.
+  const bool wasBehind = diskBehind_;
+  diskBehind_ = behind.count() > 0;
+  if (diskBehind_ && !wasBehind) {
+    statusLog_.Append("Recording: the disk is " + std::to_string(behind.count()) + " s behind");
+  } else if (!diskBehind_ && wasBehind) {
+    statusLog_.Append(std::string(kDiskCaughtUpStatus));
+  }
+  Tell(listener_.linkChanged);
+  Tell(listener_.wantFrame);
 }
 
 void Session::DeviceLost() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -74,14 +76,17 @@ class Session final {
   // The display's turn: reads all that waits at the port, decodes it, and hands the recording
   // what arrived.
   void Frame();
-  // A chunk as the port delivers it.
+  // A chunk as the port delivers it, read at readAt (now without it).
   void Receive(std::string_view chunk);
+  void Receive(std::string_view chunk, std::chrono::steady_clock::time_point readAt);
 
   // Recording into a new folder below the base; its failure is the error to show.
   void SetRecordPlace(std::filesystem::path base, std::string subject);
   Result<> StartRecording();
   Result<> StopRecording();
   const SessionRecording& Recording() const { return recording_; }
+  // How far behind the disk may fall before a recording is stopped; for the next recording.
+  void SetRecordingLimits(record::RecordingWriter::Limits limits);
 
   bool Connected() const { return port_.Connected(); }
   // The port last opened, or tried: the one a lost device is watched for.
@@ -100,6 +105,9 @@ class Session final {
   void ClosePort();
   void DeviceLost();
   void PortMayBeBack();
+  void DiskBehind(std::chrono::seconds behind);
+  // The moment up to which all the port held has been read, for the recording's flush.
+  std::chrono::steady_clock::time_point ReadUpTo() const;
   void SetTestSignal(bool on);
   // Sends to the chip; a recording keeps the bytes, and a command as an event too.
   void SendBytes(std::string_view bytes, bool command);
@@ -120,6 +128,9 @@ class Session final {
   bool testSignalOn_ = false;
   // A transfer ran when the watched port's device went away; its return starts it again.
   bool restartOnReturn_ = false;
+  bool diskBehind_ = false;
+  std::chrono::steady_clock::time_point
+      readAt_;  // when the last frame's read began  // the status log said the disk is behind
 };
 
 }  // namespace tamrin::session

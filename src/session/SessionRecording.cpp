@@ -1,6 +1,7 @@
 #include "session/SessionRecording.h"
 
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "record/PathText.h"
@@ -34,27 +35,33 @@ void SessionRecording::SetPlace(std::filesystem::path base, std::string subject)
 }
 
 Result<> SessionRecording::Start() {
-  if (recorder_) return {};
+  if (writer_) return {};
   if (base_.empty()) return Failure{std::string(kNoRecordBase)};
+  std::erase_if(abandoned_, [](const auto& writer) { return writer->Finished(); });
   Result<std::unique_ptr<record::Recorder>> started = record::Recorder::Start(base_, subject_);
   if (!started) {
     return Failure{"Cannot record below " + record::PathText(base_) + "\r" + started.Reason()};
   }
-  recorder_ = std::move(started).Value();
+  writer_ = std::make_unique<record::RecordingWriter>(std::move(started).Value(), limits_);
+  behind_ = std::chrono::seconds(0);
   state_.Follow(true);
   flush_.start();
   return {};
 }
 
 Result<> SessionRecording::Stop() {
-  if (!recorder_) return {};
+  if (!writer_) return {};
   TakeArrivals();
   state_.Follow(false);
   flush_.stop();
-  const std::filesystem::path folder = recorder_->Folder();
-  const Result<> finished = recorder_->Finish();
-  const std::optional<std::filesystem::path> removed = recorder_->Removed();
-  recorder_.reset();
+  const std::filesystem::path folder = writer_->Folder();
+  writer_->End(writer_->Now());
+  // The operator asked for the files to be finished (Rec, the window closing), or the disk
+  // failed and answers: this waits for the writer, as long as the disk takes.
+  const Result<> finished = writer_->Wait();
+  const std::optional<std::filesystem::path> removed = writer_->Poll().removed;
+  writer_.reset();
+  behind_ = std::chrono::seconds(0);
   if (removed) return Failure{"Recording stopped: " + record::PathText(*removed) + " was removed"};
   if (!finished) {
     return Failure{"Recording stopped: cannot write into " + record::PathText(folder) + "\r" +
@@ -63,15 +70,25 @@ Result<> SessionRecording::Stop() {
   return {};
 }
 
-void SessionRecording::Received(std::string_view chunk) {
-  if (!recorder_) return;
-  recorder_->Received(chunk);
-  state_.SetArrivalTime(recorder_->Now());
+void SessionRecording::Abandon() {
+  TakeArrivals();
+  state_.Follow(false);
+  flush_.stop();
+  writer_->End(writer_->Now());
+  abandoned_.push_back(std::move(writer_));
+  behind_ = std::chrono::seconds(0);
+}
+
+void SessionRecording::Received(std::string_view chunk, std::chrono::steady_clock::time_point at) {
+  if (!writer_) return;
+  const std::uint64_t micros = writer_->MicrosAt(at);
+  writer_->Received(chunk, micros);
+  state_.SetArrivalTime(micros);
 }
 
 void SessionRecording::Sent(std::string_view bytes, bool command) {
-  if (!recorder_) return;
-  recorder_->Sent(bytes);
+  if (!writer_) return;
+  writer_->Sent(bytes, writer_->Now());
   if (!command) return;
   // "INIT\r" is "Sent INIT"; the start command, a lone CR, is "Sent ␍".
   const bool lone = bytes.size() == 1;
@@ -79,21 +96,48 @@ void SessionRecording::Sent(std::string_view bytes, bool command) {
 }
 
 void SessionRecording::Event(std::string_view text) {
-  if (!recorder_) return;
+  if (!writer_) return;
   TakeArrivals();
-  recorder_->Event(text);
+  writer_->Event(text, writer_->Now());
 }
 
 void SessionRecording::TakeArrivals() {
-  if (recorder_) recorder_->Take(state_.TakeArrivals());
+  if (!writer_) return;
+  device::ReceiveState::Arrivals arrivals = state_.TakeArrivals();
+  if (arrivals.lines.empty() && arrivals.samples.empty() && arrivals.beats.empty()) return;
+  writer_->Take(std::move(arrivals));
 }
 
 void SessionRecording::Flush() {
-  if (!recorder_) return;
+  if (!writer_) return;
   TakeArrivals();
-  if (recorder_->Flush()) return;
-  const Result<> stopped = Stop();
-  if (!stopped) Failed(stopped.Reason());
+  writer_->Flush(readUpTo_ ? writer_->MicrosAt(readUpTo_()) : writer_->Now());
+  Watch();
+}
+
+void SessionRecording::Watch() {
+  const record::RecordingWriter::Status status = writer_->Poll();
+  if (status.failure) {
+    const Result<> stopped = Stop();
+    if (!stopped) Failed(stopped.Reason());
+    return;
+  }
+  if (status.overrun) {
+    const std::string folder = record::PathText(writer_->Folder());
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(status.behind).count();
+    Abandon();
+    Failed("Recording stopped: the disk of " + folder + " fell " + std::to_string(seconds) +
+           " s behind\rwhat waited to be written reached its bound; the files hold what the "
+           "disk took");
+    return;
+  }
+  const std::chrono::seconds behind =
+      status.behind > limits_.tellBehind
+          ? std::chrono::duration_cast<std::chrono::seconds>(status.behind)
+          : std::chrono::seconds(0);
+  if (behind == behind_) return;
+  behind_ = behind;
+  if (onBehind_) onBehind_(behind_);
 }
 
 void SessionRecording::Failed(const std::string& message) const {

@@ -1,11 +1,16 @@
 #!/usr/bin/python3
 """A file system in memory that keeps of each file only what was synced, to cut the power.
 
-usage: synced_only_fs.py MOUNTPOINT OUT
+usage: synced_only_fs.py MOUNTPOINT OUT [--sync-delay SECONDS|never]
 
 Names (folders, files) last as soon as they are made; a file's data only from its last
 fsync or fdatasync on. Creating the file ".power-cut" at the top cuts the power: what would
 survive is written below OUT, then OUT/.done is made.
+
+With --sync-delay each sync takes that long, as on a USB stick, an SD card or a network
+share; "never": a sync never returns, a disk that stopped answering. The file system does
+one thing at a time, so nothing else is done meanwhile either. While a sync is held, OUT/.held
+holds its number (the first is 1).
 """
 import errno
 import stat
@@ -20,8 +25,10 @@ POWER_CUT = "/.power-cut"
 
 
 class SyncedOnly(Operations):
-    def __init__(self, out):
+    def __init__(self, out, sync_delay=0.0):
         self.out = Path(out)
+        self.sync_delay = sync_delay
+        self.syncs = 0
         self.folders = {"/"}
         self.files = {}  # path: the data as written
         self.synced = {}  # path: the data at its last sync
@@ -86,9 +93,21 @@ class SyncedOnly(Operations):
             content.extend(b"\0" * (length - len(content)))
 
     def fsync(self, path, datasync, fh):
+        if self.sync_delay:
+            self._hold()
         with self.guard:
             self.synced[path] = bytes(self.files[path])
         return 0
+
+    def _hold(self):
+        self.syncs += 1
+        held = self.out / ".held"
+        held.write_text(str(self.syncs))
+        if self.sync_delay == float("inf"):
+            while True:
+                time.sleep(60)
+        time.sleep(self.sync_delay)
+        held.unlink()
 
     def unlink(self, path):
         self.files.pop(path, None)
@@ -114,7 +133,12 @@ class SyncedOnly(Operations):
 
 
 def main():
-    FUSE(SyncedOnly(sys.argv[2]), sys.argv[1], foreground=True, nothreads=True)
+    delay = 0.0
+    if len(sys.argv) == 5 and sys.argv[3] == "--sync-delay":
+        delay = float("inf") if sys.argv[4] == "never" else float(sys.argv[4])
+    elif len(sys.argv) != 3:
+        sys.exit(__doc__)
+    FUSE(SyncedOnly(sys.argv[2], delay), sys.argv[1], foreground=True, nothreads=True)
 
 
 if __name__ == "__main__":

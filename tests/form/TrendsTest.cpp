@@ -14,6 +14,8 @@
 #include <QWindow>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -467,21 +469,27 @@ TEST_F(Trends, ReportOfARecordingIsWrittenAndOpened) {
     return browser;
   });
 
+  // Written on a worker: the page opens, or the error shows, once it is done.
+  const auto trigger = [&] {
+    report->trigger();
+    EXPECT_TRUE(PumpUntil([&] { return reports.Writing().isEmpty(); }));
+  };
+
   // Cancelled: nothing written, nothing opened.
-  report->trigger();
+  trigger();
   EXPECT_EQ(startedIn, base);
   EXPECT_TRUE(opened.empty());
   EXPECT_FALSE(QFileInfo::exists(recording + "/report.html"));
 
   chosen = recording;
-  report->trigger();
+  trigger();
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0], recording + "/report.html");
   EXPECT_GT(QFileInfo(opened[0]).size(), 1000);
   EXPECT_TRUE(errors_.messages.empty());
 
   chosen = root_.path() + "/ports";
-  report->trigger();
+  trigger();
   ASSERT_EQ(errors_.messages.size(), 1u);
   EXPECT_TRUE(
       errors_.messages[0].starts_with("Cannot write the report of " + chosen.toStdString() + "\r"))
@@ -490,10 +498,62 @@ TEST_F(Trends, ReportOfARecordingIsWrittenAndOpened) {
 
   chosen = recording;
   browser = false;
-  report->trigger();
+  trigger();
   ASSERT_EQ(errors_.messages.size(), 2u);
   EXPECT_EQ(errors_.messages[1], "The report is written to " + recording.toStdString() +
                                      "/report.html\rbut no program would open it");
+}
+
+// While a report is being written the window goes on: its frames show what comes, the
+// trends window's title names the report, and a second request is refused with a word;
+// the page opens when the report is done.
+TEST_F(Trends, AReportBeingWrittenLeavesTheWindowLive) {
+  Open();
+  QAction* report = Action(Window().Menu(), QStringLiteral("Report of a recording\u2026"));
+  ASSERT_NE(report, nullptr);
+  const QString title = Window().windowTitle();
+  widgets::RecordingReport& reports = Form().RecordingReports();
+  std::mutex mutex;
+  std::condition_variable released;
+  bool release = false;
+  reports.SetWriter([&](const std::string& folder) -> Result<std::string> {
+    std::unique_lock lock(mutex);
+    // Bounded, so that a failing test still ends.
+    released.wait_for(lock, std::chrono::seconds(30), [&] { return release; });
+    return folder + "/report.html";
+  });
+  reports.SetDialog([&](QWidget*, const QString&, const QString&) { return root_.path(); });
+  std::vector<QString> opened;
+  reports.SetOpener([&](const QString& path) {
+    opened.push_back(path);
+    return true;
+  });
+  const auto letGo = [&] {
+    {
+      const std::lock_guard lock(mutex);
+      release = true;
+    }
+    released.notify_all();
+  };
+
+  report->trigger();
+  EXPECT_FALSE(reports.Writing().isEmpty());
+  EXPECT_TRUE(Window().windowTitle().contains(QStringLiteral("writing the report of")))
+      << Window().windowTitle().toStdString();
+  // The window's own turn runs meanwhile: a line that comes is shown by the next frame.
+  Form().Session().Receive("HR=077\r");
+  EXPECT_TRUE(PumpUntil([&] { return Form().Label5.Caption() == "HR= 77"; }));
+  report->trigger();
+  ASSERT_EQ(errors_.messages.size(), 1u);
+  EXPECT_TRUE(errors_.messages[0].starts_with("The report of ")) << errors_.messages[0];
+  EXPECT_TRUE(opened.empty());
+
+  letGo();
+  EXPECT_TRUE(PumpUntil([&] { return !opened.empty(); }));
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], root_.path() + "/report.html");
+  EXPECT_EQ(Window().windowTitle(), title);
+  EXPECT_EQ(errors_.messages.size(), 1u);
 }
 
 }  // namespace
