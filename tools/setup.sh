@@ -73,7 +73,7 @@ offered() {
 mapfile -t extra < <(offered)
 wanted=("${missing[@]}" "${extra[@]}")
 
-# The test and check commands run in steps. Each is named before it runs ("[3/14] the flood
+# The test and check commands run in steps. Each is named before it runs ("[5/15] the flood
 # soak"), writes its whole output to build/logs/NN-name.log, says at least every half minute
 # that it is still at work (a suite names each failed test as it fails), and ends with one line:
 # passed or failed, how long, where the log is; a failed step's log's tail follows, so the
@@ -98,7 +98,7 @@ if [ "$stepwise" = yes ]; then
   mkdir -m 700 "$XDG_RUNTIME_DIR"
   rm -rf "$logs"
   mkdir -p "$logs"
-  step_count=$([ "$mode" = test ] && echo 14 || echo 4)
+  step_count=$([ "$mode" = test ] && echo 15 || echo 4)
   [ ${#wanted[@]} -eq 0 ] || step_count=$((step_count + 1))
 fi
 now() { printf '%(%s)T' -1; }
