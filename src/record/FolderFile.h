@@ -85,6 +85,8 @@ class RecordingFolder {
   RecordingFolder(std::intptr_t handle, std::filesystem::path path)
       : handle_(handle), path_(std::move(path)) {}
   void Close();
+  // The path without trailing separators, so that the last name itself is what opens.
+  static std::filesystem::path NamedItself(const std::filesystem::path& path);
 
   std::intptr_t handle_;
   std::filesystem::path path_;

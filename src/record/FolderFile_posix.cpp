@@ -68,25 +68,6 @@ std::optional<std::string> Unfit(const struct stat& status, FileUse use) {
 
 }  // namespace
 
-FolderFile::FolderFile(FolderFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, kNone)),
-      size_(other.size_),
-      writtenAt_(other.writtenAt_) {}
-
-FolderFile& FolderFile::operator=(FolderFile&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = std::exchange(other.handle_, kNone);
-    size_ = other.size_;
-    writtenAt_ = other.writtenAt_;
-  }
-  return *this;
-}
-
-FolderFile::~FolderFile() {
-  Close();
-}
-
 void FolderFile::Close() {
   if (handle_ != kNone) ::close(Fd(std::exchange(handle_, kNone)));
 }
@@ -124,32 +105,13 @@ Result<> FolderFile::CutTo(std::uint64_t size) {
   return {};
 }
 
-RecordingFolder::RecordingFolder(RecordingFolder&& other) noexcept
-    : handle_(std::exchange(other.handle_, kNone)), path_(std::move(other.path_)) {}
-
-RecordingFolder& RecordingFolder::operator=(RecordingFolder&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = std::exchange(other.handle_, kNone);
-    path_ = std::move(other.path_);
-  }
-  return *this;
-}
-
-RecordingFolder::~RecordingFolder() {
-  Close();
-}
-
 void RecordingFolder::Close() {
   if (handle_ != kNone) ::close(Fd(std::exchange(handle_, kNone)));
 }
 
 Result<RecordingFolder> RecordingFolder::Open(const std::filesystem::path& path,
                                               FolderFound* found) {
-  // "DIR/" would have the system follow a link at DIR: the name itself is opened.
-  std::filesystem::path named = path;
-  while (named.has_parent_path() && !named.has_filename() && named != named.root_path())
-    named = named.parent_path();
+  const std::filesystem::path named = NamedItself(path);
   Result<int> fd = OpenFolderAt(AT_FDCWD, named.c_str(), found);
   if (!fd) return std::move(fd).TakeFailure();
   return RecordingFolder(*fd, named);

@@ -59,25 +59,6 @@ Result<HANDLE> OpenFolderAt(const std::filesystem::path& path, FolderFound* foun
 
 }  // namespace
 
-FolderFile::FolderFile(FolderFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, kNone)),
-      size_(other.size_),
-      writtenAt_(other.writtenAt_) {}
-
-FolderFile& FolderFile::operator=(FolderFile&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = std::exchange(other.handle_, kNone);
-    size_ = other.size_;
-    writtenAt_ = other.writtenAt_;
-  }
-  return *this;
-}
-
-FolderFile::~FolderFile() {
-  Close();
-}
-
 void FolderFile::Close() {
   if (handle_ != kNone) ::CloseHandle(Handle(std::exchange(handle_, kNone)));
 }
@@ -127,31 +108,13 @@ Result<> FolderFile::CutTo(std::uint64_t size) {
   return {};
 }
 
-RecordingFolder::RecordingFolder(RecordingFolder&& other) noexcept
-    : handle_(std::exchange(other.handle_, kNone)), path_(std::move(other.path_)) {}
-
-RecordingFolder& RecordingFolder::operator=(RecordingFolder&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = std::exchange(other.handle_, kNone);
-    path_ = std::move(other.path_);
-  }
-  return *this;
-}
-
-RecordingFolder::~RecordingFolder() {
-  Close();
-}
-
 void RecordingFolder::Close() {
   if (handle_ != kNone) ::CloseHandle(Handle(std::exchange(handle_, kNone)));
 }
 
 Result<RecordingFolder> RecordingFolder::Open(const std::filesystem::path& path,
                                               FolderFound* found) {
-  std::filesystem::path named = path;
-  while (named.has_parent_path() && !named.has_filename() && named != named.root_path())
-    named = named.parent_path();
+  const std::filesystem::path named = NamedItself(path);
   Result<HANDLE> folder = OpenFolderAt(named, found);
   if (!folder) return std::move(folder).TakeFailure();
   return RecordingFolder(reinterpret_cast<std::intptr_t>(*folder), named);
