@@ -52,9 +52,10 @@ TEST(Drain, OneReadAfterAHoldTakesTheWholeBacklog) {
   std::string sent;
   for (int n = 0; sent.size() < 48 * 4096; ++n) {
     const std::string piece = "IHR=" + std::to_string(n % 1000) + "\r";
-    if (::write(chip.Near(), piece.data(), piece.size()) != static_cast<ssize_t>(piece.size()))
-      break;
-    sent += piece;
+    const ssize_t written = ::write(chip.Near(), piece.data(), piece.size());
+    // A full terminal may take part of the last piece: that part is on the line too.
+    if (written > 0) sent.append(piece, 0, static_cast<std::size_t>(written));
+    if (written != static_cast<ssize_t>(piece.size())) break;
   }
   ASSERT_GT(sent.size(), 4096u) << "the terminal took no more than one read's worth";
   const auto limit = steady_clock::now() + std::chrono::seconds(10);
