@@ -11,14 +11,12 @@
 
 namespace tamrin::record {
 
+using posix::LastFailure;
+
 namespace {
 
 int Fd(std::intptr_t handle) {
   return static_cast<int>(handle);
-}
-
-Failure LastFailure() {
-  return Failure{posix::ErrorText(errno)};
 }
 
 // Why a folder could not be opened, as the report and the repair say it.

@@ -8,14 +8,20 @@
 
 namespace tamrin::record {
 
+using win32::LastFailure;
+
 namespace {
 
 HANDLE Handle(std::intptr_t handle) {
   return reinterpret_cast<HANDLE>(handle);  // NOLINT(performance-no-int-to-ptr)
 }
 
-Failure LastFailure() {
-  return Failure{win32::ErrorText(::GetLastError())};
+// A read or write at that offset of the file.
+OVERLAPPED At(std::uint64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return at;
 }
 
 bool Missing(DWORD error) {
@@ -66,10 +72,7 @@ void FolderFile::Close() {
 Result<std::size_t> FolderFile::ReadAt(std::uint64_t offset, std::span<char> bytes) const {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    OVERLAPPED at{};
-    const std::uint64_t from = offset + done;
-    at.Offset = static_cast<DWORD>(from);
-    at.OffsetHigh = static_cast<DWORD>(from >> 32);
+    OVERLAPPED at = At(offset + done);
     DWORD n = 0;
     const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 30));
     if (!::ReadFile(Handle(handle_), bytes.data() + done, ask, &n, &at)) {
@@ -85,10 +88,7 @@ Result<std::size_t> FolderFile::ReadAt(std::uint64_t offset, std::span<char> byt
 Result<> FolderFile::WriteAt(std::uint64_t offset, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    OVERLAPPED at{};
-    const std::uint64_t from = offset + done;
-    at.Offset = static_cast<DWORD>(from);
-    at.OffsetHigh = static_cast<DWORD>(from >> 32);
+    OVERLAPPED at = At(offset + done);
     DWORD n = 0;
     const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 30));
     if (!::WriteFile(Handle(handle_), bytes.data() + done, ask, &n, &at)) return LastFailure();

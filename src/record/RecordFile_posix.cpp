@@ -11,6 +11,8 @@
 
 namespace tamrin::record {
 
+using posix::LastFailure;
+
 namespace {
 
 constexpr mode_t kFileMode = 0644;
@@ -18,11 +20,6 @@ constexpr mode_t kFolderMode = 0755;
 
 int Fd(std::intptr_t handle) {
   return static_cast<int>(handle);
-}
-
-// What the errno of the call just made says.
-Failure LastFailure() {
-  return Failure{posix::ErrorText(errno)};
 }
 
 // Why a write that failed (n < 0) or took nothing (n == 0) stopped.

@@ -13,16 +13,13 @@
 
 namespace tamrin::record {
 
+using win32::LastFailure;
+
 namespace {
 
 // The header keeps the handle as an integer, so that it names no system type.
 HANDLE Handle(std::intptr_t handle) {
   return reinterpret_cast<HANDLE>(handle);  // NOLINT(performance-no-int-to-ptr)
-}
-
-// What the error code of the call just made says.
-Failure LastFailure() {
-  return Failure{win32::ErrorText(::GetLastError())};
 }
 
 bool MoveTo(HANDLE file, std::uint64_t offset, DWORD from) {

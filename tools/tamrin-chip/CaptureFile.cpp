@@ -10,11 +10,9 @@
 
 namespace tamrin::chip {
 
-namespace {
+using posix::LastFailure;
 
-Failure LastFailure() {
-  return Failure{posix::ErrorText(errno)};
-}
+namespace {
 
 std::string At(std::uint64_t offset) {
   return "byte offset " + std::to_string(offset) + ": ";
