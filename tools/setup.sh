@@ -33,6 +33,8 @@ windows_packages=(g++-mingw-w64-x86-64-posix nsis xz-utils dpkg-dev perl python3
 # Xvfb, checks the package and its desktop entry, and runs the Windows build under Wine.
 # The quick check needs what the suite needs, and clang-format.
 suite_packages=(libgtest-dev libbenchmark-dev python3-mne python3-numpy python3-scipy
+                # The autoregressive spectrum's reference (Burg's method).
+                python3-statsmodels
                 xvfb desktop-file-utils dpkg-dev file lintian appstream help2man man-db
                 clang-format chromium poppler-utils python3-pil at-spi2-core python3-pyatspi
                 # The recordings' third reader, and the power cut's file system (FUSE).
