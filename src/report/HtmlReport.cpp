@@ -44,6 +44,7 @@ svg text { font-family: sans-serif; }
 .commands line { stroke: #666; stroke-width: .7; stroke-dasharray: 3 2; }
 .command { font-size: 10px; fill: #333; }
 .left-out path { stroke: #d7191c; stroke-width: 1.3; fill: none; }
+.left-out path.beyond { fill: #d7191c; stroke: none; }
 .dots circle { fill: #000; fill-opacity: .55; }
 .identity { stroke: #999; stroke-dasharray: 4 3; }
 .vlf { fill: #ece6d6; } .lf { fill: #fde0bd; } .hf { fill: #cfe0f7; }
@@ -276,21 +277,43 @@ std::string MeasuresHtml(const ReportContents& contents) {
   return html;
 }
 
-std::string SpectrumHtml(const ReportContents& contents) {
+std::string SpectrumHtml(const ReportContents& contents, const PlottedSeries& plotted) {
   if (!contents.spectrum) {
     std::string why = "not computed";
-    for (const std::string& note : contents.rows.front().fromLines.notComputed)
+    const MeasuresRow& session = contents.rows.front();
+    for (const std::string& note :
+         (plotted.fromSignal ? session.fromSignal : session.fromLines).notComputed)
       if (note.starts_with("total power")) why = note.substr(note.find("not computed"));
     return "<p class=\"note missing\">Spectrum " + EscapeHtml(why) + ".</p>";
   }
   return SpectrumSvg(*contents.spectrum);
 }
 
+// Which beats a plot is drawn from, for its caption.
+std::string PlottedFromText(const PlottedSeries& plotted, const SignalBeats& signal) {
+  if (!plotted.fromSignal)
+    return "Drawn from the chip's IHR lines (whole beats a minute): the recording has no R "
+           "peaks of the raw signal.";
+  return signal.source == SignalBeatSource::kBeatsText
+             ? "Drawn from the R peaks of the raw signal (beats.txt)."
+             : "Drawn from the R peaks of the raw signal (found in signal.edf).";
+}
+
 }  // namespace
+
+PlottedSeries PlottedSeriesOf(const Recording& recording,
+                              const analysis::SessionAnalysis& linesAnalysis,
+                              const analysis::SessionAnalysis& signalAnalysis) {
+  if (recording.signal.beats.empty()) return {recording.beats, linesAnalysis, false};
+  return {recording.signal.beats, signalAnalysis, true};
+}
 
 std::string HtmlReport(const ReportContents& contents) {
   const Recording& recording = contents.recording;
   const std::vector<analysis::BeatVerdict>& verdicts = contents.analysis.verdicts;
+  const PlottedSeries plotted =
+      PlottedSeriesOf(recording, contents.analysis, contents.signalAnalysis);
+  const std::string plottedFrom = EscapeHtml(PlottedFromText(plotted, recording.signal));
   std::string html = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">";
   html +=
       "<title>HRV report " + EscapeHtml(record::PathText(recording.folder.filename())) + "</title>";
@@ -303,9 +326,10 @@ std::string HtmlReport(const ReportContents& contents) {
           "<figcaption>The chip's lines as it sent them, over the session (minutes:seconds); "
           "dashed marks: commands sent and the port's events.</figcaption></figure></section>";
   html += "<section><h2>Tachogram</h2><figure>" +
-          TachogramSvg(recording.beats, verdicts, recording.lengthSeconds) +
-          "<figcaption>RR intervals in ms, each at its beat's time; red \u00d7: left out."
-          "</figcaption></figure></section>";
+          TachogramSvg(plotted.beats, plotted.analysis.verdicts, recording.lengthSeconds) +
+          "<figcaption>RR intervals in ms, each at its beat's time; red \u00d7: left out; "
+          "red \u25b2 or \u25bc on an edge: left out and beyond the scale. " +
+          plottedFrom + "</figcaption></figure></section>";
   html += "<section><h2>Tachograms of the chip and of the signal</h2><figure>" +
           OverlaidTachogramSvg(
               {recording.beats, verdicts, kLinesColour, 1.8, "chip's RR (IHR lines)", kCrossMark},
@@ -316,12 +340,15 @@ std::string HtmlReport(const ReportContents& contents) {
           "of the raw signal (orange), each at its beat's time; red marks: left out."
           "</figcaption></figure></section>";
   html += "<section class=\"pair\"><figure><h2>Poincar\u00e9 plot</h2>" +
-          PoincareSvg(recording.beats, verdicts) +
-          "<figcaption>Each kept interval against the next.</figcaption></figure>"
+          PoincareSvg(plotted.beats, plotted.analysis.verdicts) +
+          "<figcaption>Each kept interval against the next. " + plottedFrom +
+          "</figcaption></figure>"
           "<figure><h2>RR spectrum</h2>" +
-          SpectrumHtml(contents) +
+          SpectrumHtml(contents, plotted) +
           "<figcaption>Welch's density of the kept intervals resampled at 4 Hz; VLF "
-          "0.0033\u20130.04 Hz, LF 0.04\u20130.15 Hz, HF 0.15\u20130.4 Hz.</figcaption>"
+          "0.0033\u20130.04 Hz, LF 0.04\u20130.15 Hz, HF 0.15\u20130.4 Hz. " +
+          plottedFrom +
+          "</figcaption>"
           "</figure></section>";
   html += "<section><h2>Measures</h2>" + MeasuresHtml(contents) +
           "<p class=\"note\">Segments of five minutes from the start of the recording. The "

@@ -107,6 +107,20 @@ std::string StripSvg(const Recording& recording, const Strip& strip, double top,
   return svg;
 }
 
+// An interval the scale does not reach (an interval of 40 s after a dropout) is drawn on the
+// frame's edge, where a plain mark would read as the edge's value.
+bool BeyondScale(const PlotFrame& frame, double rrMs) {
+  return !(rrMs >= frame.YRange().low && rrMs <= frame.YRange().high);
+}
+
+// A filled arrowhead on the edge, pointing the way the value lies.
+std::string EdgeArrowSvg(double x, double y, bool above) {
+  const double base = above ? y + 7 : y - 7;
+  return "<path class=\"beyond\" d=\"M" + Coordinate(x - 4) + "," + Coordinate(base) + "L" +
+         Coordinate(x) + "," + Coordinate(y) + "L" + Coordinate(x + 4) + "," + Coordinate(base) +
+         "Z\"/>";
+}
+
 // The kept intervals as a line, one mark per spot of the drawing for the left-out ones: a
 // burst of artefacts draws as its outline.
 std::string SeriesSvg(const PlotFrame& frame, const TachogramSeries& series) {
@@ -121,12 +135,16 @@ std::string SeriesSvg(const PlotFrame& frame, const TachogramSeries& series) {
   std::string marks;
   for (std::size_t i = 0; i < series.beats.size(); ++i) {
     const analysis::Beat& beat = series.beats[i];
-    if (series.verdicts[i] == BeatVerdict::Kept || !std::isfinite(beat.timeSeconds)) continue;
+    if (series.verdicts[i] == BeatVerdict::Kept || !std::isfinite(beat.timeSeconds) ||
+        std::isnan(beat.rrMs))
+      continue;
     const double x = frame.X(std::clamp(beat.timeSeconds, time.low, time.high));
     const double y = frame.Y(beat.rrMs);
     if (!marked.insert({std::lround(x / 2), std::lround(y / 2)}).second) continue;
-    marks += "<path d=\"M" + Coordinate(x - 3) + "," + Coordinate(y - 3) +
-             std::string(series.leftOutMark) + "\"/>";
+    marks += BeyondScale(frame, beat.rrMs)
+                 ? EdgeArrowSvg(x, y, beat.rrMs > frame.YRange().high)
+                 : "<path d=\"M" + Coordinate(x - 3) + "," + Coordinate(y - 3) +
+                       std::string(series.leftOutMark) + "\"/>";
   }
   return svg + "<g class=\"left-out\">" + marks + "</g>";
 }
@@ -175,8 +193,8 @@ std::string TachogramOf(std::span<const TachogramSeries> series, double lengthSe
 
 // What fits above a command's mark; the table of events has the whole text.
 std::string MarkName(std::string_view event) {
-  constexpr std::string_view kPortOpened = "Port opened";
-  if (event.starts_with(kPortOpened)) return std::string(kPortOpened);
+  for (const std::string_view portEvent : {"Port opened", "Port open"})
+    if (event.starts_with(portEvent)) return std::string(portEvent);
   return record::CutUtf8(event, kMarkNameBytes);
 }
 

@@ -16,6 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kPortOpened = "Port opened ";
+constexpr std::string_view kPortOpen = "Port open ";  // Rec pressed after the port opened
 
 // Larger than the console writes in 31 days of the chip's lines: no recording's.
 constexpr std::uint64_t kMostReportsBytes = std::uint64_t{4} << 30;
@@ -102,8 +103,12 @@ void TakeEdf(Recording& recording, EdfContents edf) {
     const std::string& text = annotation.text;
     if (!text.starts_with("Sent ") && !text.starts_with("Port ")) continue;  // "No signal"
     recording.events.push_back(annotation);
-    if (recording.port.empty() && text.starts_with(kPortOpened))
+    if (!recording.port.empty()) continue;
+    if (text.starts_with(kPortOpened)) {
       recording.port = text.substr(kPortOpened.size());
+    } else if (text.starts_with(kPortOpen)) {
+      recording.port = text.substr(kPortOpen.size());
+    }
   }
   recording.lengthSeconds = static_cast<double>(edf.recordsRead) * edf.recordSeconds;
   recording.edf = std::move(edf);

@@ -98,8 +98,9 @@ Result<fs::path> WriteReport(const fs::path& folder) {
       MeasuresRows({recording.beats, analysis},
                    {recording.signal.beats, signalAnalysis, recording.signal.whyNone},
                    recording.reports, recording.lengthSeconds);
-  const std::string html = HtmlReport(
-      {recording, analysis, signalAnalysis, rows, SessionSpectrum(recording.beats, analysis)});
+  const PlottedSeries plotted = PlottedSeriesOf(recording, analysis, signalAnalysis);
+  const std::string html = HtmlReport({recording, analysis, signalAnalysis, rows,
+                                       SessionSpectrum(plotted.beats, plotted.analysis)});
   const fs::path measures = recording.folder / "measures.csv";
   const fs::path report = recording.folder / "report.html";
   if (Result<> written = WritePassing(measures, MeasuresCsv(rows)); !written)

@@ -22,6 +22,8 @@ constexpr std::chrono::seconds kReadTrustedFor{1};
 constexpr std::string_view kDiskCaughtUpStatus = "Recording: the disk caught up";
 
 constexpr std::string_view kPortOpenedEvent = "Port opened ";
+// Rec pressed with the port already open: the recording names the port it is made on.
+constexpr std::string_view kPortOpenEvent = "Port open ";
 constexpr std::string_view kPortClosedEvent = "Port closed";
 constexpr std::string_view kPortLostEvent = "Port lost";
 
@@ -170,7 +172,10 @@ void Session::SetRecordPlace(std::filesystem::path base, std::string subject) {
 }
 
 Result<> Session::StartRecording() {
-  return recording_.Start();
+  const bool wasOn = recording_.On();
+  if (Result<> started = recording_.Start(); !started) return started;
+  if (!wasOn && Connected()) recording_.Event(std::string(kPortOpenEvent) + port_.Port);
+  return {};
 }
 
 Result<> Session::StopRecording() {

@@ -63,12 +63,14 @@ TEST_F(ReportOfAChipSession, MeasuresAgreeWithSciPyAndThePageHoldsAllItShows) {
   const std::string page = ReadText(*report);
   // The facts, escaped where the recording's text is the chip's or the operator's.
   for (const std::string& said :
-       {std::string("P-042_&lt;b&gt;&amp;amp;"), std::string("/tmp/tamrin-0/chip0"),
-        std::string("Sent W+"), std::string("Sent \u240d"), std::string("12:0"),
-        std::string(" intervals left out of ")}) {
+       {std::string("P-042_&lt;b&gt;&amp;amp;"),
+        std::string("<th>Port</th><td>/tmp/tamrin-0/chip0</td>"), std::string("Sent W+"),
+        std::string("Sent \u240d"), std::string("12:0"), std::string(" intervals left out of ")}) {
     EXPECT_NE(page.find(said), std::string::npos) << said;
   }
   EXPECT_EQ(page.find("<b>"), std::string::npos);
+  // The premature beats' 400 ms lie below the tachogram's scale: arrows on its edge say so.
+  EXPECT_NE(page.find("<path class=\"beyond\""), std::string::npos);
   // No partial file is left beside the finished ones.
   for (const auto& entry : fs::directory_iterator(folder_))
     EXPECT_FALSE(entry.path().string().ends_with(".partial")) << entry.path();
@@ -140,6 +142,7 @@ struct SignalCase {
   bool beatsText;     // else the beats are found in signal.edf
   const char* label;  // in the tachograms' legend
   const char* source;
+  const char* plottedFrom;  // each plot's caption
 };
 
 void PrintTo(const SignalCase& c, std::ostream* out) {
@@ -179,7 +182,8 @@ TEST_P(SignalBeatsOfKnownEcg, MeasuresAgreeWithSciPyAndThePageSaysTheirSource) {
   std::cout << c.name << " against SciPy: " << said;
 
   const std::string page = ReadText(*report);
-  for (const std::string& shown : {std::string(c.label), std::string(c.source)})
+  for (const std::string& shown :
+       {std::string(c.label), std::string(c.source), std::string(c.plottedFrom)})
     EXPECT_NE(page.find(shown), std::string::npos) << shown;
   EXPECT_EQ(page.find("signal's measures could not be computed"), std::string::npos);
 }
@@ -187,9 +191,12 @@ TEST_P(SignalBeatsOfKnownEcg, MeasuresAgreeWithSciPyAndThePageSaysTheirSource) {
 INSTANTIATE_TEST_SUITE_P(
     Sources, SignalBeatsOfKnownEcg,
     ::testing::Values(SignalCase{"BeatsText", true, "signal&#39;s RR (beats.txt)",
-                                 "R peaks from beats.txt, found by the console"},
-                      SignalCase{"FoundInSignalEdf", false, "signal&#39;s RR (found in signal.edf)",
-                                 "R peaks found in signal.edf by the console's QRS detector"}),
+                                 "R peaks from beats.txt, found by the console",
+                                 "Drawn from the R peaks of the raw signal (beats.txt)."},
+                      SignalCase{
+                          "FoundInSignalEdf", false, "signal&#39;s RR (found in signal.edf)",
+                          "R peaks found in signal.edf by the console's QRS detector",
+                          "Drawn from the R peaks of the raw signal (found in signal.edf)."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The program: `tamrin --report FOLDER` with no display at all.
@@ -223,6 +230,11 @@ TEST_P(ReportOption, PrintsThePathOrWhyNotAndNeedsNoDisplay) {
   EXPECT_EQ(said, expected);
   EXPECT_EQ(fs::exists(folder / "report.html"), c.recording);
   EXPECT_EQ(fs::exists(folder / "measures.csv"), c.recording);
+  // A second of samples holds no R peak: the plots are the IHR lines', and say so.
+  if (c.recording) {
+    EXPECT_NE(ReadText(folder / "report.html").find("Drawn from the chip&#39;s IHR lines"),
+              std::string::npos);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

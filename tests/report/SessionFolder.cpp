@@ -50,7 +50,8 @@ fs::path RecordChipSession(const fs::path& base, double seconds, double artefact
     recorder->Sent(bytes);
     recorder->Event(event);
   };
-  recorder->Event("Port opened /tmp/tamrin-0/chip0");
+  // Rec pressed with the port already open, the usual order.
+  recorder->Event("Port open /tmp/tamrin-0/chip0");
   command("\r", "Sent \r");  // as the window records Start: ShownUtf8 makes it ␍
   double nextArtefact = artefactEverySeconds;
   bool widened = false;

@@ -12,7 +12,7 @@
 namespace tamrin::test {
 
 // A recording made by the console's recorder from the virtual chip's stream, run on a
-// simulated clock so that minutes take a moment: the port opened, Start, W+ halfway, Stop,
+// simulated clock so that minutes take a moment: Rec with the port open, Start, W+ halfway, Stop,
 // the port closed; every artefactEverySeconds a premature beat's line among the chip's.
 // Returns the recording's folder below base.
 std::filesystem::path RecordChipSession(const std::filesystem::path& base, double seconds,

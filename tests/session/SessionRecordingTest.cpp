@@ -65,6 +65,28 @@ TEST_F(SessionRecordings, ARecordingKeepsThePortsEventsAndCommandsUntilTheEnd) {
   EXPECT_GE(read.samples.size(), 32u);
 }
 
+// Rec pressed with the port already open, the usual order: the recording still names the
+// port it is made on, from its first moment, and a report reads it back.
+TEST_F(SessionRecordings, RecAfterThePortOpenedNamesThePort) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  session_.SetRecordPlace(Scratch() / "recordings", "P-7");
+  ASSERT_TRUE(Succeeded(session_.StartRecording()));
+  const fs::path folder = session_.Recording().Folder();
+  ASSERT_TRUE(Succeeded(session_.StartRecording()));  // pressed twice: said once
+  session_.Start();
+  chip_.ReadAtLeast(1);
+  ASSERT_TRUE(Succeeded(session_.End()));
+
+  const ReadSession read = ReadRecording(folder);
+  ASSERT_TRUE(read.ok) << read.error;
+  ASSERT_FALSE(read.annotations.empty());
+  Lines events;
+  for (const ReadSession::Annotation& annotation : read.annotations)
+    events.push_back(annotation.text);
+  EXPECT_EQ(events, (Lines{"Port open " + ChipPort(), "Sent \u240D", "Sent RS", "Port closed"}));
+  EXPECT_LT(read.annotations.front().onset, 1.0);
+}
+
 // Without a home folder no default folder for recordings can be had: the session says so,
 // and makes nothing anywhere, the working folder included.
 TEST_F(SessionRecordings, WithoutABaseFolderNothingRecords) {
