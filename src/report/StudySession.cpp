@@ -1,0 +1,27 @@
+#include "report/StudySession.h"
+
+#include <cctype>
+#include <tuple>
+
+namespace tamrin::report {
+
+std::string IsoStart(std::string_view edfStart) {
+  // A damaged header gives "?" or letters where digits belong: no start rather than a wrong one.
+  constexpr std::string_view kShape = "dddd-dd-dd dd:dd:dd";
+  if (edfStart.size() != kShape.size()) return "";
+  std::string iso(edfStart);
+  for (std::size_t i = 0; i < kShape.size(); ++i) {
+    const bool digit = std::isdigit(static_cast<unsigned char>(edfStart[i])) != 0;
+    if (kShape[i] == 'd' ? !digit : edfStart[i] != kShape[i]) return "";
+  }
+  iso[10] = 'T';
+  return iso;
+}
+
+bool StartsBefore(const StudySession& a, const StudySession& b) {
+  // ISO 8601 of one shape orders as its text does.
+  return std::forward_as_tuple(a.start.empty(), a.start, a.folder) <
+         std::forward_as_tuple(b.start.empty(), b.start, b.folder);
+}
+
+}  // namespace tamrin::report
