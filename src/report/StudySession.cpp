@@ -3,6 +3,8 @@
 #include <cctype>
 #include <tuple>
 
+#include "record/PathText.h"
+
 namespace tamrin::report {
 
 std::string IsoStart(std::string_view edfStart) {
@@ -16,6 +18,25 @@ std::string IsoStart(std::string_view edfStart) {
   }
   iso[10] = 'T';
   return iso;
+}
+
+std::string SessionName(const std::filesystem::path& recording,
+                        const std::filesystem::path& studyFolder) {
+  const std::filesystem::path within = recording.lexically_relative(studyFolder);
+  if (within.empty() || *within.begin() == ".." || within == ".")
+    return record::PathText(recording.filename());
+  std::string name;
+  for (const std::filesystem::path& part : within)
+    name += (name.empty() ? "" : "/") + record::PathText(part);
+  return name;
+}
+
+bool FromSignal(const StudySession& session) {
+  return session.row.fromSignal.measures.time.beats > 0;
+}
+
+const analysis::Measures& StudiedMeasures(const StudySession& session) {
+  return FromSignal(session) ? session.row.fromSignal.measures : session.row.fromLines.measures;
 }
 
 bool StartsBefore(const StudySession& a, const StudySession& b) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "report/MeasuresTable.h"
 
@@ -19,6 +20,29 @@ struct StudySession {
   std::string port;  // empty when none was opened
   MeasuresRow row;   // the session's row, "Session"
 };
+
+// A recording given to the study whose report could not be written, and why.
+struct StudyFailure {
+  std::filesystem::path folder;
+  std::string reason;
+};
+
+// What study.csv and study.html say: the sessions in the order of their start.
+struct StudyContents {
+  std::filesystem::path folder;  // the study's
+  std::vector<StudySession> sessions;
+  std::vector<StudyFailure> failures;
+};
+
+// The recording's name in its study: its folder within the study's ("day2/morning"), or its
+// own name when it lies elsewhere.
+std::string SessionName(const std::filesystem::path& recording,
+                        const std::filesystem::path& studyFolder);
+
+// Whether a session has beats found in its raw signal: then a study takes its measures from
+// those, else from the chip's IHR lines.
+bool FromSignal(const StudySession& session);
+const analysis::Measures& StudiedMeasures(const StudySession& session);
 
 // signal.edf's start, "2026-12-24 14:03:07", as ISO 8601; empty unless it is one.
 std::string IsoStart(std::string_view edfStart);
