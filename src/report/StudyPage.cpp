@@ -1,6 +1,7 @@
 #include "report/StudyPage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <string_view>
@@ -161,7 +162,11 @@ std::string TrendSvg(const StudyContents& study, const MeasureColumn& column,
   const Range x{0.5, static_cast<double>(study.sessions.size()) + 0.5};
   const PlotFrame frame(kLeft, kTop, kPlotWidth, kPlotHeight, x, PaddedRange(values, 1));
   const std::vector<double> yTicks = NiceTicks(frame.YRange(), 4);
-  const int digits = column.digits;
+  // Enough decimals that neighbouring ticks differ: VLF of 2.1 and 2.4 ms² are not "2, 2".
+  int digits = column.digits;
+  if (yTicks.size() >= 2)
+    digits = std::max(digits, static_cast<int>(std::ceil(-std::log10(yTicks[1] - yTicks[0]))));
+  digits = std::clamp(digits, 0, 6);
   std::string svg = "<svg viewBox=\"0 0 " + Coordinate(kWidth) + " " + Coordinate(kHeight) +
                     "\" role=\"img\"><title>" + EscapeHtml(column.label) +
                     " across sessions</title>";
@@ -179,6 +184,7 @@ std::string TrendCaption(const StudyContents& study, const TrendPoints& trend) {
       static_cast<std::size_t>(std::count(trend.fromSignal.begin(), trend.fromSignal.end(), true));
   const std::size_t lines = trend.points.size() - signal;
   const std::size_t missing = study.sessions.size() - trend.points.size();
+  if (trend.points.empty()) return "Not computed in any session.";
   std::string caption;
   if (lines == 0) {
     caption = "All from the signal's R peaks (filled).";
