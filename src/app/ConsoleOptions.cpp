@@ -36,9 +36,16 @@ options:
   --subject CODE   the patient code written into the recordings' signal.edf
                    (EDF+ rules: spaces and other bytes outside printable ASCII
                    become underscores, at most 72 bytes); without it the code is X
-  --report FOLDER  write the HRV report of the recording in FOLDER (report.html,
+  --report FOLDER...
+                   write the HRV report of the recording in FOLDER (report.html,
                    one page for any browser, and measures.csv, both in FOLDER),
-                   print the report's path and exit; opens no window
+                   print the report's path and exit; opens no window. A FOLDER
+                   that holds recordings in its own folders: each one's report,
+                   then study.html and study.csv, the sessions side by side, in
+                   FOLDER. Several FOLDERs: each one's report, then the study in
+                   the nearest folder that holds them all. A study needs two
+                   sessions or more; a recording that fails is said and named
+                   on the study page, and the exit status is then 1
   --repair FOLDER  mend the recording in FOLDER that a crash left with a signal.edf
                    EDF readers refuse, say what was done, and exit
   --help           show this text
@@ -85,12 +92,15 @@ Result<ConsoleOptions> ParseConsoleOptions(const std::vector<std::string>& argum
       if (i + 1 >= words.size() || words[i + 1].empty()) {
         return Failure{"--report needs a recording's folder"};
       }
-      options.reportFolder = words[++i];
+      options.reportFolders.push_back(words[++i]);
+      // The folders that follow, up to the next option: a shell's glob gives them so.
+      while (i + 1 < words.size() && !words[i + 1].empty() && !words[i + 1].starts_with("-"))
+        options.reportFolders.push_back(words[++i]);
     } else {
       return Failure{"unknown option: " + name};
     }
   }
-  if (!options.reportFolder.empty() && !options.recordBase.empty()) {
+  if (!options.reportFolders.empty() && !options.recordBase.empty()) {
     return Failure{"--report writes a report and exits: it cannot record too"};
   }
   return options;

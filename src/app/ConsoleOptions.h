@@ -8,10 +8,11 @@
 namespace tamrin::app {
 
 struct ConsoleOptions {
-  std::string recordBase;    // --record DIR: record from the start, below DIR; empty: not
-  std::string subject;       // --subject CODE: the patient code of the recordings' EDF+
-  std::string reportFolder;  // --report FOLDER: write that recording's report, no window
-  std::string repair;        // --repair FOLDER: mend that recording and exit; empty: not
+  std::string recordBase;  // --record DIR: record from the start, below DIR; empty: not
+  std::string subject;     // --subject CODE: the patient code of the recordings' EDF+
+  // --report FOLDER...: write those recordings' reports (and their study), no window
+  std::vector<std::string> reportFolders;
+  std::string repair;  // --repair FOLDER: mend that recording and exit; empty: not
   bool help = false;
   bool version = false;
   // Qt's own options (-platform NAME, -display NAME, ...), handed to Qt as they came.

@@ -15,6 +15,8 @@
 #include "record/EdfRepair.h"
 #include "record/PathText.h"
 #include "report/Report.h"
+#include "report/Study.h"
+#include "report/StudyFolders.h"
 #include "widgets/ErrorBox.h"
 #include "widgets/Fonts.h"
 
@@ -44,6 +46,69 @@ int WriteReport(const std::string& folder) {
   }
   std::printf("%s\n", report->c_str());
   return 0;
+}
+
+// One session's report for a study, its failure as the reason, whatever it meets.
+tamrin::Result<tamrin::report::StudySession> SessionReportOf(
+    const std::filesystem::path& folder) noexcept {
+  try {
+    return tamrin::report::WriteSessionReport(folder);
+  } catch (const std::exception& error) {
+    return tamrin::Failure{error.what()};
+  }
+}
+
+tamrin::Result<std::filesystem::path> StudyOf(tamrin::report::StudyContents study) noexcept {
+  try {
+    return tamrin::report::WriteStudy(std::move(study));
+  } catch (const std::exception& error) {
+    return tamrin::Failure{error.what()};
+  }
+}
+
+// Each recording's report, said as it is written or refused, then their study's page. Only
+// each session's row is kept, whatever the number of recordings.
+int WriteStudy(const std::vector<std::filesystem::path>& recordings,
+               const std::filesystem::path& folder) {
+  tamrin::report::StudyContents study{folder, {}, {}};
+  for (const std::filesystem::path& recording : recordings) {
+    tamrin::Result<tamrin::report::StudySession> session = SessionReportOf(recording);
+    const std::string name = tamrin::record::PathText(recording);
+    if (session) {
+      std::printf("%s\n", tamrin::record::PathText(session->report).c_str());
+      study.sessions.push_back(std::move(*session));
+    } else {
+      std::fprintf(stderr, "tamrin: cannot report on %s: %s\n", name.c_str(),
+                   session.Reason().c_str());
+      study.failures.push_back({recording, session.Reason()});
+    }
+    std::fflush(stdout);
+  }
+  const bool anyFailed = !study.failures.empty();
+  const tamrin::Result<std::filesystem::path> page = StudyOf(std::move(study));
+  if (!page) {
+    std::fprintf(stderr, "tamrin: no study written in %s: %s\n",
+                 tamrin::record::PathText(folder).c_str(), page.Reason().c_str());
+    return 1;
+  }
+  std::printf("%s\n", tamrin::record::PathText(*page).c_str());
+  return anyFailed ? 1 : 0;
+}
+
+// --report FOLDER...: a recording's report as ever, or the study of several.
+int WriteReports(const std::vector<std::string>& folders) {
+  std::vector<std::filesystem::path> given;
+  for (const std::string& folder : folders)
+    given.push_back(tamrin::record::PathFromText(folder));
+  tamrin::report::StudyPlan plan;
+  try {
+    plan = tamrin::report::PlanStudy(given);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "tamrin: cannot report: %s\n", error.what());
+    return 1;
+  }
+  if (!plan.studyFolder) return WriteReport(folders.front());
+  return WriteStudy(plan.recordings, *plan.studyFolder);
 }
 
 // The value the command line gives Qt's option `name` (the last, when given twice).
@@ -109,7 +174,7 @@ int main(int argc, char** argv) {
     std::printf("tamrin %s\n", TAMRIN_VERSION);
     return 0;
   }
-  if (!options.reportFolder.empty()) return WriteReport(options.reportFolder);
+  if (!options.reportFolders.empty()) return WriteReports(options.reportFolders);
   if (!options.repair.empty()) return Repair(options.repair);
   if (LacksDisplay(options)) {
     std::fputs(

@@ -1,6 +1,7 @@
 #include "report/MeasuresTable.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -9,13 +10,11 @@
 
 #include "analysis/FrequencyDomain.h"
 #include "record/ReportRows.h"
+#include "report/MeasureColumns.h"
 
 namespace tamrin::report {
 
 namespace {
-
-// One of the band powers, by name.
-using BandMember = double analysis::BandPowers::*;
 
 using analysis::BeatVerdict;
 using analysis::Measures;
@@ -57,13 +56,6 @@ std::vector<std::string> NotComputed(const Measures& measures,
   return notes;
 }
 
-std::string Number(std::optional<double> value) {
-  if (!value) return "";
-  char text[32];
-  std::snprintf(text, sizeof text, "%.10g", *value);
-  return text;
-}
-
 std::string Chip(const std::optional<std::string>& value) {
   return value ? record::CsvField(*value) : "";
 }
@@ -91,19 +83,10 @@ BeatMeasures SegmentMeasures(const AnalysedBeats& series, double startSeconds) {
   return {Measures{}, NotComputed(Measures{}, {}, {})};
 }
 
-// beats, left out, the five time-domain measures and the five of the spectrum.
-std::string MeasureFields(const Measures& measures) {
-  const analysis::TimeDomain& time = measures.time;
-  const std::optional<analysis::BandPowers>& bands = measures.frequency;
-  const auto band = [&](BandMember member) {
-    return bands ? Number((*bands).*member) : std::string();
-  };
-  return std::to_string(time.beats) + "," + std::to_string(measures.cleaning.Rejected()) + "," +
-         Number(time.meanRrMs) + "," + Number(time.sdnnMs) + "," + Number(time.rmssdMs) + "," +
-         Number(time.pnn50Percent) + "," + Number(time.meanHrBpm) + "," +
-         band(&analysis::BandPowers::totalMs2) + "," + band(&analysis::BandPowers::veryLowMs2) +
-         "," + band(&analysis::BandPowers::lowMs2) + "," + band(&analysis::BandPowers::highMs2) +
-         "," + (bands ? Number(bands->lowToHighRatio) : std::string());
+// Each measure's field of one series, in the columns' order.
+void AddMeasureFields(std::vector<std::string>& fields, const Measures& measures) {
+  for (const MeasureColumn& column : MeasureColumns())
+    fields.push_back(CsvNumber(column.value(measures)));
 }
 
 std::string NotesField(const BeatMeasures& measures) {
@@ -158,31 +141,57 @@ std::vector<MeasuresRow> MeasuresRows(const AnalysedBeats& fromLines,
   return table;
 }
 
+std::vector<std::string> SeriesColumnNames() {
+  std::vector<std::string> names;
+  for (const MeasureColumn& column : MeasureColumns())
+    names.emplace_back(column.name);
+  for (const std::string_view key : kChipFigureKeys) {
+    std::string name = "chip_";
+    for (const char c : key)
+      name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    names.push_back(name);
+  }
+  names.emplace_back("not_computed");
+  for (const MeasureColumn& column : MeasureColumns())
+    names.push_back("signal_" + std::string(column.name));
+  names.emplace_back("signal_not_computed");
+  return names;
+}
+
+std::vector<std::string> SeriesFields(const MeasuresRow& row) {
+  std::vector<std::string> fields;
+  AddMeasureFields(fields, row.fromLines.measures);
+  for (const std::optional<std::string>& value : row.chip)
+    fields.push_back(Chip(value));
+  fields.push_back(NotesField(row.fromLines));
+  AddMeasureFields(fields, row.fromSignal.measures);
+  fields.push_back(NotesField(row.fromSignal));
+  return fields;
+}
+
+std::string CsvLine(std::span<const std::string> fields) {
+  std::string line;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    // Appended in steps: mingw's GCC 12 takes "," + a temporary for an overlapping copy.
+    if (i > 0) line += ',';
+    line += fields[i];
+  }
+  line += "\r\n";
+  return line;
+}
+
 std::string MeasuresCsv(std::span<const MeasuresRow> rows) {
-  std::string csv =
-      "segment,start_s,end_s,beats,left_out,mean_rr_ms,sdnn_ms,rmssd_ms,pnn50_percent,"
-      "mean_hr_bpm,total_ms2,vlf_ms2,lf_ms2,hf_ms2,lf_hf,chip_hr,chip_sd,chip_tp,chip_vl,"
-      "chip_lf,chip_hf,chip_wl,not_computed,signal_beats,signal_left_out,signal_mean_rr_ms,"
-      "signal_sdnn_ms,signal_rmssd_ms,signal_pnn50_percent,signal_mean_hr_bpm,"
-      "signal_total_ms2,signal_vlf_ms2,signal_lf_ms2,signal_hf_ms2,signal_lf_hf,"
-      "signal_not_computed\r\n";
+  std::vector<std::string> header = {"segment", "start_s", "end_s"};
+  for (std::string& name : SeriesColumnNames())
+    header.push_back(std::move(name));
+  std::string csv = CsvLine(header);
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const MeasuresRow& row = rows[r];
-    csv += (row.session ? std::string("session") : std::to_string(r)) + "," +
-           Number(row.startSeconds) + "," + Number(row.endSeconds) + ",";
-    csv += MeasureFields(row.fromLines.measures);
-    // Appended in steps: mingw's GCC 12 takes "," + a temporary for an overlapping copy.
-    for (const std::optional<std::string>& value : row.chip) {
-      csv += ',';
-      csv += Chip(value);
-    }
-    csv += ',';
-    csv += NotesField(row.fromLines);
-    csv += ',';
-    csv += MeasureFields(row.fromSignal.measures);
-    csv += ',';
-    csv += NotesField(row.fromSignal);
-    csv += "\r\n";
+    std::vector<std::string> fields = {row.session ? std::string("session") : std::to_string(r),
+                                       CsvNumber(row.startSeconds), CsvNumber(row.endSeconds)};
+    for (std::string& field : SeriesFields(row))
+      fields.push_back(std::move(field));
+    csv += CsvLine(fields);
   }
   return csv;
 }

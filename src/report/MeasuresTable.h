@@ -48,6 +48,15 @@ std::vector<MeasuresRow> MeasuresRows(const AnalysedBeats& fromLines,
 // measures.csv: a header naming each column and its unit, then the rows.
 std::string MeasuresCsv(std::span<const MeasuresRow> rows);
 
+// The columns of measures.csv after segment, start_s and end_s: the IHR lines' measures
+// (MeasureColumns), the chip's figures, their notes, then the signal's measures and notes.
+// study.csv gives each session's row the same columns.
+std::vector<std::string> SeriesColumnNames();
+// A row's fields in those columns, quoted as CSV where they need it.
+std::vector<std::string> SeriesFields(const MeasuresRow& row);
+// The fields as one CSV line, ended by CR LF.
+std::string CsvLine(std::span<const std::string> fields);
+
 // "12:05" (minutes and seconds) or "1:02:05".
 std::string ClockText(double seconds);
 

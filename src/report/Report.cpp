@@ -81,38 +81,52 @@ Result<> PutBothInPlace(const fs::path& measures, const fs::path& report) {
   if (failed) {
     fs::remove(Passing(measures), ignored);
     fs::remove(Passing(report), ignored);
-    return Failure{"report.html and measures.csv cannot be put in place: " + failed.message()};
+    return Failure{record::PathText(report.filename()) + " and " +
+                   record::PathText(measures.filename()) +
+                   " cannot be put in place: " + failed.message()};
   }
   return {};
 }
 
 }  // namespace
 
-Result<fs::path> WriteReport(const fs::path& folder) {
+Result<> WriteBothInPlace(const WholeFile& first, const WholeFile& second) {
+  if (Result<> written = WritePassing(first.path, first.text); !written)
+    return std::move(written).TakeFailure();
+  if (Result<> written = WritePassing(second.path, second.text); !written) {
+    std::error_code ignored;
+    fs::remove(Passing(first.path), ignored);
+    return std::move(written).TakeFailure();
+  }
+  return PutBothInPlace(first.path, second.path);
+}
+
+Result<StudySession> WriteSessionReport(const fs::path& folder) {
   Result<Recording> read = ReadRecording(folder);
   if (!read) return std::move(read).TakeFailure();
   const Recording& recording = *read;
   const analysis::SessionAnalysis analysis = analysis::AnalyseSession(recording.beats);
   const analysis::SessionAnalysis signalAnalysis = analysis::AnalyseSession(recording.signal.beats);
-  const std::vector<MeasuresRow> rows =
+  std::vector<MeasuresRow> rows =
       MeasuresRows({recording.beats, analysis},
                    {recording.signal.beats, signalAnalysis, recording.signal.whyNone},
                    recording.reports, recording.lengthSeconds);
   const PlottedSeries plotted = PlottedSeriesOf(recording, analysis, signalAnalysis);
   const std::string html = HtmlReport({recording, analysis, signalAnalysis, rows,
                                        SessionSpectrum(plotted.beats, plotted.analysis)});
-  const fs::path measures = recording.folder / "measures.csv";
   const fs::path report = recording.folder / "report.html";
-  if (Result<> written = WritePassing(measures, MeasuresCsv(rows)); !written)
-    return std::move(written).TakeFailure();
-  if (Result<> written = WritePassing(report, html); !written) {
-    std::error_code ignored;
-    fs::remove(Passing(measures), ignored);
-    return std::move(written).TakeFailure();
-  }
-  if (Result<> placed = PutBothInPlace(measures, report); !placed)
+  if (Result<> placed =
+          WriteBothInPlace({recording.folder / "measures.csv", MeasuresCsv(rows)}, {report, html});
+      !placed)
     return std::move(placed).TakeFailure();
-  return report;
+  return StudySession{recording.folder,        report,         IsoStart(recording.edf.start),
+                      recording.lengthSeconds, recording.port, std::move(rows.front())};
+}
+
+Result<fs::path> WriteReport(const fs::path& folder) {
+  Result<StudySession> session = WriteSessionReport(folder);
+  if (!session) return std::move(session).TakeFailure();
+  return session->report;
 }
 
 }  // namespace tamrin::report

@@ -61,6 +61,27 @@ INSTANTIATE_TEST_SUITE_P(
                         {"-geometry", "640x480+0+0", "-title", "Bench 2"}},
         CommandLineCase{{"-platform"}, "-platform needs a value", "", "", {}}));
 
+// --report takes the folders that follow it, up to the next option, as a shell's glob gives
+// them, and again when repeated.
+TEST(ReportFolders, AreTheWordsUpToTheNextOption) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::vector<std::string> folders;
+    std::vector<std::string> qtArguments;
+  } cases[] = {
+      {{"--report", "/s/a"}, {"/s/a"}, {}},
+      {{"--report", "/s/a", "/s/b", "/s/c"}, {"/s/a", "/s/b", "/s/c"}, {}},
+      {{"--report=/s/a", "/s/b", "--report", "/t/c"}, {"/s/a", "/s/b", "/t/c"}, {}},
+      {{"--report", "/s/a", "-platform", "offscreen"}, {"/s/a"}, {"-platform", "offscreen"}},
+  };
+  for (const auto& c : cases) {
+    const Result<ConsoleOptions> parsed = ParseConsoleOptions(c.arguments);
+    ASSERT_TRUE(parsed.Ok()) << parsed.Reason();
+    EXPECT_EQ(parsed->reportFolders, c.folders) << c.arguments.front();
+    EXPECT_EQ(parsed->qtArguments, c.qtArguments);
+  }
+}
+
 TEST(Programs, SayWhatIsWrongInsteadOfAborting) {
   const std::string console = TAMRIN_CONSOLE_PATH;
   const std::string chip = TAMRIN_CHIP_PATH;

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Opens a report.html in a real browser, Debian's chromium, headless and offline.
 
-usage: check_browser.py FILE OUTDIR
+usage: check_browser.py [--study] FILE OUTDIR
 
 1. --dump-dom: the page as the browser built it holds the five drawings (trends, tachogram,
    the chip's and the signal's tachograms overlaid, Poincare plot, spectrum), each with its
@@ -10,6 +10,9 @@ usage: check_browser.py FILE OUTDIR
    the IHR trace black, HR green, SD and the left-out marks red, HF blue, the signal's RR
    orange, the LF and HF bands' shades.
 3. --print-to-pdf (OUTDIR/report.pdf): A4 pages (pdfinfo), each drawn (pdftoppm).
+With --study, FILE is a study.html: its trends instead of the five drawings, each with its
+points, the sessions' points orange (the signal's) or black (the IHR lines') on the screen
+(OUTDIR/study.png, 1200 x 2400), and its A4 pages.
 Exits 77 when chromium is missing, 1 on a failed check; prints what it found as JSON.
 """
 
@@ -71,15 +74,49 @@ def pdf_pages(pdf, outdir):
     return pages, points, blank
 
 
+def study_drawings(drawings, screenshot):
+    """The study page's trends: each with points, and the points' colours on the screen."""
+    problems = [f"no points in {d['title']!r}" for d in drawings if d["circles"] == 0]
+    if not drawings:
+        problems.append("no trends in the browser's page")
+    colours = colour_counts(screenshot)
+    points = colours["signal RR orange"] + colours["IHR black"]
+    if points < 20:
+        problems.append("no sessions' points on the screen")
+    return problems, colours
+
+
 def main():
     if shutil.which("chromium") is None:
         print("chromium is not installed")
         sys.exit(77)
-    page, outdir = os.path.abspath(sys.argv[1]), sys.argv[2]
+    study = sys.argv[1] == "--study"
+    arguments = sys.argv[2:] if study else sys.argv[1:]
+    page, outdir = os.path.abspath(arguments[0]), arguments[1]
     url = "file://" + page
     problems, found = [], {}
     with tempfile.TemporaryDirectory() as profile:
         dom = chromium("--dump-dom", url, profile=profile)
+        if study:
+            parser = StrictParser()
+            parser.feed(dom.stdout.decode("utf-8", "replace"))
+            found["drawings"] = len(parser.drawings)
+            screenshot = os.path.join(outdir, "study.png")
+            chromium(f"--screenshot={screenshot}", "--window-size=1200,2400",
+                     "--hide-scrollbars", url, profile=profile)
+            drawn, found["colours"] = study_drawings(parser.drawings, screenshot)
+            problems += drawn
+            pdf = os.path.join(outdir, "study.pdf")
+            chromium(f"--print-to-pdf={pdf}", "--no-pdf-header-footer", url, profile=profile)
+            pages, points, blank = pdf_pages(pdf, outdir)
+            found["pdf_pages"], found["page_points"] = pages, points
+            problems += [f"{name} is blank" for name in blank]
+            if any(abs(a - b) > 2 for a, b in zip(points, A4_POINTS)):
+                problems.append(f"pages of {points} points, not A4")
+            found["problems"] = problems
+            json.dump(found, sys.stdout)
+            print()
+            sys.exit(1 if problems else 0)
         parser = StrictParser()
         parser.feed(dom.stdout.decode("utf-8", "replace"))
         found["drawings"] = parser.drawings
