@@ -47,12 +47,12 @@ MatchCounts CountMatches(std::span<const double> series, double tolerance) {
 
 }  // namespace
 
-std::optional<double> SampleEntropy(std::span<const double> whole) {
-  const std::span<const double> series =
-      whole.first(std::min(whole.size(), kSampleEntropyMostIntervals));
-  if (series.size() < kTemplateLength + 2) return std::nullopt;
-  const double tolerance = kToleranceOfDeviation * SampleStandardDeviation(series);
-  const MatchCounts counts = CountMatches(series, tolerance);
+std::optional<double> SampleEntropy(std::span<const double> series) {
+  const std::span<const double> taken =
+      series.first(std::min(series.size(), kSampleEntropyMostIntervals));
+  if (taken.size() < kTemplateLength + 2) return std::nullopt;
+  const double tolerance = kToleranceOfDeviation * SampleStandardDeviation(taken);
+  const MatchCounts counts = CountMatches(taken, tolerance);
   if (counts.longer == 0) return std::nullopt;
   return std::log(static_cast<double>(counts.shorter) / static_cast<double>(counts.longer));
 }
