@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace tamrin::analysis {
@@ -12,14 +13,14 @@ namespace {
 // The histogram from one empty bin below the lowest filled one to one empty bin above the
 // highest, so that the triangle's feet may rest on either.
 std::vector<double> PaddedHistogram(std::span<const double> intervalsMs) {
-  std::vector<long> bins;
+  std::vector<std::int64_t> bins;
   bins.reserve(intervalsMs.size());
   for (const double rrMs : intervalsMs)
-    bins.push_back(static_cast<long>(std::floor(rrMs / kHistogramBinMs)));
+    bins.push_back(static_cast<std::int64_t>(std::floor(rrMs / kHistogramBinMs)));
   const auto [lowest, highest] = std::minmax_element(bins.begin(), bins.end());
-  const long first = *lowest - 1;
+  const std::int64_t first = *lowest - 1;
   std::vector<double> counts(static_cast<std::size_t>(*highest + 1 - first + 1), 0.0);
-  for (const long bin : bins)
+  for (const std::int64_t bin : bins)
     counts[static_cast<std::size_t>(bin - first)] += 1;
   return counts;
 }

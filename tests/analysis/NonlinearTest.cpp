@@ -50,7 +50,10 @@ TEST(HistogramShape, IntervalsOnOneBinsEdgesFallInTheUpperBin) {
   const std::optional<HistogramShape> shape =
       ComputeHistogramShape(std::vector{1000.0, 1000.0, 999.9, 992.1875});
   ASSERT_TRUE(shape.has_value());
-  EXPECT_DOUBLE_EQ(shape->triangularIndex, 2);  // bin 127 holds two, bin 128 two: the lower
+  // Bins 127 and 128 hold two each (three in bin 127 were edges counted downwards), and the
+  // best triangle runs from bin 126 to bin 129.
+  EXPECT_DOUBLE_EQ(shape->triangularIndex, 2);
+  EXPECT_DOUBLE_EQ(shape->tinnMs, 3 * kHistogramBinMs);
 }
 
 // The exponents and the entropy where theory knows them; the fixed seeds make the estimates
