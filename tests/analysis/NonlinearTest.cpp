@@ -60,6 +60,8 @@ TEST(HistogramShape, IntervalsOnOneBinsEdgesFallInTheUpperBin) {
 // the same every run, and the tolerances are those of a few thousand beats' estimate.
 TEST(KnownNonlinear, WhiteNoiseHasNoMemoryAndHighEntropy) {
   const Nonlinear nonlinear = AllKept(WhiteNoiseBeats(4096, 17)).nonlinear;
+  // Boxes of 4 to 16 beats read white noise a little high (0.59 here): a box's line takes
+  // two of its few degrees of freedom, the more so the smaller the box.
   EXPECT_NEAR(*nonlinear.dfaAlpha1, 0.5, 0.1);
   EXPECT_NEAR(*nonlinear.dfaAlpha2, 0.5, 0.1);
   EXPECT_NEAR(*nonlinear.sampleEntropy, 2.2, 0.15);
