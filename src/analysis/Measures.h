@@ -5,6 +5,7 @@
 
 #include "analysis/BandPower.h"
 #include "analysis/Beat.h"
+#include "analysis/Nonlinear.h"
 #include "analysis/RrCleaning.h"
 #include "analysis/TimeDomain.h"
 
@@ -16,6 +17,7 @@ struct Measures {
   CleaningCounts cleaning;
   TimeDomain time;
   std::optional<BandPowers> frequency;
+  Nonlinear nonlinear;
 };
 
 // verdicts holds one per beat.

@@ -22,6 +22,14 @@ void ExpectNear(std::optional<double> ours, const QJsonValue& theirs, const std:
       << what << ": ours " << *ours << ", SciPy " << expected;
 }
 
+void ExpectSameCount(std::optional<int> ours, const QJsonValue& theirs, const std::string& what) {
+  if (theirs.isNull()) {
+    EXPECT_FALSE(ours.has_value()) << what << ": ours " << ours.value_or(0) << ", SciPy none";
+    return;
+  }
+  EXPECT_EQ(ours, std::optional(theirs.toInt(-1))) << what;
+}
+
 void ExpectSameCounts(const CleaningCounts& ours, const QJsonObject& theirs,
                       const std::string& where) {
   EXPECT_EQ(ours.kept, theirs["kept"].toInt()) << where;
@@ -38,6 +46,21 @@ void ExpectSameTimeDomain(const TimeDomain& ours, const QJsonObject& theirs,
   ExpectNear(ours.rmssdMs, theirs["rmssd_ms"], where + " RMSSD");
   ExpectNear(ours.pnn50Percent, theirs["pnn50_percent"], where + " pNN50");
   ExpectNear(ours.meanHrBpm, theirs["mean_hr_bpm"], where + " mean HR");
+  ExpectNear(ours.minHrBpm, theirs["min_hr_bpm"], where + " min HR");
+  ExpectNear(ours.maxHrBpm, theirs["max_hr_bpm"], where + " max HR");
+  ExpectSameCount(ours.nn50, theirs["nn50"], where + " NN50");
+  ExpectNear(ours.triangularIndex, theirs["triangular_index"], where + " triangular index");
+  ExpectNear(ours.tinnMs, theirs["tinn_ms"], where + " TINN");
+}
+
+void ExpectSameNonlinear(const Nonlinear& ours, const QJsonObject& theirs,
+                         const std::string& where) {
+  ExpectNear(ours.sd1Ms, theirs["sd1_ms"], where + " SD1");
+  ExpectNear(ours.sd2Ms, theirs["sd2_ms"], where + " SD2");
+  ExpectNear(ours.sd2ToSd1, theirs["sd2_sd1"], where + " SD2/SD1");
+  ExpectNear(ours.sampleEntropy, theirs["sampen"], where + " sample entropy");
+  ExpectNear(ours.dfaAlpha1, theirs["dfa_alpha1"], where + " DFA alpha1");
+  ExpectNear(ours.dfaAlpha2, theirs["dfa_alpha2"], where + " DFA alpha2");
 }
 
 void ExpectSameBandPowers(const std::optional<BandPowers>& ours, const QJsonObject& theirs,
@@ -74,6 +97,7 @@ void ExpectSameMeasures(const Measures& ours, const QJsonObject& theirs, const s
   ExpectSameCounts(ours.cleaning, theirs["cleaning"].toObject(), where);
   ExpectSameTimeDomain(ours.time, theirs, where);
   ExpectSameBandPowers(ours.frequency, theirs, where);
+  ExpectSameNonlinear(ours.nonlinear, theirs, where);
 }
 
 }  // namespace tamrin::analysis::test

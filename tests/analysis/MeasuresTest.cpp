@@ -7,6 +7,7 @@
 
 #include "Cases.h"
 #include "Comparison.h"
+#include "NoiseSeries.h"
 #include "Reference.h"
 #include "Series.h"
 #include "analysis/SessionAnalysis.h"
@@ -40,6 +41,9 @@ std::vector<SeriesCase> SeriesCases() {
       // A difference of exactly 50 ms, which pNN50 does not count.
       {"ThreeBeats", BeatsFromIntervals({800, 850, 790})},
       {"NoBeats", {}},
+      // Where DFA's exponents are known, 0.5 and 1.0, over 64 boxes of α2's largest size.
+      {"WhiteNoise", WhiteNoiseBeats(4096, 17)},
+      {"PinkNoise", PinkNoiseBeats(4096, 23)},
   };
 }
 

@@ -7,7 +7,8 @@ Reads JSON on standard input and prints JSON, by the mode given as the argument:
   spline    {"x": [...], "y": [...], "at": [...]} -> {"values": [...]} of CubicSpline
   welch     {"samples": [...], "rate_hz": R, "window": N, "max_hz": F}
             -> {"density": [...]} of the bins up to F Hz
-The definitions are the console's (src/analysis/), written here from their description.
+The definitions are the console's (src/analysis/), written here from their description;
+the histogram's and the nonlinear measures are reference_nonlinear.py's.
 """
 
 import json
@@ -17,6 +18,8 @@ import sys
 import numpy as np
 from scipy.interpolate import CubicSpline
 from scipy.signal import detrend, welch
+
+import reference_nonlinear
 
 SHORTEST_RR_MS = 250.0
 LONGEST_RR_MS = 2500.0
@@ -123,6 +126,7 @@ def measures(rr, times, said):
         "cleaning": counts,
         **time_domain(rr, kept),
         **frequency_domain(rr, times, kept),
+        **reference_nonlinear.measures(rr, kept),
     }
 
 
