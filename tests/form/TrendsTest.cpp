@@ -272,6 +272,56 @@ TEST_F(Trends, MarkWhatTheOperatorDidAcrossEveryStrip) {
   }
 }
 
+// Rec and its release are marked as the operator's other acts are; in the whole session
+// the names stand apart from the caption and from each other, the first mark's too.
+TEST_F(Trends, RecordingIsMarkedAndNamesKeepClearOfTheCaption) {
+  Form().Session().SetRecordPlace((root_.path() + "/recordings").toStdString(), {});
+  Form().CheckBox_Port.click();
+  ASSERT_TRUE(Form().Session().Connected());
+  At(0);
+  Form().Button1.click();  // Start, at the session's first moment
+  FeedSession(0, 60);
+  At(60 * kSecond);
+  Form().ButtonRec.click();
+  ASSERT_TRUE(Form().Session().Recording().On());
+  FeedSession(60 * kSecond, 2);  // the next second: two names close together
+  At(62 * kSecond);
+  Form().ButtonRec.click();
+  ASSERT_FALSE(Form().Session().Recording().On());
+  FeedSession(62 * kSecond, 600);
+  const std::deque<device::TrendMark>& marks = Form().Session().Received().trends.Marks();
+  ASSERT_EQ(marks.size(), 3u);
+  EXPECT_EQ(marks[1].name, "Rec");
+  EXPECT_EQ(marks[1].time, start_ + 60 * kSecond);
+  EXPECT_EQ(marks[2].name, "Rec stop");
+  EXPECT_EQ(marks[2].time, start_ + 62 * kSecond);
+
+  Open();
+  for (const bool whole : {false, true}) {
+    SCOPED_TRACE(whole ? "whole session" : "last 5 minutes");
+    if (whole) Window().ShowWholeSession();
+    Form().Frames.Flush();
+    PumpFor(std::chrono::milliseconds(20));
+    const QRect caption = Window().CaptionArea();
+    const std::vector<QRect> names = Window().MarkNameAreas();
+    EXPECT_EQ(names.empty(), !whole) << "the marks are more than 5 minutes back";
+    for (std::size_t n = 0; n < names.size(); ++n) {
+      EXPECT_FALSE(names[n].intersects(caption)) << "name " << n;
+      EXPECT_LT(names[n].bottom(), Window().PlotArea(0).top()) << "name " << n;
+      if (n > 0) {
+        EXPECT_FALSE(names[n].intersects(names[n - 1])) << "name " << n;
+      }
+    }
+    if (whole) {
+      ASSERT_GE(names.size(), 2u);
+      const std::optional<QPoint> start = Window().PositionOf(0, marks[0].time, 0);
+      ASSERT_TRUE(start);
+      EXPECT_TRUE(names[0].left() <= start->x() && start->x() <= names[0].right())
+          << "Start's name stands over its line";
+    }
+  }
+}
+
 TEST_F(Trends, ZoomOutToTheWholeSessionAndBack) {
   FeedSession(0, 2 * 3600);
   Open();
