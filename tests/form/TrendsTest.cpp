@@ -150,7 +150,7 @@ TEST_F(Trends, OpenWithCtrlTAndFromTheChartsMenuAndDrawNothingClosed) {
   EXPECT_TRUE(Window().isVisible());
   EXPECT_TRUE(Window().isWindow());
   EXPECT_EQ(Window().windowTitle(), "Tamrin trends");
-  EXPECT_EQ(Window().StripCount(), 7u);
+  EXPECT_EQ(Window().StripCount(), 9u);
   FeedSession(0, 20);
   PumpFor(std::chrono::milliseconds(300));
   Form().Frames.Flush();
@@ -185,7 +185,8 @@ TEST_F(Trends, StripsShowTheirLinesInTheirColoursScaledToWhatTheyShow) {
   ASSERT_TRUE(shown);
   // Whole milliseconds to a pixel column: 5 minutes, give or take a column.
   EXPECT_NEAR(static_cast<double>(shown->to - shown->from), 5 * kMinute, 5 * kMinute / 500.0);
-  ASSERT_EQ(Window().StripCount(), kStripColors.size());
+  // Below the chip's strips, the signal's rolling measures: empty without a raw signal.
+  ASSERT_EQ(Window().StripCount(), kStripColors.size() + 2);
   for (std::size_t strip = 0; strip < kStripColors.size(); ++strip) {
     SCOPED_TRACE(strip);
     const QRect plot = Window().PlotArea(strip);
@@ -261,9 +262,9 @@ TEST_F(Trends, MarkWhatTheOperatorDidAcrossEveryStrip) {
     SCOPED_TRACE(presses[n].mark);
     EXPECT_EQ(marks[n].name, presses[n].mark);
     EXPECT_EQ(marks[n].time, times[n]);
+    const std::optional<QPoint> x = Window().PositionOf(0, marks[n].time, 0);
+    ASSERT_TRUE(x);
     for (std::size_t strip = 0; strip < Window().StripCount(); ++strip) {
-      const std::optional<QPoint> x = Window().PositionOf(strip, marks[n].time, 0);
-      ASSERT_TRUE(x);
       const QRect plot = Window().PlotArea(strip);
       EXPECT_EQ(picture.pixelColor(x->x(), plot.top() + plot.height() * 2 / 3).rgb(),
                 kMarkColor.rgb())
