@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "../detector/SyntheticEcg.h"
 #include "EventLoop.h"
 #include "FormFixture.h"
 #include "PseudoTerminal.h"
@@ -321,6 +322,47 @@ TEST_F(Trends, RecordingIsMarkedAndNamesKeepClearOfTheCaption) {
           << "Start's name stands over its line";
     }
   }
+}
+
+// The signal's own beats give the rolling measures their strips, named with their window
+// and unit; LF/HF once the beats span two minutes.
+TEST_F(Trends, SignalsRollingMeasuresShowWithTheirUnits) {
+  constexpr int kSeconds = 150;
+  const std::vector<std::uint8_t> samples =
+      analysis::testing::MakeEcg(analysis::testing::SinusRhythm(75, kSeconds), {}, 5).samples;
+  // A second of raw blocks at a time, the wall clock moving with them.
+  constexpr std::size_t kSecondSamples = 256;
+  for (std::size_t at = 0; at + kSecondSamples <= samples.size(); at += kSecondSamples) {
+    At(static_cast<WallMillis>(at) * 4);
+    std::string blocks;
+    for (std::size_t block = at; block < at + kSecondSamples; block += 32) {
+      blocks += "RAW=32\r";
+      blocks.append(reinterpret_cast<const char*>(samples.data() + block), 32);
+    }
+    Feed(blocks);
+  }
+  Open();
+  const device::TrendHistory& trends = Form().Session().Received().trends;
+  ASSERT_EQ(Window().StripCount(), 9u);
+  const QString times = Window().StripText(7);
+  const QString ratio = Window().StripText(8);
+  EXPECT_TRUE(times.startsWith(QStringLiteral("RMSSD 5 min (ms) "))) << times.toStdString();
+  EXPECT_TRUE(times.contains(QStringLiteral(", SDNN 5 min (ms) "))) << times.toStdString();
+  EXPECT_FALSE(times.contains(QStringLiteral("none"))) << times.toStdString();
+  EXPECT_TRUE(ratio.startsWith(QStringLiteral("LF/HF 5 min "))) << ratio.toStdString();
+  EXPECT_FALSE(ratio.contains(QStringLiteral("none"))) << ratio.toStdString();
+  std::size_t rmssd = 0;
+  std::size_t ratios = 0;
+  trends.ForEach(0, trends.Count(), [&](const device::TrendPoint& point) {
+    rmssd += point.key == TrendKey::kSignalRmssd;
+    ratios += point.key == TrendKey::kSignalLfHf;
+  });
+  EXPECT_GT(rmssd, 150u) << "one a beat";
+  EXPECT_GT(ratios, 20u);
+  EXPECT_LT(ratios, rmssd / 3) << "LF/HF waits for two minutes of beats";
+  const QImage picture = OnScreen();
+  const QRect plot = Window().PlotArea(7);
+  EXPECT_TRUE(Holds(picture, plot.adjusted(1, 20, -1, -1), QColor(0, 112, 192)));
 }
 
 TEST_F(Trends, ZoomOutToTheWholeSessionAndBack) {
