@@ -450,7 +450,8 @@ namespace {
 
 // The trends' strips: the chip's two heart rates together in their labels' colours, with the
 // rate of the beats found in the raw signal beside them, then each figure of the analysis on
-// its own.
+// its own; below them the console's own measures of the signal's last five minutes, in ms
+// and as a ratio, to read beside the chip's unitless figures.
 std::vector<tamrin::widgets::TrendStrip> TrendStrips() {
   using tamrin::device::TrendKey;
   const auto line = [](TrendKey key, const QColor& color) {
@@ -465,7 +466,10 @@ std::vector<tamrin::widgets::TrendStrip> TrendStrips() {
           {{line(TrendKey::kLowFrequency, QColor(176, 0, 176))}},
           {{line(TrendKey::kTotalPower, QColor(0, 128, 128))}},
           {{line(TrendKey::kVeryLowFrequency, QColor(150, 80, 0))}},
-          {{line(TrendKey::kWindowLength, QColor(96, 96, 160))}}};
+          {{line(TrendKey::kWindowLength, QColor(96, 96, 160))}},
+          {{line(TrendKey::kSignalRmssd, QColor(0, 112, 192)),
+            line(TrendKey::kSignalSdnn, QColor(192, 0, 96))}},
+          {{line(TrendKey::kSignalLfHf, QColor(96, 112, 0))}}};
 }
 
 }  // namespace

@@ -17,6 +17,8 @@ void ReceiveState::SetReadout(device::Readout readout, std::string_view prefix,
 void ReceiveState::NoteBeat(const HeartBeat& beat) {
   heartBeats_.Append(beat);
   trends.TakeSignalBeat(beat.intervalMs);
+  const analysis::RollingValues rolling = rolling_.Take(beat.intervalMs);
+  trends.TakeSignalMeasures(rolling.rmssdMs, rolling.sdnnMs, rolling.lowToHigh);
   // How many samples before the one that found it its R peak lies.
   const std::uint32_t peakBack = counters.SampleIndex - beat.sampleIndex;
   // Found while its sample is among the ring's last 1024: its point holds it until overwritten.

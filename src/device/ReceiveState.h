@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/RollingMeasures.h"
 #include "device/HeartBeats.h"
 #include "device/LineList.h"
 #include "device/LinkCounters.h"
@@ -156,6 +157,8 @@ class ReceiveState {
   RingChanges ringChanges_;
   BeatFinder finder_;
   BeatList heartBeats_;
+  // The signal's beats' RMSSD, SDNN and LF/HF over the last five minutes, for the trends.
+  analysis::RollingMeasures rolling_;
   std::bitset<kRingPoints> peaks_;
   bool following_ = false;
   std::uint64_t arrivalMicros_ = 0;

@@ -13,9 +13,18 @@ namespace tamrin::device {
 
 namespace {
 
-constexpr std::array<std::string_view, kTrendKeyCount> kTrendKeyNames = {
-    kKeyBeat,       kKeyHeartRate,        kKeySdnn,         kKeyHighFrequency, kKeyLowFrequency,
-    kKeyTotalPower, kKeyVeryLowFrequency, kKeyWindowLength, "HR (signal)"};
+constexpr std::array<std::string_view, kTrendKeyCount> kTrendKeyNames = {kKeyBeat,
+                                                                         kKeyHeartRate,
+                                                                         kKeySdnn,
+                                                                         kKeyHighFrequency,
+                                                                         kKeyLowFrequency,
+                                                                         kKeyTotalPower,
+                                                                         kKeyVeryLowFrequency,
+                                                                         kKeyWindowLength,
+                                                                         "HR (signal)",
+                                                                         "RMSSD 5 min (ms)",
+                                                                         "SDNN 5 min (ms)",
+                                                                         "LF/HF 5 min"};
 // The keys the chip's lines carry: all but the signal's rate.
 constexpr std::size_t kLineKeys = static_cast<std::size_t>(TrendKey::kSignalRate);
 constexpr float kMillisPerMinute = 60'000;
@@ -73,6 +82,18 @@ void TrendHistory::TakeSignalBeat(std::uint32_t intervalMs) {
   const float rate = kMillisPerMinute / static_cast<float>(intervalMs);
   Store(TrendKey::kSignalRate, std::round(rate * 10) / 10);
   ++version_;
+}
+
+void TrendHistory::TakeSignalMeasures(std::optional<double> rmssdMs, std::optional<double> sdnnMs,
+                                      std::optional<double> lowToHigh) {
+  const auto keep = [this](TrendKey key, std::optional<double> value, double steps) {
+    if (!value || !std::isfinite(*value)) return;
+    Store(key, static_cast<float>(std::round(*value * steps) / steps));
+    ++version_;
+  };
+  keep(TrendKey::kSignalRmssd, rmssdMs, 10);
+  keep(TrendKey::kSignalSdnn, sdnnMs, 10);
+  keep(TrendKey::kSignalLfHf, lowToHigh, 100);
 }
 
 void TrendHistory::Mark(std::string_view name) {

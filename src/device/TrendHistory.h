@@ -23,10 +23,14 @@ enum class TrendKey : std::uint8_t {
   kVeryLowFrequency,  // "VL"
   kWindowLength,      // "WL"
   kSignalRate,        // "HR (signal)": 60000 / the interval in ms from the beat before
+  // The signal's beats over the last five minutes, as the report measures a segment.
+  kSignalRmssd,  // "RMSSD 5 min (ms)"
+  kSignalSdnn,   // "SDNN 5 min (ms)"
+  kSignalLfHf,   // "LF/HF 5 min"
 };
-inline constexpr std::size_t kTrendKeyCount = 9;
+inline constexpr std::size_t kTrendKeyCount = 12;
 
-// The trend key of a report line's key; never kSignalRate, which no line carries.
+// The trend key of a report line's key; never one of the signal's, which no line carries.
 std::optional<TrendKey> TrendKeyOf(std::string_view key);
 std::string_view TrendKeyName(TrendKey key);
 
@@ -83,6 +87,10 @@ class TrendHistory {
   // A beat found in the raw signal, its interval from the one before in ms: its rate is kept
   // to a tenth of a beat a minute (none without an interval).
   void TakeSignalBeat(std::uint32_t intervalMs);
+  // The rolling measures after a beat of the signal, each kept when there is one: the times
+  // to a tenth of a millisecond, LF/HF to a hundredth.
+  void TakeSignalMeasures(std::optional<double> rmssdMs, std::optional<double> sdnnMs,
+                          std::optional<double> lowToHigh);
   void Mark(std::string_view name);
 
   // Values kept, oldest first.

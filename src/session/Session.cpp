@@ -26,6 +26,9 @@ constexpr std::string_view kPortOpenedEvent = "Port opened ";
 constexpr std::string_view kPortOpenEvent = "Port open ";
 constexpr std::string_view kPortClosedEvent = "Port closed";
 constexpr std::string_view kPortLostEvent = "Port lost";
+// The trends' marks of a recording's start and end, named after the Rec button.
+constexpr std::string_view kRecMark = "Rec";
+constexpr std::string_view kRecStopMark = "Rec stop";
 
 device::WallMillis WallMillisNow() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -50,6 +53,7 @@ Session::Session(serial::SerialHost host)
     Tell(listener_.wantFrame);
   });
   recording_.SetOnFailed([this](const std::string& message) {
+    MarkTrend(kRecStopMark);
     Tell(listener_.linkChanged);
     Fail(message);
   });
@@ -137,6 +141,7 @@ void Session::SendTestBlock() {
 Result<> Session::End() {
   if (started_) Stop();
   if (recording_.On() && Connected()) recording_.Event(kPortClosedEvent);
+  if (recording_.On()) MarkTrend(kRecStopMark);
   Result<> stopped = recording_.Stop();
   watch_.Stop();
   port_.Close();
@@ -174,11 +179,15 @@ void Session::SetRecordPlace(std::filesystem::path base, std::string subject) {
 Result<> Session::StartRecording() {
   const bool wasOn = recording_.On();
   if (Result<> started = recording_.Start(); !started) return started;
-  if (!wasOn && Connected()) recording_.Event(std::string(kPortOpenEvent) + port_.Port);
+  if (wasOn) return {};
+  if (Connected()) recording_.Event(std::string(kPortOpenEvent) + port_.Port);
+  // The trends show where a recording's files begin and end, as they show the operator's acts.
+  MarkTrend(kRecMark);
   return {};
 }
 
 Result<> Session::StopRecording() {
+  if (recording_.On()) MarkTrend(kRecStopMark);
   return recording_.Stop();
 }
 

@@ -368,7 +368,8 @@ std::optional<TrendsWindow::TimeRange> TrendsWindow::Shown() const {
 
 QRect TrendsWindow::PlotArea(std::size_t strip) const {
   const int count = static_cast<int>(std::max<std::size_t>(strips_.size(), 1));
-  const int top = kEdge + bandHeight_;
+  // Above the strips, the caption's row and the marks' names' row.
+  const int top = kEdge + 2 * bandHeight_;
   const int bottom = height() - kEdge - bandHeight_;
   const int each = std::max((bottom - top - kStripGap * (count - 1)) / count, legendHeight_ + 8);
   const int left = kEdge + axisWidth_;
@@ -661,34 +662,59 @@ QString TrendsWindow::SkippedText(std::size_t strip) const {
   return QStringLiteral("skipped ") + counts.join(QStringLiteral(", "));
 }
 
-void TrendsWindow::DrawTopBand(QPainter& painter) {
+QString TrendsWindow::Caption() const {
   QString caption = SpanCaption();
   if (history_.Dropped() > 0) {
     caption += QStringLiteral("; the oldest %1 values dropped").arg(history_.Dropped());
   }
-  painter.setPen(kQuietText);
-  DrawText(painter, QRect(kEdge, kEdge, width() - 2 * kEdge, bandHeight_ - 2),
-           Qt::AlignLeft | Qt::AlignVCenter, caption);
-  if (!aim_) return;
+  return caption;
+}
+
+QRect TrendsWindow::CaptionArea() const {
+  return QRect(kEdge, kEdge, std::min(TextWidth(Caption()) + 2, width() - 2 * kEdge),
+               bandHeight_ - 2);
+}
+
+std::vector<TrendsWindow::PlacedName> TrendsWindow::MarkNames() const {
+  std::vector<PlacedName> placed;
+  if (!aim_) return placed;
   const std::deque<device::TrendMark>& marks = history_.Marks();
   const auto from = std::lower_bound(
       marks.begin(), marks.end(), traces_.Left() * aim_->msPerColumn,
       [](const device::TrendMark& mark, device::WallMillis time) { return mark.time < time; });
-  const QFontMetrics metrics(font());
+  // The names have a row of their own below the caption, just above the strips, so that a
+  // mark at the session's start cannot run into it.
+  const int top = kEdge + bandHeight_;
   int namesEnd = -1;
-  painter.setPen(kMarkColor);
   for (auto mark = from; mark != marks.end() && traces_.ColumnOf(mark->time) <= aim_->right;
        ++mark) {
     const int x = X(*aim_, traces_.ColumnOf(mark->time));
-    const QString name = QString::fromStdString(mark->name);
+    QString name = QString::fromStdString(mark->name);
     const int nameWidth = TextWidth(name) + 2;
     // A name that would run into the one before it is left out; its line stays.
-    const int left = std::min(x - nameWidth / 2, width() - kEdge - nameWidth);
+    const int left = std::max(std::min(x - nameWidth / 2, width() - kEdge - nameWidth), kEdge);
     if (left <= namesEnd) continue;
-    const QRect area(left, kEdge, nameWidth, bandHeight_ - 2);
-    painter.fillRect(area, palette().window());
-    DrawText(painter, area, Qt::AlignCenter, name);
-    namesEnd = area.right() + 2;
+    placed.push_back({QRect(left, top, nameWidth, bandHeight_ - 2), std::move(name)});
+    namesEnd = placed.back().area.right() + 2;
+  }
+  return placed;
+}
+
+std::vector<QRect> TrendsWindow::MarkNameAreas() const {
+  std::vector<QRect> areas;
+  for (const PlacedName& name : MarkNames())
+    areas.push_back(name.area);
+  return areas;
+}
+
+void TrendsWindow::DrawTopBand(QPainter& painter) {
+  painter.setPen(kQuietText);
+  DrawText(painter, QRect(kEdge, kEdge, width() - 2 * kEdge, bandHeight_ - 2),
+           Qt::AlignLeft | Qt::AlignVCenter, Caption());
+  painter.setPen(kMarkColor);
+  for (const PlacedName& name : MarkNames()) {
+    painter.fillRect(name.area, palette().window());
+    DrawText(painter, name.area, Qt::AlignCenter, name.text);
   }
 }
 

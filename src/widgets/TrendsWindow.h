@@ -110,6 +110,9 @@ class TrendsWindow final : public QWidget {
   QString StripText(std::size_t strip) const;
   // The span shown, as its caption says it: "Last 5 minutes", "Whole session".
   QString SpanText() const { return SpanCaption(); }
+  // Where the caption and the marks' names in view stand, as last drawn: apart.
+  QRect CaptionArea() const;
+  std::vector<QRect> MarkNameAreas() const;
   // The menu as the keyboard opens it (the menu key, Shift+F10): at the first strip's
   // corner, its first item current.
   void PopMenuFromKeys();
@@ -200,6 +203,14 @@ class TrendsWindow final : public QWidget {
   // The marks in view, counted from the console's start: [first, end).
   std::pair<std::size_t, std::size_t> MarksInView() const;
   QString SpanCaption() const;
+  // The span's caption and what was dropped, as the top band says it.
+  QString Caption() const;
+  struct PlacedName {
+    QRect area;
+    QString text;
+  };
+  // The names of the marks in view, each over its line where it has room.
+  std::vector<PlacedName> MarkNames() const;
   QString SkippedText(std::size_t strip) const;
   // The trace of a strip's line.
   std::size_t TraceOf(std::size_t strip, std::size_t line) const {

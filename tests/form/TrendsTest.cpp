@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "../detector/SyntheticEcg.h"
 #include "EventLoop.h"
 #include "FormFixture.h"
 #include "PseudoTerminal.h"
@@ -150,7 +151,7 @@ TEST_F(Trends, OpenWithCtrlTAndFromTheChartsMenuAndDrawNothingClosed) {
   EXPECT_TRUE(Window().isVisible());
   EXPECT_TRUE(Window().isWindow());
   EXPECT_EQ(Window().windowTitle(), "Tamrin trends");
-  EXPECT_EQ(Window().StripCount(), 7u);
+  EXPECT_EQ(Window().StripCount(), 9u);
   FeedSession(0, 20);
   PumpFor(std::chrono::milliseconds(300));
   Form().Frames.Flush();
@@ -185,7 +186,8 @@ TEST_F(Trends, StripsShowTheirLinesInTheirColoursScaledToWhatTheyShow) {
   ASSERT_TRUE(shown);
   // Whole milliseconds to a pixel column: 5 minutes, give or take a column.
   EXPECT_NEAR(static_cast<double>(shown->to - shown->from), 5 * kMinute, 5 * kMinute / 500.0);
-  ASSERT_EQ(Window().StripCount(), kStripColors.size());
+  // Below the chip's strips, the signal's rolling measures: empty without a raw signal.
+  ASSERT_EQ(Window().StripCount(), kStripColors.size() + 2);
   for (std::size_t strip = 0; strip < kStripColors.size(); ++strip) {
     SCOPED_TRACE(strip);
     const QRect plot = Window().PlotArea(strip);
@@ -261,15 +263,106 @@ TEST_F(Trends, MarkWhatTheOperatorDidAcrossEveryStrip) {
     SCOPED_TRACE(presses[n].mark);
     EXPECT_EQ(marks[n].name, presses[n].mark);
     EXPECT_EQ(marks[n].time, times[n]);
+    const std::optional<QPoint> x = Window().PositionOf(0, marks[n].time, 0);
+    ASSERT_TRUE(x);
     for (std::size_t strip = 0; strip < Window().StripCount(); ++strip) {
-      const std::optional<QPoint> x = Window().PositionOf(strip, marks[n].time, 0);
-      ASSERT_TRUE(x);
       const QRect plot = Window().PlotArea(strip);
       EXPECT_EQ(picture.pixelColor(x->x(), plot.top() + plot.height() * 2 / 3).rgb(),
                 kMarkColor.rgb())
           << "strip " << strip;
     }
   }
+}
+
+// Rec and its release are marked as the operator's other acts are; in the whole session
+// the names stand apart from the caption and from each other, the first mark's too.
+TEST_F(Trends, RecordingIsMarkedAndNamesKeepClearOfTheCaption) {
+  Form().Session().SetRecordPlace((root_.path() + "/recordings").toStdString(), {});
+  Form().CheckBox_Port.click();
+  ASSERT_TRUE(Form().Session().Connected());
+  At(0);
+  Form().Button1.click();  // Start, at the session's first moment
+  FeedSession(0, 60);
+  At(60 * kSecond);
+  Form().ButtonRec.click();
+  ASSERT_TRUE(Form().Session().Recording().On());
+  FeedSession(60 * kSecond, 2);  // the next second: two names close together
+  At(62 * kSecond);
+  Form().ButtonRec.click();
+  ASSERT_FALSE(Form().Session().Recording().On());
+  FeedSession(62 * kSecond, 600);
+  const std::deque<device::TrendMark>& marks = Form().Session().Received().trends.Marks();
+  ASSERT_EQ(marks.size(), 3u);
+  EXPECT_EQ(marks[1].name, "Rec");
+  EXPECT_EQ(marks[1].time, start_ + 60 * kSecond);
+  EXPECT_EQ(marks[2].name, "Rec stop");
+  EXPECT_EQ(marks[2].time, start_ + 62 * kSecond);
+
+  Open();
+  for (const bool whole : {false, true}) {
+    SCOPED_TRACE(whole ? "whole session" : "last 5 minutes");
+    if (whole) Window().ShowWholeSession();
+    Form().Frames.Flush();
+    PumpFor(std::chrono::milliseconds(20));
+    const QRect caption = Window().CaptionArea();
+    const std::vector<QRect> names = Window().MarkNameAreas();
+    EXPECT_EQ(names.empty(), !whole) << "the marks are more than 5 minutes back";
+    for (std::size_t n = 0; n < names.size(); ++n) {
+      EXPECT_FALSE(names[n].intersects(caption)) << "name " << n;
+      EXPECT_LT(names[n].bottom(), Window().PlotArea(0).top()) << "name " << n;
+      if (n > 0) {
+        EXPECT_FALSE(names[n].intersects(names[n - 1])) << "name " << n;
+      }
+    }
+    if (whole) {
+      ASSERT_GE(names.size(), 2u);
+      const std::optional<QPoint> start = Window().PositionOf(0, marks[0].time, 0);
+      ASSERT_TRUE(start);
+      EXPECT_TRUE(names[0].left() <= start->x() && start->x() <= names[0].right())
+          << "Start's name stands over its line";
+    }
+  }
+}
+
+// The signal's own beats give the rolling measures their strips, named with their window
+// and unit; LF/HF once the beats span two minutes.
+TEST_F(Trends, SignalsRollingMeasuresShowWithTheirUnits) {
+  constexpr int kSeconds = 150;
+  const std::vector<std::uint8_t> samples =
+      analysis::testing::MakeEcg(analysis::testing::SinusRhythm(75, kSeconds), {}, 5).samples;
+  // A second of raw blocks at a time, the wall clock moving with them.
+  constexpr std::size_t kSecondSamples = 256;
+  for (std::size_t at = 0; at + kSecondSamples <= samples.size(); at += kSecondSamples) {
+    At(static_cast<WallMillis>(at) * 4);
+    std::string blocks;
+    for (std::size_t block = at; block < at + kSecondSamples; block += 32) {
+      blocks += "RAW=32\r";
+      blocks.append(reinterpret_cast<const char*>(samples.data() + block), 32);
+    }
+    Feed(blocks);
+  }
+  Open();
+  const device::TrendHistory& trends = Form().Session().Received().trends;
+  ASSERT_EQ(Window().StripCount(), 9u);
+  const QString times = Window().StripText(7);
+  const QString ratio = Window().StripText(8);
+  EXPECT_TRUE(times.startsWith(QStringLiteral("RMSSD 5 min (ms) "))) << times.toStdString();
+  EXPECT_TRUE(times.contains(QStringLiteral(", SDNN 5 min (ms) "))) << times.toStdString();
+  EXPECT_FALSE(times.contains(QStringLiteral("none"))) << times.toStdString();
+  EXPECT_TRUE(ratio.startsWith(QStringLiteral("LF/HF 5 min "))) << ratio.toStdString();
+  EXPECT_FALSE(ratio.contains(QStringLiteral("none"))) << ratio.toStdString();
+  std::size_t rmssd = 0;
+  std::size_t ratios = 0;
+  trends.ForEach(0, trends.Count(), [&](const device::TrendPoint& point) {
+    rmssd += point.key == TrendKey::kSignalRmssd;
+    ratios += point.key == TrendKey::kSignalLfHf;
+  });
+  EXPECT_GT(rmssd, 150u) << "one a beat";
+  EXPECT_GT(ratios, 20u);
+  EXPECT_LT(ratios, rmssd / 3) << "LF/HF waits for two minutes of beats";
+  const QImage picture = OnScreen();
+  const QRect plot = Window().PlotArea(7);
+  EXPECT_TRUE(Holds(picture, plot.adjusted(1, 20, -1, -1), QColor(0, 112, 192)));
 }
 
 TEST_F(Trends, ZoomOutToTheWholeSessionAndBack) {
