@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "analysis/RrCleaning.h"
 
@@ -12,7 +14,7 @@ namespace {
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
 // For each beat, the nearest beat before it and after it whose kind is Normal (kNone where
-// there is none); Unordered beats are passed over, as the detection passes them over.
+// there is none); PassedOver beats are left out, as the detection passes them over.
 struct NormalNeighbours {
   std::vector<std::size_t> before, after;
 };
@@ -41,7 +43,7 @@ std::vector<std::size_t> TimedPlaces(std::span<const BeatArtifact> artifacts) {
   std::size_t place = 0;
   for (std::size_t i = 0; i < artifacts.size(); ++i) {
     places[i] = place;
-    if (artifacts[i].kind != ArtifactKind::Unordered) ++place;
+    if (artifacts[i].kind != ArtifactKind::PassedOver) ++place;
   }
   return places;
 }
@@ -65,7 +67,7 @@ class Corrector {
     const Beat& beat = beats_[i];
     const ArtifactKind kind = artifacts_[i].kind;
     switch (kind) {
-      case ArtifactKind::Unordered:
+      case ArtifactKind::PassedOver:
         result_.beats.push_back(beat);
         return;
       case ArtifactKind::Normal:
@@ -94,20 +96,36 @@ class Corrector {
   }
 
   void CorrectLong(std::size_t i) {
-    const double rrMs = beats_[i].rrMs;
-    if (rrMs > kLongestDropoutMs) {
+    if (beats_[i].rrMs > kLongestDropoutMs) {
       ++result_.counts.gaps;
       result_.beats.push_back(beats_[i]);
       return;
     }
     ++result_.counts.longShort;
-    // A median no heart beats with says nothing of how many beats the interval held.
-    const double median = artifacts_[i].medianRrMs;
-    const double beatsInside = median >= kShortestRrMs ? std::round(rrMs / median) : 1;
+    const int beatsInside = BeatsInside(i);
     if (beatsInside >= 2)
-      Split(i, static_cast<int>(beatsInside), ArtifactKind::Long);
+      Fill(i, beatsInside);
     else
       Replace(i, Interpolated(i), ArtifactKind::Long);
+  }
+
+  // How many beats' time of the local median a long interval spans. A median no heart
+  // beats with says nothing of that.
+  int BeatsInside(std::size_t i) const {
+    const double median = artifacts_[i].medianRrMs;
+    return median >= kShortestRrMs ? static_cast<int>(std::round(beats_[i].rrMs / median)) : 1;
+  }
+
+  bool IsInterpolated(std::size_t i) const {
+    switch (artifacts_[i].kind) {
+      case ArtifactKind::Ectopic:
+      case ArtifactKind::Short:
+        return true;
+      case ArtifactKind::Long:
+        return beats_[i].rrMs <= kLongestDropoutMs && BeatsInside(i) < 2;
+      default:
+        return false;
+    }
   }
 
   // The first part of an extra beat's interval is held back until the second.
@@ -121,18 +139,55 @@ class Corrector {
     pendingExtraMs_.reset();
   }
 
-  double Interpolated(std::size_t i) const {
+  // The nearest normal intervals before and after beat i, either standing for the other at
+  // an end of the series, the local median for both when there is none.
+  std::pair<double, double> NormalValuesAround(std::size_t i) const {
     const std::size_t before = neighbours_.before[i], after = neighbours_.after[i];
-    if (before == kNone && after == kNone) return artifacts_[i].medianRrMs;
-    if (before == kNone) return beats_[after].rrMs;
-    if (after == kNone) return beats_[before].rrMs;
-    const auto span = static_cast<double>(places_[after] - places_[before]);
-    const auto from = static_cast<double>(places_[i] - places_[before]);
-    return beats_[before].rrMs + (beats_[after].rrMs - beats_[before].rrMs) * from / span;
+    if (before == kNone && after == kNone)
+      return {artifacts_[i].medianRrMs, artifacts_[i].medianRrMs};
+    if (before == kNone) return {beats_[after].rrMs, beats_[after].rrMs};
+    if (after == kNone) return {beats_[before].rrMs, beats_[before].rrMs};
+    return {beats_[before].rrMs, beats_[after].rrMs};
   }
 
+  double Interpolated(std::size_t i) const {
+    const auto [from, to] = NormalValuesAround(i);
+    const std::size_t before = neighbours_.before[i], after = neighbours_.after[i];
+    if (before == kNone || after == kNone) return from;
+    const auto span = static_cast<double>(places_[after] - places_[before]);
+    const auto part = static_cast<double>(places_[i] - places_[before]);
+    return from + (to - from) * part / span;
+  }
+
+  // A dropout's beats put back along the line between the normal intervals around it,
+  // scaled to fill the interval: a flat fill would cut the slow waves through it.
+  void Fill(std::size_t i, int parts) {
+    const Beat& beat = beats_[i];
+    const auto [from, to] = NormalValuesAround(i);
+    std::vector<double> values;
+    double sum = 0;
+    for (int part = 1; part <= parts; ++part) {
+      values.push_back(from + (to - from) * part / (parts + 1));
+      sum += values.back();
+    }
+    double timeSeconds = beat.timeSeconds - beat.rrMs / 1000;
+    for (int part = 0; part < parts; ++part) {
+      const double rrMs = values[static_cast<std::size_t>(part)] * beat.rrMs / sum;
+      timeSeconds += rrMs / 1000;
+      Add({rrMs, part + 1 == parts ? beat.timeSeconds : timeSeconds}, ArtifactKind::Long,
+          beat.rrMs);
+    }
+  }
+
+  // Inside a run of interpolated intervals a beat is placed by its new interval after the
+  // one before it (a premature beat moved to where the rhythm puts it); the last of a run,
+  // and any other, keeps the time it was found at.
   void Replace(std::size_t i, double rrMs, ArtifactKind kind) {
-    Add({rrMs, beats_[i].timeSeconds}, kind, beats_[i].rrMs);
+    const bool inRun = IsInterpolated(i) && i + 1 < beats_.size() && IsInterpolated(i + 1) &&
+                       !result_.beats.empty();
+    const double timeSeconds =
+        inRun ? result_.beats.back().timeSeconds + rrMs / 1000 : beats_[i].timeSeconds;
+    Add({rrMs, timeSeconds}, kind, beats_[i].rrMs);
   }
 
   // parts equal intervals ending at the beat's time, the beats inside them put back.

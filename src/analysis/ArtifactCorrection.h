@@ -48,10 +48,11 @@ struct ArtifactCorrection {
 //   series is sampled at the beats' times;
 // - a missed beat is put back in the middle of its interval, which is split in two;
 // - a long interval of k >= 2 beats of the local median (a dropout: round(RR / median))
-//   is split into k equal intervals, so that the spectrum sees the rhythm through it;
+//   is split into k intervals along the line between the normal intervals around it,
+//   scaled to fill it, so that the spectrum sees the rhythm through it;
 //   one over kLongestDropoutMs is left as it is;
 // - an extra beat is taken out and its interval's two parts merged into one;
-// - Normal and Unordered beats are copied as they are.
+// - Normal and PassedOver beats are copied as they are.
 ArtifactCorrection CorrectArtifacts(std::span<const Beat> beats);
 
 }  // namespace tamrin::analysis

@@ -135,7 +135,7 @@ std::vector<BeatArtifact> DetectArtifacts(std::span<const Beat> beats) {
   std::vector<std::size_t> timed;
   std::vector<double> rr;
   for (std::size_t i = 0; i < beats.size(); ++i) {
-    if (verdicts[i] == BeatVerdict::TimeOutOfOrder) continue;
+    if (verdicts[i] == BeatVerdict::TimeOutOfOrder || !std::isfinite(beats[i].rrMs)) continue;
     timed.push_back(i);
     rr.push_back(beats[i].rrMs);
   }
@@ -144,7 +144,7 @@ std::vector<BeatArtifact> DetectArtifacts(std::span<const Beat> beats) {
   for (std::size_t i = 0; i < timed.size(); ++i)
     if (kinds[i] == ArtifactKind::Normal) Classify(subspaces, i, kinds);
 
-  std::vector<BeatArtifact> artifacts(beats.size(), {ArtifactKind::Unordered, 0});
+  std::vector<BeatArtifact> artifacts(beats.size(), {ArtifactKind::PassedOver, 0});
   for (std::size_t i = 0; i < timed.size(); ++i)
     artifacts[timed[i]] = {kinds[i], subspaces.medians[i]};
   return artifacts;

@@ -52,9 +52,9 @@ enum class ArtifactKind : std::uint8_t {
   Extra,    // an interval cut in two by a beat that is not one: both of its parts
   Long,
   Short,
-  // Its time is not later than the last good one (the cleaning's TimeOutOfOrder): passed
-  // over by the detection and kept as it is.
-  Unordered,
+  // Its time is not later than the last good one (the cleaning's TimeOutOfOrder) or its
+  // interval is not a number: passed over by the detection and kept as it is.
+  PassedOver,
 };
 
 struct BeatArtifact {
