@@ -7,6 +7,8 @@ Reads JSON on standard input and prints JSON, by the mode given as the argument:
   spline    {"x": [...], "y": [...], "at": [...]} -> {"values": [...]} of CubicSpline
   welch     {"samples": [...], "rate_hz": R, "window": N, "max_hz": F}
             -> {"density": [...]} of the bins up to F Hz
+  artifacts {"rr_ms": [...], "time_s": [...]} -> each beat's kind and the corrected series
+            (reference_artifacts.py)
 The definitions are the console's (src/analysis/), written here from their description.
 """
 
@@ -17,6 +19,8 @@ import sys
 import numpy as np
 from scipy.interpolate import CubicSpline
 from scipy.signal import detrend, welch
+
+from reference_artifacts import artifacts
 
 SHORTEST_RR_MS = 250.0
 LONGEST_RR_MS = 2500.0
@@ -175,9 +179,9 @@ def welch_density(data):
 
 
 def main():
-    modes = {"measures": analyse, "spline": spline, "welch": welch_density}
+    modes = {"measures": analyse, "spline": spline, "welch": welch_density, "artifacts": artifacts}
     if len(sys.argv) != 2 or sys.argv[1] not in modes:
-        sys.exit("usage: hrv_reference.py measures|spline|welch < input.json")
+        sys.exit("usage: hrv_reference.py " + "|".join(modes) + " < input.json")
     json.dump(modes[sys.argv[1]](json.load(sys.stdin)), sys.stdout)
 
 
