@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <ostream>
@@ -89,33 +90,62 @@ std::vector<Background> Backgrounds() {
           {"Realistic", RealisticBeats(600, 21)}};
 }
 
+// Where in the series: its middle, or so near an end that the windows of the thresholds
+// and of the median are moved inside it.
+enum class Place { Start, Middle, End };
+
+const char* PlaceName(Place place) {
+  switch (place) {
+    case Place::Start:
+      return "AtStart";
+    case Place::Middle:
+      return "";
+    case Place::End:
+      return "AtEnd";
+  }
+  return "?";
+}
+
 struct PlantCase {
   Plant plant;
   Background background;
-  friend void PrintTo(const PlantCase& c, std::ostream* out) {
-    *out << c.plant.name << "On" << c.background.name;
-  }
+  Place place;
+  std::string Name() const { return plant.name + PlaceName(place) + "On" + background.name; }
+  friend void PrintTo(const PlantCase& c, std::ostream* out) { *out << c.Name(); }
 };
 
 std::vector<PlantCase> PlantCases() {
   std::vector<PlantCase> cases;
   for (const Background& background : Backgrounds())
     for (const Plant& plant : Plants())
-      cases.push_back({plant, background});
+      for (const Place place : {Place::Start, Place::Middle, Place::End})
+        cases.push_back({plant, background, place});
   return cases;
 }
 
 class PlantedArtifact : public testing::TestWithParam<PlantCase> {};
 
-// Planted where the background is normal for ten beats around, so that what is found there
-// is the plant's alone; the background's own artefacts (the realistic heart's premature
-// beats) must be found as they are without it.
-std::size_t QuietPlace(const std::vector<BeatArtifact>& found) {
-  for (std::size_t i = found.size() / 2; i + 10 < found.size(); ++i) {
-    bool quiet = true;
-    for (std::size_t j = i - 10; j <= i + 10; ++j)
-      quiet = quiet && found[j].kind == ArtifactKind::Normal;
-    if (quiet) return i;
+bool QuietAround(const std::vector<BeatArtifact>& found, std::size_t i, std::size_t radius) {
+  const std::size_t first = i < radius ? 0 : i - radius;
+  const std::size_t end = std::min(found.size(), i + radius + 1);
+  for (std::size_t j = first; j < end; ++j)
+    if (found[j].kind != ArtifactKind::Normal) return false;
+  return true;
+}
+
+// Planted where the background is normal around, so that what is found there is the
+// plant's alone; the background's own artefacts (the realistic heart's premature beats)
+// must be found as they are without it. 0 when there is no such place.
+std::size_t QuietPlace(const std::vector<BeatArtifact>& found, Place place) {
+  const std::size_t count = found.size();
+  switch (place) {
+    case Place::Start:
+      return QuietAround(found, 2, 4) ? 2 : 0;
+    case Place::End:
+      return QuietAround(found, count - 4, 4) ? count - 4 : 0;
+    case Place::Middle:
+      for (std::size_t i = count / 2; i + 10 < count; ++i)
+        if (QuietAround(found, i, 10)) return i;
   }
   return 0;
 }
@@ -123,7 +153,7 @@ std::size_t QuietPlace(const std::vector<BeatArtifact>& found) {
 TEST_P(PlantedArtifact, IsFoundAndCorrectedAndNothingElseChanges) {
   const PlantCase& c = GetParam();
   const std::vector<BeatArtifact> before = DetectArtifacts(c.background.beats);
-  const std::size_t at = QuietPlace(before);
+  const std::size_t at = QuietPlace(before, c.place);
   ASSERT_GT(at, 0u) << "no quiet stretch in the background to plant in";
   std::vector<double> intervals = Intervals(c.background.beats);
   const std::vector<double> clean = intervals;
@@ -182,7 +212,7 @@ TEST_P(PlantedArtifact, IsFoundAndCorrectedAndNothingElseChanges) {
 
 INSTANTIATE_TEST_SUITE_P(Artifacts, PlantedArtifact, testing::ValuesIn(PlantCases()),
                          [](const testing::TestParamInfo<PlantCase>& info) {
-                           return info.param.plant.name + "On" + info.param.background.name;
+                           return info.param.Name();
                          });
 
 // Ten minutes of a realistic heart with its own premature beats, planted missed and extra
