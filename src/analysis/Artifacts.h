@@ -11,19 +11,22 @@ namespace tamrin::analysis {
 
 // Artefact detection after Lipponen and Tarvainen, "A robust algorithm for heart rate
 // variability time series artefact correction using novel beat classification", J Med Eng
-// Technol 2019;43(3):173-181. What was taken from where:
-// - the published abstract: thresholds that vary in time, estimated from the distribution
+// Technol 2019;43(3):173-181. Its full text was not at hand; what was taken from where:
+// - its published abstract: thresholds that vary in time, estimated from the distribution
 //   of the successive RR differences, and a classification of each beat;
-// - the constants as the paper gives them and the field's tools repeat them (alpha 5.2,
-//   c1 0.13, c2 0.17, a window of 91 beats for the quartile deviation, a median of 11);
-// - the ectopic inequalities as the paper's Figure 2a draws them (checked in the field's
-//   public discussion of them: NeuroKit pull request 215): S11 > 1 with S12 below
-//   -c1 S11 - c2, or S11 < -1 with S12 above -c1 S11 + c2;
-// - S12 and S22 as the neighbouring difference of the opposite sign: the largest of the
-//   two when dRR is positive (S12) or negative (S22), the smallest otherwise. So a beat is
-//   ectopic only when both neighbours of its difference turn the other way (the
-//   negative-positive-negative pattern of a displaced beat), and long or short when the
-//   next difference undoes it.
+// - its constants as the field's tools that cite it document them: alpha 5.2, c1 0.13,
+//   c2 0.17, 91 beats for the quartile deviation (QD = (Q3 - Q1) / 2) of |dRR| and of
+//   |mRR|, a median of 11 beats for mRR, whose negative values are doubled;
+// - the ectopic inequalities as its Figure 2a draws them (the field's public discussion
+//   of them, NeuroKit pull request 215): S11 > 1 with S12 below -c1 S11 - c2, or S11 < -1
+//   with S12 above -c1 S11 + c2; long or short when S21 > 1 and S22 < -1, S21 < -1 and
+//   S22 > 1, or |mRR| / Th2 > 3 (long when mRR is positive: our reading); missed when
+//   |RR / 2 - medRR| < Th2, extra when |RR[i] + RR[i+1] - medRR| < Th2;
+// - S12 and S22 as the neighbouring difference of the opposite sign, from the geometry of
+//   those inequalities: the largest of the two when dRR is positive (S12) or negative
+//   (S22), the smallest otherwise. So a beat is ectopic only when both neighbours of its
+//   difference turn the other way (the negative-positive-negative pattern of a displaced
+//   beat), and long or short when the next differences undo it.
 // Ours, where the description leaves a choice open:
 // - dRR[i] = RR[i] - RR[i-1]: the difference ending at beat i; the first is 0, and the
 //   differences past either end are 0.
