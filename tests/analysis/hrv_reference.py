@@ -7,6 +7,8 @@ Reads JSON on standard input and prints JSON, by the mode given as the argument:
   spline    {"x": [...], "y": [...], "at": [...]} -> {"values": [...]} of CubicSpline
   welch     {"samples": [...], "rate_hz": R, "window": N, "max_hz": F}
             -> {"density": [...]} of the bins up to F Hz
+  artifacts {"rr_ms": [...], "time_s": [...]} -> each beat's kind and the corrected series
+            (reference_artifacts.py)
 The definitions are the console's (src/analysis/), written here from their description;
 the histogram's and the nonlinear measures are reference_nonlinear.py's.
 """
@@ -20,6 +22,7 @@ from scipy.interpolate import CubicSpline
 from scipy.signal import detrend, welch
 
 import reference_nonlinear
+from reference_artifacts import artifacts
 
 SHORTEST_RR_MS = 250.0
 LONGEST_RR_MS = 2500.0
@@ -179,9 +182,9 @@ def welch_density(data):
 
 
 def main():
-    modes = {"measures": analyse, "spline": spline, "welch": welch_density}
+    modes = {"measures": analyse, "spline": spline, "welch": welch_density, "artifacts": artifacts}
     if len(sys.argv) != 2 or sys.argv[1] not in modes:
-        sys.exit("usage: hrv_reference.py measures|spline|welch < input.json")
+        sys.exit("usage: hrv_reference.py " + "|".join(modes) + " < input.json")
     json.dump(modes[sys.argv[1]](json.load(sys.stdin)), sys.stdout)
 
 
