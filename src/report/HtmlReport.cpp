@@ -6,6 +6,7 @@
 
 #include "record/PathText.h"
 #include "report/Html.h"
+#include "report/MeasureColumns.h"
 #include "report/Plots.h"
 
 namespace tamrin::report {
@@ -46,6 +47,13 @@ svg text { font-family: sans-serif; }
 .left-out path { stroke: #d7191c; stroke-width: 1.3; fill: none; }
 .left-out path.beyond { fill: #d7191c; stroke: none; }
 .dots circle { fill: #000; fill-opacity: .55; }
+.corrected circle { fill: none; stroke: #2b5fd9; stroke-width: 1.3; }
+.sd-ellipse { fill: none; stroke: #2b5fd9; stroke-width: 1.6; }
+table.session-measures { font-size: .85em; }
+table.session-measures td, table.session-measures th { border: 1px solid #ccc; }
+table.session-measures td { text-align: right; font-variant-numeric: tabular-nums; }
+table.session-measures th[scope=row] { text-align: left; font-weight: normal; }
+table.session-measures tr.group th { background: #eee; text-align: left; }
 .identity { stroke: #999; stroke-dasharray: 4 3; }
 .vlf { fill: #ece6d6; } .lf { fill: #fde0bd; } .hf { fill: #cfe0f7; }
 .band { font-size: 12px; fill: #333; }
@@ -158,8 +166,9 @@ std::string LeftOutHtml(const analysis::CleaningCounts& counts, std::size_t of,
 std::string NotesHtml(const ReportContents& contents) {
   const Recording& recording = contents.recording;
   std::string html = "<ul class=\"note\">";
-  html += LeftOutHtml(contents.analysis.session.cleaning, recording.beats.size(), "IHR lines: ");
-  html += LeftOutHtml(contents.signalAnalysis.session.cleaning, recording.signal.beats.size(),
+  html +=
+      LeftOutHtml(contents.analyses.lines.session.cleaning, recording.beats.size(), "IHR lines: ");
+  html += LeftOutHtml(contents.analyses.signal.session.cleaning, recording.signal.beats.size(),
                       "The signal's beats: ");
   for (const std::string& note : recording.notes)
     html += "<li>" + EscapeHtml(note) + "</li>";
@@ -167,7 +176,7 @@ std::string NotesHtml(const ReportContents& contents) {
 }
 
 // The measures' columns in one of the two tables: the heading's text and the cell of a row.
-struct MeasureColumn {
+struct TableColumn {
   std::string_view heading;
   std::function<std::string(const analysis::Measures&)> cell;
 };
@@ -176,8 +185,8 @@ std::optional<double> BandOf(const analysis::Measures& measures, BandMember memb
   return measures.frequency ? std::optional<double>((*measures.frequency).*member) : std::nullopt;
 }
 
-const std::vector<MeasureColumn>& TimeColumns() {
-  static const std::vector<MeasureColumn> columns = {
+const std::vector<TableColumn>& TimeColumns() {
+  static const std::vector<TableColumn> columns = {
       {"beats", [](const analysis::Measures& m) { return std::to_string(m.time.beats); }},
       {"left out",
        [](const analysis::Measures& m) { return std::to_string(m.cleaning.Rejected()); }},
@@ -190,8 +199,8 @@ const std::vector<MeasureColumn>& TimeColumns() {
   return columns;
 }
 
-const std::vector<MeasureColumn>& SpectrumColumns() {
-  static const std::vector<MeasureColumn> columns = {
+const std::vector<TableColumn>& SpectrumColumns() {
+  static const std::vector<TableColumn> columns = {
       {"TP ms\u00b2",
        [](const analysis::Measures& m) {
          return Fixed(BandOf(m, &analysis::BandPowers::totalMs2), 0);
@@ -216,10 +225,10 @@ const std::vector<MeasureColumn>& SpectrumColumns() {
   return columns;
 }
 
-std::string Cells(const std::vector<MeasureColumn>& columns, const analysis::Measures& measures,
+std::string Cells(const std::vector<TableColumn>& columns, const analysis::Measures& measures,
                   std::string_view cssClass) {
   std::string html;
-  for (const MeasureColumn& column : columns)
+  for (const TableColumn& column : columns)
     html += "<td" + std::string(cssClass) + ">" + column.cell(measures) + "</td>";
   return html;
 }
@@ -227,7 +236,7 @@ std::string Cells(const std::vector<MeasureColumn>& columns, const analysis::Mea
 // One table: the segment, these measures of the IHR lines' beats and of the signal's, and
 // the chip's own figures [firstChip, endChip) beside them.
 std::string MeasuresTableHtml(std::span<const MeasuresRow> rows,
-                              const std::vector<MeasureColumn>& columns, std::size_t firstChip,
+                              const std::vector<TableColumn>& columns, std::size_t firstChip,
                               std::size_t endChip) {
   const std::string span = std::to_string(columns.size());
   std::string html =
@@ -238,7 +247,7 @@ std::string MeasuresTableHtml(std::span<const MeasuresRow> rows,
       std::to_string(endChip - firstChip) +
       "\" class=\"group chip\">the chip's own, last sent</th></tr><tr>";
   for (const std::string_view css : {"", " class=\"signal\""}) {
-    for (const MeasureColumn& column : columns)
+    for (const TableColumn& column : columns)
       html += "<th" + std::string(css) + ">" + std::string(column.heading) + "</th>";
   }
   for (std::size_t k = firstChip; k < endChip; ++k)
@@ -299,20 +308,101 @@ std::string PlottedFromText(const PlottedSeries& plotted, const SignalBeats& sig
              : "Drawn from the R peaks of the raw signal (found in signal.edf).";
 }
 
+std::string_view GroupName(MeasureGroup group) {
+  switch (group) {
+    case MeasureGroup::kCounts:
+      return "Beats";
+    case MeasureGroup::kTimeDomain:
+      return "Time domain";
+    case MeasureGroup::kWelch:
+      return "Frequency domain, Welch's spectrum";
+    case MeasureGroup::kAutoregressive:
+      return "Frequency domain, autoregressive spectrum (Burg, order 16)";
+    case MeasureGroup::kNonlinear:
+      return "Nonlinear";
+  }
+  return "";
+}
+
+std::string ValueCell(const MeasureColumn& column, const analysis::Measures& measures, bool shown) {
+  return "<td>" + (shown ? Fixed(column.value(measures), column.digits) : "\u2014") + "</td>";
+}
+
+std::string ShareCell(const CorrectionShare& share) {
+  const std::optional<double> percent = share.Percent();
+  return "<td>" +
+         (percent ? std::to_string(share.corrected) + " (" + Fixed(percent, 1) + " %)"
+                  : std::string("\u2014")) +
+         "</td>";
+}
+
+// The session's every measure, a row each, of both series as found and as corrected.
+std::string SessionMeasuresHtml(const MeasuresRow& session, bool signalHasBeats) {
+  std::string html =
+      "<table class=\"session-measures\"><thead><tr><th rowspan=\"2\">Measure</th>"
+      "<th colspan=\"2\">from the chip's IHR lines</th><th colspan=\"2\" class=\"signal\">from "
+      "the signal's R peaks</th></tr><tr><th>as found</th><th>corrected</th><th "
+      "class=\"signal\">as found</th><th class=\"signal\">corrected</th></tr></thead><tbody>";
+  std::optional<MeasureGroup> group;
+  for (const MeasureColumn& column : MeasureColumns()) {
+    if (group != column.group) {
+      group = column.group;
+      html += "<tr class=\"group\"><th colspan=\"5\">" + std::string(GroupName(column.group)) +
+              "</th></tr>";
+    }
+    html += "<tr><th scope=\"row\">" + EscapeHtml(column.label) + "</th>";
+    html += ValueCell(column, session.fromLines.measures, true);
+    html += ValueCell(column, session.linesCorrected.measures.measures, true);
+    html += ValueCell(column, session.fromSignal.measures, signalHasBeats);
+    html += ValueCell(column, session.signalCorrected.measures.measures, signalHasBeats);
+    html += "</tr>";
+  }
+  html +=
+      "<tr class=\"group\"><th colspan=\"5\">Artifact correction</th></tr>"
+      "<tr><th scope=\"row\">Corrected beats</th><td></td>" +
+      ShareCell(session.linesCorrected.share) + "<td></td>" +
+      (signalHasBeats ? ShareCell(session.signalCorrected.share) : "<td>\u2014</td>") + "</tr>";
+  return html + "</tbody></table>";
+}
+
+// The artifacts of the plotted series, by segment and kind.
+std::string ArtifactsHtml(std::span<const MeasuresRow> rows, bool fromSignal) {
+  std::string html =
+      "<table class=\"measures\"><thead><tr><th class=\"group\">Segment</th><th>beats</th>"
+      "<th>corrected</th><th>ectopic</th><th>missed</th><th>extra</th><th>long or short</th>"
+      "<th>gaps left</th></tr></thead><tbody>";
+  for (const MeasuresRow& row : rows) {
+    const CorrectionShare& share = (fromSignal ? row.signalCorrected : row.linesCorrected).share;
+    const analysis::ArtifactCounts& counts = share.counts;
+    html += row.session ? "<tr class=\"session\">" : "<tr>";
+    html += "<td>" + EscapeHtml(row.label) + "</td><td>" + std::to_string(share.beats) + "</td>" +
+            ShareCell(share);
+    for (const int count : {counts.ectopic, counts.missed, counts.extra, counts.longShort})
+      html += "<td>" + std::to_string(count) + "</td>";
+    html +=
+        "<td>" + (row.session ? std::to_string(counts.gaps) : std::string("\u2014")) + "</td></tr>";
+  }
+  return html + "</tbody></table>";
+}
+
+std::optional<PoincareEllipse> EllipseOf(const analysis::Measures& measures) {
+  const analysis::Nonlinear& nonlinear = measures.nonlinear;
+  if (!measures.time.meanRrMs || !nonlinear.sd1Ms || !nonlinear.sd2Ms) return std::nullopt;
+  return PoincareEllipse{*measures.time.meanRrMs, *nonlinear.sd1Ms, *nonlinear.sd2Ms};
+}
+
 }  // namespace
 
-PlottedSeries PlottedSeriesOf(const Recording& recording,
-                              const analysis::SessionAnalysis& linesAnalysis,
-                              const analysis::SessionAnalysis& signalAnalysis) {
-  if (recording.signal.beats.empty()) return {recording.beats, linesAnalysis, false};
-  return {recording.signal.beats, signalAnalysis, true};
+PlottedSeries PlottedSeriesOf(const Recording& recording, const ReportAnalyses& analyses) {
+  if (recording.signal.beats.empty())
+    return {recording.beats, analyses.lines, analyses.linesCorrected, false};
+  return {recording.signal.beats, analyses.signal, analyses.signalCorrected, true};
 }
 
 std::string HtmlReport(const ReportContents& contents) {
   const Recording& recording = contents.recording;
-  const std::vector<analysis::BeatVerdict>& verdicts = contents.analysis.verdicts;
-  const PlottedSeries plotted =
-      PlottedSeriesOf(recording, contents.analysis, contents.signalAnalysis);
+  const std::vector<analysis::BeatVerdict>& verdicts = contents.analyses.lines.verdicts;
+  const PlottedSeries plotted = PlottedSeriesOf(recording, contents.analyses);
   const std::string plottedFrom = EscapeHtml(PlottedFromText(plotted, recording.signal));
   std::string html = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">";
   html +=
@@ -325,32 +415,48 @@ std::string HtmlReport(const ReportContents& contents) {
   html += "<section><h2>Trends</h2><figure>" + TrendsSvg(recording) +
           "<figcaption>The chip's lines as it sent them, over the session (minutes:seconds); "
           "dashed marks: commands sent and the port's events.</figcaption></figure></section>";
-  html += "<section><h2>Tachogram</h2><figure>" +
-          TachogramSvg(plotted.beats, plotted.analysis.verdicts, recording.lengthSeconds) +
-          "<figcaption>RR intervals in ms, each at its beat's time; red \u00d7: left out; "
-          "red \u25b2 or \u25bc on an edge: left out and beyond the scale. " +
-          plottedFrom + "</figcaption></figure></section>";
+  html +=
+      "<section><h2>Tachogram</h2><figure>" +
+      TachogramSvg(plotted.beats, plotted.analysis.verdicts, recording.lengthSeconds,
+                   {plotted.corrected.correction.beats, plotted.corrected.correction.corrections}) +
+      "<figcaption>RR intervals in ms, each at its beat's time, as found; red \u00d7: left "
+      "out; red \u25b2 or \u25bc on an edge: left out and beyond the scale; blue \u25cb: a "
+      "beat the artifact correction made or changed, at its corrected interval. " +
+      plottedFrom + "</figcaption></figure></section>";
   html += "<section><h2>Tachograms of the chip and of the signal</h2><figure>" +
           OverlaidTachogramSvg(
               {recording.beats, verdicts, kLinesColour, 1.8, "chip's RR (IHR lines)", kCrossMark},
-              {recording.signal.beats, contents.signalAnalysis.verdicts, kSignalColour, 1,
+              {recording.signal.beats, contents.analyses.signal.verdicts, kSignalColour, 1,
                SignalLegend(recording.signal), kPlusMark},
               recording.lengthSeconds) +
           "<figcaption>The chip's RR intervals (black) and the intervals between the R peaks "
           "of the raw signal (orange), each at its beat's time; red marks: left out."
           "</figcaption></figure></section>";
-  html += "<section class=\"pair\"><figure><h2>Poincar\u00e9 plot</h2>" +
-          PoincareSvg(plotted.beats, plotted.analysis.verdicts) +
-          "<figcaption>Each kept interval against the next. " + plottedFrom +
-          "</figcaption></figure>"
-          "<figure><h2>RR spectrum</h2>" +
-          SpectrumHtml(contents, plotted) +
-          "<figcaption>Welch's density of the kept intervals resampled at 4 Hz; VLF "
-          "0.0033\u20130.04 Hz, LF 0.04\u20130.15 Hz, HF 0.15\u20130.4 Hz. " +
-          plottedFrom +
-          "</figcaption>"
-          "</figure></section>";
-  html += "<section><h2>Measures</h2>" + MeasuresHtml(contents) +
+  html +=
+      "<section class=\"pair\"><figure><h2>Poincar\u00e9 plot</h2>" +
+      PoincareSvg(plotted.beats, plotted.analysis.verdicts, EllipseOf(plotted.analysis.session)) +
+      "<figcaption>Each kept interval against the next, as found; the blue ellipse's "
+      "semi-axes are SD2 along the dashed line of identity and SD1 across it. " +
+      plottedFrom +
+      "</figcaption></figure>"
+      "<figure><h2>RR spectrum</h2>" +
+      SpectrumHtml(contents, plotted) +
+      "<figcaption>Welch's density of the kept intervals resampled at 4 Hz; VLF "
+      "0.0033\u20130.04 Hz, LF 0.04\u20130.15 Hz, HF 0.15\u20130.4 Hz. " +
+      plottedFrom +
+      "</figcaption>"
+      "</figure></section>";
+  html += "<section><h2>Session measures</h2>" +
+          SessionMeasuresHtml(contents.rows.front(), !recording.signal.beats.empty()) +
+          "<p class=\"note\">As found: the kept intervals, the left-out ones excluded. "
+          "Corrected: ectopic, missed, extra, long and short beats found by Lipponen and "
+          "Tarvainen's method (2019) and corrected by interpolation, a missed beat put back, an "
+          "extra one taken out; the recording's files are never changed.</p></section>";
+  html += "<section><h2>Artifacts corrected</h2>" +
+          ArtifactsHtml(contents.rows, plotted.fromSignal) + "<p class=\"note\">" +
+          (plotted.fromSignal ? "Of the signal's R peaks. " : "Of the chip's IHR lines. ") +
+          "Gaps longer than 10 s are left as gaps.</p></section>";
+  html += "<section><h2>Measures by segment</h2>" + MeasuresHtml(contents) +
           "<p class=\"note\">Segments of five minutes from the start of the recording. The "
           "chip's own figures are its last lines in the segment, as it sent them: its protocol "
           "gives them no unit.</p></section>";

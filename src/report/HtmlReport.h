@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "analysis/CorrectedSession.h"
 #include "analysis/SessionAnalysis.h"
 #include "analysis/Welch.h"
 #include "report/MeasuresTable.h"
@@ -11,13 +12,20 @@
 
 namespace tamrin::report {
 
+// A recording's two series analysed, each as found and with its artifacts corrected.
+struct ReportAnalyses {
+  const analysis::SessionAnalysis& lines;   // of the IHR lines' beats
+  const analysis::SessionAnalysis& signal;  // of the raw signal's
+  const analysis::CorrectedSession& linesCorrected;
+  const analysis::CorrectedSession& signalCorrected;
+};
+
 // What the page shows of one recording.
 struct ReportContents {
   const Recording& recording;
-  const analysis::SessionAnalysis& analysis;        // of the IHR lines' beats
-  const analysis::SessionAnalysis& signalAnalysis;  // of the raw signal's
+  ReportAnalyses analyses;
   std::span<const MeasuresRow> rows;
-  std::optional<analysis::Spectrum> spectrum;  // the session's, when it has one
+  std::optional<analysis::Spectrum> spectrum;  // the plotted series' session, when it has one
 };
 
 // The series the tachogram, the Poincaré plot and the spectrum are drawn from: the raw
@@ -26,11 +34,10 @@ struct ReportContents {
 struct PlottedSeries {
   std::span<const analysis::Beat> beats;
   const analysis::SessionAnalysis& analysis;
+  const analysis::CorrectedSession& corrected;
   bool fromSignal = false;
 };
-PlottedSeries PlottedSeriesOf(const Recording& recording,
-                              const analysis::SessionAnalysis& linesAnalysis,
-                              const analysis::SessionAnalysis& signalAnalysis);
+PlottedSeries PlottedSeriesOf(const Recording& recording, const ReportAnalyses& analyses);
 
 // report.html: one page that holds all it shows (inline SVG and CSS, no script, nothing
 // fetched), for any browser, on screen and on A4.

@@ -17,6 +17,15 @@ enum class MeasurePlace : std::uint8_t {
   kKey,    // also a column of the study page's table of sessions
 };
 
+// The kind of measure, for a page's grouping.
+enum class MeasureGroup : std::uint8_t {
+  kCounts,
+  kTimeDomain,
+  kWelch,           // Welch's spectrum
+  kAutoregressive,  // Burg's
+  kNonlinear,
+};
+
 // One measure of a series of beats: its column in measures.csv (prefixed "signal_" for the
 // signal's beats) and in study.csv, and how a page shows it.
 struct MeasureColumn {
@@ -25,6 +34,7 @@ struct MeasureColumn {
   std::optional<double> (*value)(const analysis::Measures&);
   int digits;  // decimals on a page
   MeasurePlace place;
+  MeasureGroup group;
 };
 
 // The measures in the order of their columns.

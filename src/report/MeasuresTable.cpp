@@ -83,6 +83,60 @@ BeatMeasures SegmentMeasures(const AnalysedBeats& series, double startSeconds) {
   return {Measures{}, NotComputed(Measures{}, {}, {})};
 }
 
+bool Within(double seconds, double startSeconds, double endSeconds) {
+  return seconds >= startSeconds && seconds < endSeconds;
+}
+
+void Count(analysis::ArtifactKind kind, analysis::ArtifactCounts& counts) {
+  switch (kind) {
+    case analysis::ArtifactKind::Ectopic:
+      ++counts.ectopic;
+      break;
+    case analysis::ArtifactKind::Missed:
+      ++counts.missed;
+      break;
+    case analysis::ArtifactKind::Extra:
+      ++counts.extra;
+      break;
+    case analysis::ArtifactKind::Long:
+    case analysis::ArtifactKind::Short:
+      ++counts.longShort;
+      break;
+    case analysis::ArtifactKind::Normal:
+    case analysis::ArtifactKind::PassedOver:
+      break;
+  }
+}
+
+// The corrected series' measures of the session, or of the segment that starts there.
+CorrectedMeasures CorrectedOf(const AnalysedBeats& series, std::optional<double> segmentStart) {
+  if (!series.corrected) return {};
+  const analysis::CorrectedSession& corrected = *series.corrected;
+  const AnalysedBeats correctedSeries{corrected.correction.beats, corrected.analysis,
+                                      series.whyNone};
+  CorrectedMeasures result;
+  CorrectionShare& share = result.share;
+  if (!segmentStart) {
+    result.measures = SessionMeasures(correctedSeries);
+    share.beats = static_cast<int>(corrected.correction.beats.size());
+    share.counts.gaps = corrected.correction.counts.gaps;
+  } else {
+    result.measures = SegmentMeasures(correctedSeries, *segmentStart);
+    for (const analysis::SegmentMeasures& segment : corrected.analysis.segments)
+      if (segment.span.startSeconds == *segmentStart)
+        share.beats = static_cast<int>(segment.span.endBeat - segment.span.firstBeat);
+  }
+  const double start = segmentStart.value_or(-std::numeric_limits<double>::infinity());
+  const double end = segmentStart ? *segmentStart + analysis::kSegmentSeconds
+                                  : std::numeric_limits<double>::infinity();
+  for (const analysis::BeatCorrection& correction : corrected.correction.corrections) {
+    if (!Within(correction.timeSeconds, start, end)) continue;
+    ++share.corrected;
+    Count(correction.kind, share.counts);
+  }
+  return result;
+}
+
 // Each measure's field of one series, in the columns' order.
 void AddMeasureFields(std::vector<std::string>& fields, const Measures& measures) {
   for (const MeasureColumn& column : MeasureColumns())
@@ -125,7 +179,8 @@ std::vector<MeasuresRow> MeasuresRows(const AnalysedBeats& fromLines,
                                       double lengthSeconds) {
   std::vector<MeasuresRow> table;
   table.push_back({"Session", true, 0, lengthSeconds, SessionMeasures(fromLines),
-                   SessionMeasures(fromSignal), reports.sessionFigures});
+                   SessionMeasures(fromSignal), reports.sessionFigures,
+                   CorrectedOf(fromLines, std::nullopt), CorrectedOf(fromSignal, std::nullopt)});
   std::set<double> starts;
   for (const AnalysedBeats* series : {&fromLines, &fromSignal}) {
     for (const analysis::SegmentMeasures& segment : series->analysis.segments)
@@ -136,7 +191,8 @@ std::vector<MeasuresRow> MeasuresRows(const AnalysedBeats& fromLines,
     const double end = std::min(start + analysis::kSegmentSeconds, std::max(lengthSeconds, start));
     table.push_back({ClockText(start) + "\u2013" + ClockText(end), false, start, end,
                      SegmentMeasures(fromLines, start), SegmentMeasures(fromSignal, start),
-                     SegmentFigures(reports, start)});
+                     SegmentFigures(reports, start), CorrectedOf(fromLines, start),
+                     CorrectedOf(fromSignal, start)});
   }
   return table;
 }
@@ -155,6 +211,13 @@ std::vector<std::string> SeriesColumnNames() {
   for (const MeasureColumn& column : MeasureColumns())
     names.push_back("signal_" + std::string(column.name));
   names.emplace_back("signal_not_computed");
+  for (const std::string_view prefix : {"corrected_", "signal_corrected_"}) {
+    for (const MeasureColumn& column : MeasureColumns())
+      names.push_back(std::string(prefix) + std::string(column.name));
+    for (const std::string_view share :
+         {"share_percent", "ectopic", "missed", "extra", "long_short", "gaps_left", "not_computed"})
+      names.push_back(std::string(prefix) + std::string(share));
+  }
   return names;
 }
 
@@ -166,6 +229,17 @@ std::vector<std::string> SeriesFields(const MeasuresRow& row) {
   fields.push_back(NotesField(row.fromLines));
   AddMeasureFields(fields, row.fromSignal.measures);
   fields.push_back(NotesField(row.fromSignal));
+  for (const CorrectedMeasures* corrected : {&row.linesCorrected, &row.signalCorrected}) {
+    AddMeasureFields(fields, corrected->measures.measures);
+    const CorrectionShare& share = corrected->share;
+    fields.push_back(CsvNumber(share.Percent()));
+    for (const int count :
+         {share.counts.ectopic, share.counts.missed, share.counts.extra, share.counts.longShort})
+      fields.push_back(share.beats > 0 ? std::to_string(count) : std::string());
+    fields.push_back(row.session && share.beats > 0 ? std::to_string(share.counts.gaps)
+                                                    : std::string());
+    fields.push_back(NotesField(corrected->measures));
+  }
   return fields;
 }
 

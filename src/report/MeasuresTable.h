@@ -1,11 +1,14 @@
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "analysis/ArtifactCorrection.h"
 #include "analysis/Beat.h"
+#include "analysis/CorrectedSession.h"
 #include "analysis/SessionAnalysis.h"
 #include "report/ChipFigures.h"
 #include "report/ReportsCsv.h"
@@ -19,6 +22,24 @@ struct BeatMeasures {
   std::vector<std::string> notComputed;
 };
 
+// How much of a stretch of the corrected series the artifact correction made or changed.
+struct CorrectionShare {
+  int beats = 0;      // of the corrected series in the stretch
+  int corrected = 0;  // of them, made or changed by the correction
+  // By kind; gaps (left uncorrected) are counted for the session only.
+  analysis::ArtifactCounts counts;
+
+  std::optional<double> Percent() const {
+    return beats > 0 ? std::optional<double>(100.0 * corrected / beats) : std::nullopt;
+  }
+};
+
+// The measures of a series with its artifacts corrected, and how much was.
+struct CorrectedMeasures {
+  BeatMeasures measures;
+  CorrectionShare share;
+};
+
 // One line of the table of measures: the session or one of its five-minute segments.
 struct MeasuresRow {
   std::string label;  // "Session", "0:00-5:00"
@@ -28,6 +49,8 @@ struct MeasuresRow {
   BeatMeasures fromLines;   // of the chip's IHR lines
   BeatMeasures fromSignal;  // of the beats found in the raw signal
   ChipFigures chip;
+  CorrectedMeasures linesCorrected;   // of the IHR lines' beats, artifacts corrected
+  CorrectedMeasures signalCorrected;  // of the signal's
 };
 
 // A series of beats and its analysis.
@@ -37,6 +60,8 @@ struct AnalysedBeats {
   // Why a series has no beats at all, said instead of each measure's reason: "no beats were
   // found in signal.edf"; empty: none given.
   std::string_view whyNone = {};
+  // The series with its artifacts corrected; none: the rows' corrected measures stay empty.
+  const analysis::CorrectedSession* corrected = nullptr;
 };
 
 // The session's row first, then one per segment that either series has beats in.
@@ -49,7 +74,9 @@ std::vector<MeasuresRow> MeasuresRows(const AnalysedBeats& fromLines,
 std::string MeasuresCsv(std::span<const MeasuresRow> rows);
 
 // The columns of measures.csv after segment, start_s and end_s: the IHR lines' measures
-// (MeasureColumns), the chip's figures, their notes, then the signal's measures and notes.
+// (MeasureColumns), the chip's figures, their notes, then the signal's measures and notes,
+// then each series' measures again with its artifacts corrected ("corrected_",
+// "signal_corrected_"), with the share and kinds of the corrections and their notes.
 // study.csv gives each session's row the same columns.
 std::vector<std::string> SeriesColumnNames();
 // A row's fields in those columns, quoted as CSV where they need it.

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <set>
 #include <utility>
@@ -168,8 +169,10 @@ std::string LegendSvg(const PlotFrame& frame, std::span<const TachogramSeries> s
   return svg;
 }
 
+// overlay: drawn over the series in their frame, when given.
 std::string TachogramOf(std::span<const TachogramSeries> series, double lengthSeconds,
-                        std::string_view title) {
+                        std::string_view title,
+                        const std::function<std::string(const PlotFrame&)>& overlay = nullptr) {
   std::vector<double> values;
   bool legends = false;
   for (const TachogramSeries& one : series) {
@@ -186,6 +189,7 @@ std::string TachogramOf(std::span<const TachogramSeries> series, double lengthSe
   svg += FrameSvg(frame, TimeTicks(time, 10), NiceTicks(frame.YRange(), 5), TimeLabel, NumberLabel);
   for (const TachogramSeries& one : series)
     svg += SeriesSvg(frame, one);
+  if (overlay) svg += overlay(frame);
   svg += LegendSvg(frame, series);
   svg += TextSvg(frame.Left() - 4, frame.Top() - 1, "ms", "end", "tick");
   return svg + "</svg>";
@@ -196,6 +200,33 @@ std::string MarkName(std::string_view event) {
   for (const std::string_view portEvent : {"Port opened", "Port open"})
     if (event.starts_with(portEvent)) return std::string(portEvent);
   return record::CutUtf8(event, kMarkNameBytes);
+}
+
+// A ring at each corrected beat's corrected interval, one per spot of the drawing.
+std::string CorrectedMarksSvg(const PlotFrame& frame, const CorrectedBeats& corrected) {
+  std::set<std::pair<long, long>> marked;
+  std::string svg = "<g class=\"corrected\">";
+  for (const analysis::BeatCorrection& correction : corrected.corrections) {
+    if (correction.index >= corrected.beats.size()) continue;
+    const analysis::Beat& beat = corrected.beats[correction.index];
+    if (!std::isfinite(beat.timeSeconds) || !std::isfinite(beat.rrMs)) continue;
+    const double x = frame.X(std::clamp(beat.timeSeconds, frame.XRange().low, frame.XRange().high));
+    const double y = frame.Y(beat.rrMs);
+    if (!marked.insert({std::lround(x / 2), std::lround(y / 2)}).second) continue;
+    svg += "<circle cx=\"" + Coordinate(x) + "\" cy=\"" + Coordinate(y) + "\" r=\"3.5\"/>";
+  }
+  return svg + "</g>";
+}
+
+// Both axes share one scale, so the ellipse turns by the drawing's 45 degrees; SVG's y runs
+// down, hence -45.
+std::string EllipseSvg(const PlotFrame& frame, const PoincareEllipse& ellipse) {
+  const double unit = frame.Width() / (frame.XRange().high - frame.XRange().low);
+  const std::string cx = Coordinate(frame.X(ellipse.meanRrMs));
+  const std::string cy = Coordinate(frame.Y(ellipse.meanRrMs));
+  return "<ellipse class=\"sd-ellipse\" cx=\"" + cx + "\" cy=\"" + cy + "\" rx=\"" +
+         Coordinate(ellipse.sd2Ms * unit) + "\" ry=\"" + Coordinate(ellipse.sd1Ms * unit) +
+         "\" transform=\"rotate(-45 " + cx + " " + cy + ")\"/>";
 }
 
 }  // namespace
@@ -230,10 +261,12 @@ std::string TrendsSvg(const Recording& recording) {
 }
 
 std::string TachogramSvg(std::span<const analysis::Beat> beats,
-                         std::span<const BeatVerdict> verdicts, double lengthSeconds) {
+                         std::span<const BeatVerdict> verdicts, double lengthSeconds,
+                         const CorrectedBeats& corrected) {
   const std::array<TachogramSeries, 1> series = {
       TachogramSeries{beats, verdicts, "#000000", 1, "", kCrossMark}};
-  return TachogramOf(series, lengthSeconds, "Tachogram: the RR intervals over time");
+  return TachogramOf(series, lengthSeconds, "Tachogram: the RR intervals over time",
+                     [&](const PlotFrame& frame) { return CorrectedMarksSvg(frame, corrected); });
 }
 
 std::string OverlaidTachogramSvg(const TachogramSeries& first, const TachogramSeries& second,
@@ -244,7 +277,8 @@ std::string OverlaidTachogramSvg(const TachogramSeries& first, const TachogramSe
 }
 
 std::string PoincareSvg(std::span<const analysis::Beat> beats,
-                        std::span<const BeatVerdict> verdicts) {
+                        std::span<const BeatVerdict> verdicts,
+                        const std::optional<PoincareEllipse>& ellipse) {
   std::vector<Point> pairs;
   std::vector<double> values;
   for (std::size_t i = 0; i + 1 < beats.size(); ++i) {
@@ -270,6 +304,7 @@ std::string PoincareSvg(std::span<const analysis::Beat> beats,
     svg += "<circle cx=\"" + Coordinate(x) + "\" cy=\"" + Coordinate(y) + "\" r=\"2\"/>";
   }
   svg += "</g>";
+  if (ellipse) svg += EllipseSvg(frame, *ellipse);
   svg += TextSvg(frame.Left() + frame.Width() / 2, size - 22, "RRn (ms)", "middle", "axis");
   svg += "<text class=\"axis\" text-anchor=\"middle\" transform=\"translate(14 " +
          Coordinate(frame.Top() + frame.Width() / 2) + ") rotate(-90)\">RRn+1 (ms)</text>";

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "analysis/ArtifactCorrection.h"
 #include "analysis/Beat.h"
 #include "analysis/RrCleaning.h"
 #include "analysis/Welch.h"
@@ -16,9 +18,18 @@ namespace tamrin::report {
 // The chip's numeric lines over the session, one strip each (IHR and HR together), with the
 // commands sent as thin vertical marks.
 std::string TrendsSvg(const Recording& recording);
-// The RR intervals over time: the kept ones as a line, the left-out ones marked.
+// The beats the artifact correction made or changed, to be marked where the corrected
+// series has them.
+struct CorrectedBeats {
+  std::span<const analysis::Beat> beats;  // the corrected series
+  std::span<const analysis::BeatCorrection> corrections;
+};
+
+// The RR intervals over time: the kept ones as a line, the left-out ones marked, and each
+// corrected beat ringed at its corrected interval.
 std::string TachogramSvg(std::span<const analysis::Beat> beats,
-                         std::span<const analysis::BeatVerdict> verdicts, double lengthSeconds);
+                         std::span<const analysis::BeatVerdict> verdicts, double lengthSeconds,
+                         const CorrectedBeats& corrected = {});
 // One series of a tachogram: its beats, their verdicts, and how it is drawn.
 struct TachogramSeries {
   std::span<const analysis::Beat> beats;
@@ -36,9 +47,18 @@ inline constexpr std::string_view kPlusMark = "m3,0v6m-3,-3h6";
 // Two series of RR intervals over time in one drawing, each with its left-out ones marked.
 std::string OverlaidTachogramSvg(const TachogramSeries& first, const TachogramSeries& second,
                                  double lengthSeconds);
-// Each kept interval against the next one kept after it.
+// The Poincaré plot's ellipse: centred on the mean interval, its semi-axes SD2 along the
+// line of identity and SD1 across it.
+struct PoincareEllipse {
+  double meanRrMs = 0;
+  double sd1Ms = 0;
+  double sd2Ms = 0;
+};
+
+// Each kept interval against the next one kept after it, with the ellipse when given.
 std::string PoincareSvg(std::span<const analysis::Beat> beats,
-                        std::span<const analysis::BeatVerdict> verdicts);
+                        std::span<const analysis::BeatVerdict> verdicts,
+                        const std::optional<PoincareEllipse>& ellipse = std::nullopt);
 // The density of the RR intervals with the VLF, LF and HF bands shaded.
 std::string SpectrumSvg(const analysis::Spectrum& spectrum);
 

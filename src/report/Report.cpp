@@ -3,6 +3,7 @@
 #include <optional>
 #include <system_error>
 
+#include "analysis/CorrectedSession.h"
 #include "analysis/Detrend.h"
 #include "analysis/FrequencyDomain.h"
 #include "analysis/Resampling.h"
@@ -107,13 +108,19 @@ Result<StudySession> WriteSessionReport(const fs::path& folder) {
   const Recording& recording = *read;
   const analysis::SessionAnalysis analysis = analysis::AnalyseSession(recording.beats);
   const analysis::SessionAnalysis signalAnalysis = analysis::AnalyseSession(recording.signal.beats);
-  std::vector<MeasuresRow> rows =
-      MeasuresRows({recording.beats, analysis},
-                   {recording.signal.beats, signalAnalysis, recording.signal.whyNone},
-                   recording.reports, recording.lengthSeconds);
-  const PlottedSeries plotted = PlottedSeriesOf(recording, analysis, signalAnalysis);
-  const std::string html = HtmlReport({recording, analysis, signalAnalysis, rows,
-                                       SessionSpectrum(plotted.beats, plotted.analysis)});
+  // The raw series are measured as they are, and beside them as corrected: nothing is
+  // corrected silently, and no file is changed.
+  const analysis::CorrectedSession linesCorrected = analysis::AnalyseCorrected(recording.beats);
+  const analysis::CorrectedSession signalCorrected =
+      analysis::AnalyseCorrected(recording.signal.beats);
+  std::vector<MeasuresRow> rows = MeasuresRows(
+      {recording.beats, analysis, {}, &linesCorrected},
+      {recording.signal.beats, signalAnalysis, recording.signal.whyNone, &signalCorrected},
+      recording.reports, recording.lengthSeconds);
+  const ReportAnalyses analyses{analysis, signalAnalysis, linesCorrected, signalCorrected};
+  const PlottedSeries plotted = PlottedSeriesOf(recording, analyses);
+  const std::string html =
+      HtmlReport({recording, analyses, rows, SessionSpectrum(plotted.beats, plotted.analysis)});
   const fs::path report = recording.folder / "report.html";
   if (Result<> placed =
           WriteBothInPlace({recording.folder / "measures.csv", MeasuresCsv(rows)}, {report, html});

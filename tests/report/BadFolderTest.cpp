@@ -103,7 +103,7 @@ const std::vector<PlantedCase> kCases = {
        return folder;
      },
      // 800 ms kept, 1600 ms a jump, the last out of time order.
-     true, "7 lines of beats.txt are no time and left out.", ",1,2,800,,,,75,,,,,,\"SDNN, RMSSD"},
+     true, "7 lines of beats.txt are no time and left out.", ",1,2,800,,,,75,75,75,"},
     {"BeatsTextCutInsideALine",
      [](const fs::path& base) {
        const fs::path folder = Recorded(base);
@@ -118,7 +118,7 @@ const std::vector<PlantedCase> kCases = {
        return folder;
      },
      true, "measures could not be computed: no beats were found in signal.edf.",
-     ",0,0,,,,,,,,,,,not computed: no beats were found in signal.edf\r\n"},
+     ",not computed: no beats were found in signal.edf,"},
     {"BeatsTextThatIsAFolder",
      [](const fs::path& base) {
        const fs::path folder = Recorded(base);

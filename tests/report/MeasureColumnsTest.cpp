@@ -32,6 +32,15 @@ std::vector<report::MeasuresRow> PinnedRows() {
   bands.highMs2 = 334.125;
   bands.lowToHighRatio = 1.796;
   lines.frequency = bands;
+  lines.time.nn50 = 87;
+  lines.nonlinear.sd1Ms = 27.25;
+  lines.nonlinear.dfaAlpha1 = 1.125;
+  session.linesCorrected.measures.measures.time.beats = 815;
+  session.linesCorrected.measures.measures.time.sdnnMs = 40.5;
+  session.linesCorrected.share.beats = 815;
+  session.linesCorrected.share.corrected = 4;
+  session.linesCorrected.share.counts.ectopic = 3;
+  session.linesCorrected.share.counts.missed = 1;
   session.fromLines.notComputed = {"LF/HF not computed: no HF power", "a \"quoted\" note"};
   session.fromSignal.measures.time.beats = 3;
   session.fromSignal.measures.time.meanRrMs = 800;
@@ -47,17 +56,46 @@ std::vector<report::MeasuresRow> PinnedRows() {
 TEST(MeasuresCsv, KeepsItsHeaderAndFieldsByteForByte) {
   const std::vector<report::MeasuresRow> rows = PinnedRows();
   // Adding a measure adds its column here, in each series' group.
-  EXPECT_EQ(report::MeasuresCsv(rows),
-            "segment,start_s,end_s,beats,left_out,mean_rr_ms,sdnn_ms,rmssd_ms,pnn50_percent,"
-            "mean_hr_bpm,total_ms2,vlf_ms2,lf_ms2,hf_ms2,lf_hf,chip_hr,chip_sd,chip_tp,chip_vl,"
-            "chip_lf,chip_hf,chip_wl,not_computed,signal_beats,signal_left_out,signal_mean_rr_ms,"
-            "signal_sdnn_ms,signal_rmssd_ms,signal_pnn50_percent,signal_mean_hr_bpm,"
-            "signal_total_ms2,signal_vlf_ms2,signal_lf_ms2,signal_hf_ms2,signal_lf_hf,"
-            "signal_not_computed\r\n"
-            "session,0,725.5,812,3,742.125,41,38.5,12.75,80.86,1234.5,300.25,600.125,334.125,"
-            "1.796,81,,\"1,5\",,,,,\"LF/HF not computed: no HF power; a \"\"quoted\"\" note\","
-            "3,0,800,,,,,,,,,,\"SDNN, RMSSD, pNN50 not computed: too few beats\"\r\n"
-            "1,0,300,0,0,,,,,,,,,,,,,,,,,,,0,0,,,,,,,,,,,\r\n");
+  EXPECT_EQ(
+      report::MeasuresCsv(rows),
+      "segment,start_s,end_s,beats,left_out,mean_rr_ms,sdnn_ms,rmssd_ms,pnn50_percent,mean_hr_bpm,"
+      "min_hr_bpm,max_hr_bpm,nn50,triangular_index,tinn_ms,total_ms2,vlf_ms2,lf_ms2,hf_ms2,"
+      "lf_hf,sd1_ms,sd2_ms,sd2_sd1,sampen,dfa_alpha1,dfa_alpha2,chip_hr,chip_sd,chip_tp,"
+      "chip_vl,chip_lf,chip_hf,chip_wl,not_computed,signal_beats,signal_left_out,signal_mean_rr_ms,"
+      "signal_sdnn_ms,signal_rmssd_ms,signal_pnn50_percent,signal_mean_hr_bpm,signal_min_hr_bpm,"
+      "signal_max_hr_bpm,signal_nn50,signal_triangular_index,signal_tinn_ms,signal_total_ms2,"
+      "signal_vlf_ms2,signal_lf_ms2,signal_hf_ms2,signal_lf_hf,signal_sd1_ms,signal_sd2_ms,"
+      "signal_sd2_sd1,signal_sampen,signal_dfa_alpha1,signal_dfa_alpha2,signal_not_computed,"
+      "corrected_beats,corrected_left_out,corrected_mean_rr_ms,corrected_sdnn_ms,corrected_rmssd_"
+      "ms,"
+      "corrected_pnn50_percent,corrected_mean_hr_bpm,corrected_min_hr_bpm,corrected_max_hr_bpm,"
+      "corrected_nn50,corrected_triangular_index,corrected_tinn_ms,corrected_total_ms2,"
+      "corrected_vlf_ms2,corrected_lf_ms2,corrected_hf_ms2,corrected_lf_hf,corrected_sd1_ms,"
+      "corrected_sd2_ms,corrected_sd2_sd1,corrected_sampen,corrected_dfa_alpha1,corrected_dfa_"
+      "alpha2,"
+      "corrected_share_percent,corrected_ectopic,corrected_missed,corrected_extra,corrected_long_"
+      "short,"
+      "corrected_gaps_left,corrected_not_computed,signal_corrected_beats,signal_corrected_left_out,"
+      "signal_corrected_mean_rr_ms,signal_corrected_sdnn_ms,signal_corrected_rmssd_ms,signal_"
+      "corrected_pnn50_percent,"
+      "signal_corrected_mean_hr_bpm,signal_corrected_min_hr_bpm,signal_corrected_max_hr_bpm,"
+      "signal_corrected_nn50,signal_corrected_triangular_index,signal_corrected_tinn_ms,"
+      "signal_corrected_total_ms2,signal_corrected_vlf_ms2,signal_corrected_lf_ms2,signal_"
+      "corrected_hf_ms2,"
+      "signal_corrected_lf_hf,signal_corrected_sd1_ms,signal_corrected_sd2_ms,signal_corrected_sd2_"
+      "sd1,"
+      "signal_corrected_sampen,signal_corrected_dfa_alpha1,signal_corrected_dfa_alpha2,"
+      "signal_corrected_share_percent,signal_corrected_ectopic,signal_corrected_missed,"
+      "signal_corrected_extra,signal_corrected_long_short,signal_corrected_gaps_left,signal_"
+      "corrected_not_computed\r\n"
+      "session,0,725.5,812,3,742.125,41,38.5,12.75,80.86,,,87,,,1234.5,300.25,600.125,334.125,"
+      "1.796,27.25,,,,1.125,,81,,\"1,5\",,,,,\"LF/HF not computed: no HF power; a \"\"quoted\"\" "
+      "note\","
+      "3,0,800,,,,,,,,,,,,,,,,,,,,,\"SDNN, RMSSD, pNN50 not computed: too few beats\",815,"
+      "0,,40.5,,,,,,,,,,,,,,,,,,,,0.490797546,3,1,0,0,0,,0,0,,,,,,,,,,,,,,,,,,,,,,,,,,,"
+      ",\r\n"
+      "1,0,300,0,0,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,0,0,,,,,,,,,,,,,,,,,,,,,,,0,0,,,,,,,,,,"
+      ",,,,,,,,,,,,,,,,,,,0,0,,,,,,,,,,,,,,,,,,,,,,,,,,,,\r\n");
 }
 
 }  // namespace
