@@ -177,7 +177,8 @@ TEST_P(SignalBeatsOfKnownEcg, MeasuresAgreeWithSciPyAndThePageSaysTheirSource) {
   EXPECT_EQ(status, 0) << said;
   // The session and three segments; the first two with spectra, of both.
   for (const char* counted : {"\"rows\": 4", "\"computed_bands\": 3",
-                              "\"signal_computed_bands\": 3", "\"signal_checked\": true"})
+                              "\"signal_computed_bands\": 3", "\"corrected_computed_bands\": 3",
+                              "\"signal_corrected_computed_bands\": 3", "\"signal_checked\": true"})
     EXPECT_NE(said.find(counted), std::string::npos) << counted << " in " << said;
   std::cout << c.name << " against SciPy: " << said;
 

@@ -8,9 +8,11 @@ its IHR line in reports.csv (read with Python's csv by the header's names), and 
 signal's R peaks from the folder's beats.txt, or else from R_PEAKS (the same format: seconds
 a line), their intervals the differences of consecutive peaks. The columns of each are
 checked against the reference of its own beats (the signal's only when it has R peaks here),
-a row for each segment that either has beats in. Prints the largest relative differences as
-JSON; exits 1 when a time-domain measure differs by more than 1 %, a band power by more than
-5 %, or a count or a not-computed measure differs at all.
+a row for each segment that either has beats in; and the columns of each series with its
+artifacts corrected (corrected_, signal_corrected_) against the reference's own correction
+of its beats (reference_artifacts.py), measured as the series is. Prints the largest relative differences as
+JSON; exits 1 when a time-domain or nonlinear measure differs by more than 1 %, a band power
+by more than 5 %, or a count or a not-computed measure differs at all.
 """
 
 import csv
@@ -22,9 +24,12 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "analysis"))
 import hrv_reference  # noqa: E402
 
-TIME_DOMAIN = ["mean_rr_ms", "sdnn_ms", "rmssd_ms", "pnn50_percent", "mean_hr_bpm"]
+TIME_DOMAIN = ["mean_rr_ms", "sdnn_ms", "rmssd_ms", "pnn50_percent", "mean_hr_bpm",
+               "min_hr_bpm", "max_hr_bpm", "nn50", "triangular_index", "tinn_ms"]
 BANDS = ["total_ms2", "vlf_ms2", "lf_ms2", "hf_ms2", "lf_hf"]
-LIMITS = {**{name: 0.01 for name in TIME_DOMAIN}, **{name: 0.05 for name in BANDS}}
+NONLINEAR = ["sd1_ms", "sd2_ms", "sd2_sd1", "sampen", "dfa_alpha1", "dfa_alpha2"]
+MEASURES = TIME_DOMAIN + BANDS + NONLINEAR
+LIMITS = {**{name: 0.01 for name in TIME_DOMAIN + NONLINEAR}, **{name: 0.05 for name in BANDS}}
 
 
 def beats(folder):
@@ -41,17 +46,18 @@ def beats(folder):
     return rr, times
 
 
-def compare(name, ours, theirs, worst):
+def compare(column, name, ours, theirs, worst):
+    """column: the measure name's column, with its series' prefix."""
     if theirs is None or ours == "":
         if not (theirs is None and ours == ""):
-            worst["mismatches"].append(f"{name}: {ours!r} against {theirs!r}")
+            worst["mismatches"].append(f"{column}: {ours!r} against {theirs!r}")
         return
     ours = float(ours)
     scale = max(abs(theirs), 1e-9)
     difference = abs(ours - theirs) / scale
-    worst[name] = max(worst.get(name, 0.0), difference)
+    worst[column] = max(worst.get(column, 0.0), difference)
     if difference > LIMITS[name]:
-        worst["mismatches"].append(f"{name}: {ours} against {theirs}")
+        worst["mismatches"].append(f"{column}: {ours} against {theirs}")
 
 
 def r_peaks(path):
@@ -82,6 +88,13 @@ def signal_beats(folder, given):
     return rr, peaks[1:]
 
 
+def corrected_analysis(rr, times):
+    """The reference's own correction of the series, measured as the series is."""
+    found = hrv_reference.artifacts({"rr_ms": rr, "time_s": times})
+    corrected_rr = [math.nan if v is None else v for v in found["corrected_rr_ms"]]
+    return hrv_reference.analyse({"rr_ms": corrected_rr, "time_s": found["corrected_time_s"]})
+
+
 def check_row(row, theirs, prefix, worst):
     counts = theirs["cleaning"]
     if int(row[prefix + "beats"]) != theirs["beats"]:
@@ -91,29 +104,32 @@ def check_row(row, theirs, prefix, worst):
     if int(row[prefix + "left_out"]) != left_out:
         worst["mismatches"].append(f"{prefix}left out {row[prefix + 'left_out']} against "
                                    f"{left_out}")
-    for name in TIME_DOMAIN + BANDS:
-        compare(name, row[prefix + name], theirs[name], worst)
+    for name in MEASURES:
+        compare(prefix + name, name, row[prefix + name], theirs[name], worst)
     if row[prefix + "total_ms2"] != "":
         worst[prefix + "computed_bands"] += 1
 
 
 NO_BEATS = {"beats": 0, "cleaning": {"time": 0, "range": 0, "jump": 0},
-            **{name: None for name in TIME_DOMAIN + BANDS}}
+            **{name: None for name in MEASURES}}
 
 
 def main():
     folder = sys.argv[1]
     rr, times = beats(folder)
     references = {"": hrv_reference.analyse({"rr_ms": rr, "time_s": times})}
+    references["corrected_"] = corrected_analysis(rr, times)
     signal = signal_beats(folder, sys.argv[2] if len(sys.argv) > 2 else None)
     if signal is not None:
         references["signal_"] = hrv_reference.analyse({"rr_ms": signal[0], "time_s": signal[1]})
+        references["signal_corrected_"] = corrected_analysis(*signal)
     with open(os.path.join(folder, "measures.csv"), newline="", encoding="utf-8") as table:
         rows = list(csv.DictReader(table))
     starts = sorted({segment["start_s"] for reference in references.values()
                      for segment in reference["segments"]})
     worst = {"mismatches": [], "rows": len(rows), "computed_bands": 0,
-             "signal_computed_bands": 0, "signal_checked": signal is not None}
+             "signal_computed_bands": 0, "corrected_computed_bands": 0,
+             "signal_corrected_computed_bands": 0, "signal_checked": signal is not None}
     if len(rows) != len(starts) + 1 or rows[0]["segment"] != "session":
         worst["mismatches"].append(f"{len(rows)} rows against {len(starts) + 1}")
     for prefix, reference in references.items():
