@@ -6,6 +6,7 @@
 #include "analysis/BandPower.h"
 #include "analysis/Beat.h"
 #include "analysis/RrCleaning.h"
+#include "analysis/SeriesCoverage.h"
 #include "analysis/TimeDomain.h"
 
 namespace tamrin::analysis {
@@ -15,7 +16,9 @@ namespace tamrin::analysis {
 struct Measures {
   CleaningCounts cleaning;
   TimeDomain time;
-  std::optional<BandPowers> frequency;
+  std::optional<BandPowers> frequency;       // Welch's
+  std::optional<BandPowers> autoregressive;  // Burg's, present when Welch's is
+  SeriesCoverage coverage;
 };
 
 // verdicts holds one per beat.

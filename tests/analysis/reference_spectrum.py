@@ -70,8 +70,9 @@ def band_measures(density, rate, denominator):
         said[name + "_ms2"] = powers[name]
         if name == "total":
             continue
+        negligible = powers[name] <= NEGLIGIBLE_POWER_MS2
         said[name + "_peak_hz"] = (
-            float(frequencies[inside][np.argmax(density[inside])]) if inside.any() else 0.0
+            None if negligible else float(frequencies[inside][np.argmax(density[inside])])
         )
     total, vlf = powers["total"], powers["vlf"]
     for name in ("vlf", "lf", "hf"):
