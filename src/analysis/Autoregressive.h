@@ -11,7 +11,9 @@ namespace tamrin::analysis {
 // Order 16, the field's usual for short-term HRV at 4 Hz: enough poles for a peak in each
 // band and some shape between them. The density is drawn on bins sampleRateHz / 16384
 // apart (1/4096 Hz at 4 Hz), finer than a sharp peak, so that the band powers (the
-// rectangle rule, as for Welch's) do not depend on where the grid falls.
+// rectangle rule, as for Welch's) do not depend on where the grid falls. A series of pure
+// sine waves puts its poles all but on the unit circle, in lines narrower than any grid,
+// and the grid then understates their power; a heart's rhythm is never so regular.
 inline constexpr std::size_t kAutoregressiveOrder = 16;
 inline constexpr std::size_t kAutoregressiveGridPoints = 16384;
 

@@ -151,5 +151,19 @@ TEST(SineModulated, BandsPeaksAndSharesWhereTheWavesAre) {
   EXPECT_NEAR(*burg.highPeakHz, 0.25, 0.001);
 }
 
+// A resting heart's waves drift in phase and frequency, so Burg's peaks are broad and the
+// two estimates of one series must agree on what is in LF and HF, if not to the figure.
+TEST(RealisticBeats, BurgAndWelchAgreeOnTheBands) {
+  for (const std::uint32_t seed : {3u, 5u, 11u, 13u}) {
+    const Measures session = AnalyseSession(RealisticBeats(600, seed)).session;
+    ASSERT_TRUE(session.frequency && session.autoregressive) << seed;
+    const BandPowers &welch = *session.frequency, &burg = *session.autoregressive;
+    EXPECT_NEAR(burg.lowMs2, welch.lowMs2, 0.25 * welch.lowMs2) << seed;
+    EXPECT_NEAR(burg.highMs2, welch.highMs2, 0.25 * welch.highMs2) << seed;
+    ASSERT_TRUE(burg.highPeakHz && welch.highPeakHz) << seed;
+    EXPECT_NEAR(*burg.highPeakHz, *welch.highPeakHz, 0.02) << seed;
+  }
+}
+
 }  // namespace
 }  // namespace tamrin::analysis::test
