@@ -1,5 +1,6 @@
 #include "analysis/BandPower.h"
 
+#include <cmath>
 #include <cstddef>
 
 namespace tamrin::analysis {
@@ -13,6 +14,40 @@ double BandPower(const Spectrum& spectrum, Band band) {
   return sum * spectrum.BinWidthHz();
 }
 
+double PeakFrequencyHz(const Spectrum& spectrum, Band band) {
+  double peakHz = 0, largest = 0;
+  bool found = false;
+  for (std::size_t k = 0; k < spectrum.density.size(); ++k) {
+    const double frequencyHz = spectrum.FrequencyHz(k);
+    if (frequencyHz < band.lowHz || frequencyHz >= band.highHz) continue;
+    if (!found || spectrum.density[k] > largest) {
+      found = true;
+      largest = spectrum.density[k];
+      peakHz = frequencyHz;
+    }
+  }
+  return peakHz;
+}
+
+namespace {
+
+std::optional<double> Peak(const Spectrum& spectrum, Band band, double powerMs2) {
+  if (powerMs2 <= kNegligiblePowerMs2) return std::nullopt;
+  return PeakFrequencyHz(spectrum, band);
+}
+
+std::optional<double> Log(double powerMs2) {
+  if (powerMs2 <= kNegligiblePowerMs2) return std::nullopt;
+  return std::log(powerMs2);
+}
+
+std::optional<double> Percent(double partMs2, double wholeMs2) {
+  if (wholeMs2 <= kNegligiblePowerMs2) return std::nullopt;
+  return 100 * partMs2 / wholeMs2;
+}
+
+}  // namespace
+
 BandPowers ComputeBandPowers(const Spectrum& spectrum) {
   BandPowers powers;
   powers.totalMs2 = BandPower(spectrum, kTotalBand);
@@ -20,6 +55,20 @@ BandPowers ComputeBandPowers(const Spectrum& spectrum) {
   powers.lowMs2 = BandPower(spectrum, kLowBand);
   powers.highMs2 = BandPower(spectrum, kHighBand);
   if (powers.highMs2 > kNegligiblePowerMs2) powers.lowToHighRatio = powers.lowMs2 / powers.highMs2;
+  powers.veryLowPeakHz = Peak(spectrum, kVeryLowBand, powers.veryLowMs2);
+  powers.lowPeakHz = Peak(spectrum, kLowBand, powers.lowMs2);
+  powers.highPeakHz = Peak(spectrum, kHighBand, powers.highMs2);
+  powers.veryLowLog = Log(powers.veryLowMs2);
+  powers.lowLog = Log(powers.lowMs2);
+  powers.highLog = Log(powers.highMs2);
+  powers.veryLowPercent = Percent(powers.veryLowMs2, powers.totalMs2);
+  powers.lowPercent = Percent(powers.lowMs2, powers.totalMs2);
+  powers.highPercent = Percent(powers.highMs2, powers.totalMs2);
+  // LF and HF against what is left of the total without VLF, so that the slow drift a
+  // session holds does not weigh on their balance.
+  const double withoutVeryLowMs2 = powers.totalMs2 - powers.veryLowMs2;
+  powers.lowNu = Percent(powers.lowMs2, withoutVeryLowMs2);
+  powers.highNu = Percent(powers.highMs2, withoutVeryLowMs2);
   return powers;
 }
 

@@ -27,12 +27,30 @@ inline constexpr double kNegligiblePowerMs2 = 1e-6;
 // which the bins of a sine wave of amplitude A add up to A^2 / 2, as Parseval has it.
 double BandPower(const Spectrum& spectrum, Band band);
 
+// Where the band's density is largest: its first bin of largest density, 0 Hz when no bin
+// falls in the band.
+double PeakFrequencyHz(const Spectrum& spectrum, Band band);
+
+// The measures of a spectrum of RR (Welch's or an autoregressive one) by band. Each peak,
+// log, share or normalised unit is absent while the power it is found in, taken of or
+// divided by is negligible: the peak of a flat series' rounding says nothing.
 struct BandPowers {
   double totalMs2 = 0;
   double veryLowMs2 = 0;
   double lowMs2 = 0;
   double highMs2 = 0;
   std::optional<double> lowToHighRatio;  // absent while highMs2 is negligible
+  std::optional<double> veryLowPeakHz;   // Hz
+  std::optional<double> lowPeakHz;
+  std::optional<double> highPeakHz;
+  std::optional<double> veryLowLog;  // ln of the power in ms^2
+  std::optional<double> lowLog;
+  std::optional<double> highLog;
+  std::optional<double> veryLowPercent;  // of totalMs2
+  std::optional<double> lowPercent;
+  std::optional<double> highPercent;
+  std::optional<double> lowNu;  // normalised units: 100 * lowMs2 / (totalMs2 - veryLowMs2)
+  std::optional<double> highNu;
 };
 
 // spectrum: of RR in ms, in ms^2/Hz.

@@ -1,5 +1,8 @@
 #include "analysis/FrequencyDomain.h"
 
+#include <vector>
+
+#include "analysis/Autoregressive.h"
 #include "analysis/Detrend.h"
 #include "analysis/Resampling.h"
 #include "analysis/Welch.h"
@@ -23,13 +26,16 @@ bool SpectrumPossible(std::span<const Beat> beats, std::span<const BeatVerdict> 
 
 }  // namespace
 
-std::optional<BandPowers> ComputeFrequencyDomain(std::span<const Beat> beats,
-                                                 std::span<const BeatVerdict> verdicts) {
-  if (!SpectrumPossible(beats, verdicts)) return std::nullopt;
+SpectralMeasures ComputeFrequencyDomain(std::span<const Beat> beats,
+                                        std::span<const BeatVerdict> verdicts) {
+  if (!SpectrumPossible(beats, verdicts)) return {};
   const EvenSeries series = ResampleKeptRr(beats, verdicts, kResamplingRateHz);
-  const Spectrum spectrum = WelchDensity(WithoutLinearTrend(series.rrMs), kResamplingRateHz,
-                                         kWelchWindowSamples, kTotalBand.highHz);
-  return ComputeBandPowers(spectrum);
+  const std::vector<double> samples = WithoutLinearTrend(series.rrMs);
+  const Spectrum welch =
+      WelchDensity(samples, kResamplingRateHz, kWelchWindowSamples, kTotalBand.highHz);
+  const Spectrum autoregressive = AutoregressiveDensity(BurgModel(samples, kAutoregressiveOrder),
+                                                        kResamplingRateHz, kTotalBand.highHz);
+  return {ComputeBandPowers(welch), ComputeBandPowers(autoregressive)};
 }
 
 }  // namespace tamrin::analysis

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "analysis/BandPower.h"
 #include "analysis/Beat.h"
@@ -21,13 +22,28 @@ inline constexpr std::size_t kWelchWindowSamples = 600;
 inline constexpr double kShortestSpectrumSeconds = 120;
 inline constexpr int kFewestSpectrumBeats = 4;
 
-// The band powers of the kept intervals: resampled at kResamplingRateHz (ResampleKeptRr),
-// less their least-squares line (WithoutLinearTrend), Welch's density over windows of
-// kWelchWindowSamples (WelchDensity; one window of all samples when shorter). Absent when
-// the kept beats are fewer than kFewestSpectrumBeats, or their times span less than
+// How a series is windowed and modelled, as the report's page says it.
+inline constexpr std::string_view kWindowingText =
+    "The kept intervals are resampled at 4 Hz through a cubic spline and their linear trend "
+    "removed. Welch's method averages Hann windows of 150 s overlapping by half, the last "
+    "one placed at the series' end so that every sample counts (a series shorter than "
+    "150 s is one window); Burg's autoregressive spectrum of order 16 is fitted to the same "
+    "samples.";
+
+// The band measures of the kept intervals' two spectra; both absent or both present.
+struct SpectralMeasures {
+  std::optional<BandPowers> welch;
+  std::optional<BandPowers> autoregressive;
+};
+
+// The kept intervals resampled at kResamplingRateHz (ResampleKeptRr), less their
+// least-squares line (WithoutLinearTrend), then Welch's density over windows of
+// kWelchWindowSamples (WelchDensity; one window of all samples when shorter) and Burg's of
+// order kAutoregressiveOrder (BurgModel, AutoregressiveDensity). Absent when the kept beats
+// are fewer than kFewestSpectrumBeats, or their times span less than
 // kShortestSpectrumSeconds or more than their count times kLongestRrMs. verdicts holds one
 // per beat.
-std::optional<BandPowers> ComputeFrequencyDomain(std::span<const Beat> beats,
-                                                 std::span<const BeatVerdict> verdicts);
+SpectralMeasures ComputeFrequencyDomain(std::span<const Beat> beats,
+                                        std::span<const BeatVerdict> verdicts);
 
 }  // namespace tamrin::analysis

@@ -7,6 +7,7 @@
 #include "analysis/Beat.h"
 #include "analysis/Nonlinear.h"
 #include "analysis/RrCleaning.h"
+#include "analysis/SeriesCoverage.h"
 #include "analysis/TimeDomain.h"
 
 namespace tamrin::analysis {
@@ -16,7 +17,9 @@ namespace tamrin::analysis {
 struct Measures {
   CleaningCounts cleaning;
   TimeDomain time;
-  std::optional<BandPowers> frequency;
+  std::optional<BandPowers> frequency;       // Welch's
+  std::optional<BandPowers> autoregressive;  // Burg's, present when Welch's is
+  SeriesCoverage coverage;
   Nonlinear nonlinear;
 };
 

@@ -27,7 +27,7 @@ RollingValues RollingMeasures::Take(double rrMs) {
   const TimeDomain time = ComputeTimeDomain(beats_, verdicts);
   if (!spectrumAt_ || clockSeconds_ - *spectrumAt_ >= kSpectrumEverySeconds) {
     spectrumAt_ = clockSeconds_;
-    const std::optional<BandPowers> bands = ComputeFrequencyDomain(beats_, verdicts);
+    const std::optional<BandPowers> bands = ComputeFrequencyDomain(beats_, verdicts).welch;
     lowToHigh_ = bands ? bands->lowToHighRatio : std::nullopt;
   }
   return {time.rmssdMs, time.sdnnMs, lowToHigh_};

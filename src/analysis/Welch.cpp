@@ -47,6 +47,16 @@ double OneSidedFactor(std::size_t bin, std::size_t windowSamples) {
   return 2;
 }
 
+// Where each window starts: every step while a whole window fits, then one ending at the
+// series' end if samples are left after the last.
+std::vector<std::size_t> WindowStarts(std::size_t samples, std::size_t length, std::size_t step) {
+  std::vector<std::size_t> starts;
+  for (std::size_t start = 0; start + length <= samples; start += step)
+    starts.push_back(start);
+  if (starts.back() + length < samples) starts.push_back(samples - length);
+  return starts;
+}
+
 }  // namespace
 
 Spectrum WelchDensity(std::span<const double> samples, double sampleRateHz,
@@ -60,14 +70,13 @@ Spectrum WelchDensity(std::span<const double> samples, double sampleRateHz,
     taperEnergy += weight * weight;
   const PartialDft transform(length, BinsUpTo(spectrum, maxFrequencyHz));
   spectrum.density.assign(transform.Bins(), 0.0);
-  const std::size_t step = length - length / 2;
-  std::size_t windows = 0;
-  for (std::size_t start = 0; start + length <= samples.size(); start += step, ++windows) {
+  const std::vector<std::size_t> starts = WindowStarts(samples.size(), length, length - length / 2);
+  for (const std::size_t start : starts) {
     const auto bins = transform(Tapered(samples.subspan(start, length), taper));
     for (std::size_t k = 0; k < bins.size(); ++k)
       spectrum.density[k] += std::norm(bins[k]);
   }
-  const double scale = 1 / (sampleRateHz * taperEnergy * static_cast<double>(windows));
+  const double scale = 1 / (sampleRateHz * taperEnergy * static_cast<double>(starts.size()));
   for (std::size_t k = 0; k < spectrum.density.size(); ++k)
     spectrum.density[k] *= scale * OneSidedFactor(k, length);
   return spectrum;

@@ -9,7 +9,8 @@ namespace tamrin::analysis::test {
 
 namespace {
 
-void ExpectNear(std::optional<double> ours, const QJsonValue& theirs, const std::string& what) {
+void ExpectNear(std::optional<double> ours, const QJsonValue& theirs, const std::string& what,
+                double relativeTolerance = kRelativeTolerance) {
   if (theirs.isNull()) {
     EXPECT_FALSE(ours.has_value()) << what << ": ours " << ours.value_or(0) << ", SciPy none";
     return;
@@ -17,8 +18,7 @@ void ExpectNear(std::optional<double> ours, const QJsonValue& theirs, const std:
   ASSERT_TRUE(theirs.isDouble()) << what;
   ASSERT_TRUE(ours.has_value()) << what << ": ours none, SciPy " << theirs.toDouble();
   const double expected = theirs.toDouble();
-  EXPECT_LE(std::abs(*ours - expected),
-            kRelativeTolerance * std::abs(expected) + kAbsoluteTolerance)
+  EXPECT_LE(std::abs(*ours - expected), relativeTolerance * std::abs(expected) + kAbsoluteTolerance)
       << what << ": ours " << *ours << ", SciPy " << expected;
 }
 
@@ -63,18 +63,43 @@ void ExpectSameNonlinear(const Nonlinear& ours, const QJsonObject& theirs,
   ExpectNear(ours.dfaAlpha2, theirs["dfa_alpha2"], where + " DFA alpha2");
 }
 
+// theirs: the reference's keys of one spectrum (the stretch's own for Welch's, its "ar"
+// object for Burg's).
 void ExpectSameBandPowers(const std::optional<BandPowers>& ours, const QJsonObject& theirs,
-                          const std::string& where) {
-  if (theirs["total_ms2"].isNull()) {
+                          const std::string& where, double relativeTolerance) {
+  if (theirs["total_ms2"].isNull() || theirs.isEmpty()) {
     EXPECT_FALSE(ours.has_value()) << where << ": a spectrum where SciPy has none";
     return;
   }
   ASSERT_TRUE(ours.has_value()) << where << ": no spectrum where SciPy has one";
-  ExpectNear(ours->totalMs2, theirs["total_ms2"], where + " total power");
-  ExpectNear(ours->veryLowMs2, theirs["vlf_ms2"], where + " VLF");
-  ExpectNear(ours->lowMs2, theirs["lf_ms2"], where + " LF");
-  ExpectNear(ours->highMs2, theirs["hf_ms2"], where + " HF");
-  ExpectNear(ours->lowToHighRatio, theirs["lf_hf"], where + " LF/HF");
+  const auto near = [&](std::optional<double> value, const char* key, const char* what) {
+    ExpectNear(value, theirs[key], where + " " + what, relativeTolerance);
+  };
+  near(ours->totalMs2, "total_ms2", "total power");
+  near(ours->veryLowMs2, "vlf_ms2", "VLF");
+  near(ours->lowMs2, "lf_ms2", "LF");
+  near(ours->highMs2, "hf_ms2", "HF");
+  near(ours->lowToHighRatio, "lf_hf", "LF/HF");
+  // Peaks are bins: the same bin or a fault, whatever the tolerance.
+  ExpectNear(ours->veryLowPeakHz, theirs["vlf_peak_hz"], where + " VLF peak");
+  ExpectNear(ours->lowPeakHz, theirs["lf_peak_hz"], where + " LF peak");
+  ExpectNear(ours->highPeakHz, theirs["hf_peak_hz"], where + " HF peak");
+  near(ours->veryLowLog, "vlf_log", "ln VLF");
+  near(ours->lowLog, "lf_log", "ln LF");
+  near(ours->highLog, "hf_log", "ln HF");
+  near(ours->veryLowPercent, "vlf_percent", "VLF %");
+  near(ours->lowPercent, "lf_percent", "LF %");
+  near(ours->highPercent, "hf_percent", "HF %");
+  near(ours->lowNu, "lf_nu", "LF n.u.");
+  near(ours->highNu, "hf_nu", "HF n.u.");
+}
+
+void ExpectSameCoverage(const SeriesCoverage& ours, const QJsonObject& theirs,
+                        const std::string& where) {
+  ExpectNear(ours.spanSeconds, theirs["span_s"], where + " span");
+  ExpectNear(ours.bridgedSeconds, theirs["bridged_s"], where + " bridged");
+  ExpectNear(ours.longestBridgeSeconds, theirs["longest_bridge_s"], where + " longest bridge");
+  EXPECT_EQ(ours.bridges, theirs["bridges"].toInt()) << where << " bridges";
 }
 
 }  // namespace
@@ -96,7 +121,10 @@ const char* VerdictName(BeatVerdict verdict) {
 void ExpectSameMeasures(const Measures& ours, const QJsonObject& theirs, const std::string& where) {
   ExpectSameCounts(ours.cleaning, theirs["cleaning"].toObject(), where);
   ExpectSameTimeDomain(ours.time, theirs, where);
-  ExpectSameBandPowers(ours.frequency, theirs, where);
+  ExpectSameBandPowers(ours.frequency, theirs, where, kRelativeTolerance);
+  ExpectSameBandPowers(ours.autoregressive, theirs["ar"].toObject(), where + " AR",
+                       kAutoregressiveTolerance);
+  ExpectSameCoverage(ours.coverage, theirs["coverage"].toObject(), where);
   ExpectSameNonlinear(ours.nonlinear, theirs, where);
 }
 

@@ -13,6 +13,10 @@ namespace tamrin::analysis::test {
 // already hide a wrong window or a wrong band edge. The absolute part is for zeros.
 inline constexpr double kRelativeTolerance = 1e-8;
 inline constexpr double kAbsoluteTolerance = 1e-9;  // ms, ms^2, %, bpm and LF/HF alike
+// Burg's recursion feeds each order's rounding into the next, and a near-periodic series
+// puts poles close to the unit circle, where the density magnifies it; a wrong order,
+// sign or band still moves a power by far more.
+inline constexpr double kAutoregressiveTolerance = 1e-6;
 
 const char* VerdictName(BeatVerdict verdict);
 

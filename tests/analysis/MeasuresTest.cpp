@@ -37,6 +37,8 @@ std::vector<SeriesCase> SeriesCases() {
       // A last segment of 130 s: one Welch window shorter than 150 s.
       {"ShortLastSegment", RealisticBeats(730, 5)},
       {"Realistic", RealisticBeats(600, 11)},
+      // 4.7 s without beats, the interval across them left out: a bridge.
+      {"Dropout", WithDropout(RealisticBeats(600, 13), 250, 4.7, true)},
       {"Disordered", DisorderedSeries()},
       // A difference of exactly 50 ms, which pNN50 does not count.
       {"ThreeBeats", BeatsFromIntervals({800, 850, 790})},

@@ -27,7 +27,7 @@ std::vector<Beat> WindowEndingAt(const std::vector<Beat>& beats, std::size_t las
 }
 
 std::optional<double> LowToHigh(std::span<const Beat> window) {
-  const std::optional<BandPowers> bands = ComputeFrequencyDomain(window, CleanRr(window));
+  const std::optional<BandPowers> bands = ComputeFrequencyDomain(window, CleanRr(window)).welch;
   return bands ? bands->lowToHighRatio : std::nullopt;
 }
 

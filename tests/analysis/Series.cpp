@@ -1,6 +1,8 @@
 #include "Series.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 #include <random>
 
@@ -60,6 +62,20 @@ std::vector<Beat> RealisticBeats(double durationSeconds, std::uint32_t seed) {
     }
   }
   return BeatsFromIntervals(intervals);
+}
+
+std::vector<Beat> WithDropout(std::vector<Beat> beats, double fromSeconds, double seconds,
+                              bool nextSpansTheDropout) {
+  const auto lost = [&](const Beat& beat) {
+    return beat.timeSeconds >= fromSeconds && beat.timeSeconds < fromSeconds + seconds;
+  };
+  auto next = std::find_if(beats.begin(), beats.end(), lost);
+  if (next == beats.end() || next == beats.begin()) return beats;
+  const double beforeSeconds = std::prev(next)->timeSeconds;
+  next = beats.erase(next, std::find_if_not(next, beats.end(), lost));
+  if (nextSpansTheDropout && next != beats.end())
+    next->rrMs = (next->timeSeconds - beforeSeconds) * 1000;
+  return beats;
 }
 
 }  // namespace tamrin::analysis::test

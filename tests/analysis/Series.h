@@ -24,4 +24,10 @@ std::vector<Beat> BeatsFromIntervals(const std::vector<double>& intervalsMs);
 // every run.
 std::vector<Beat> RealisticBeats(double durationSeconds, std::uint32_t seed);
 
+// The beats without those in [fromSeconds, fromSeconds + seconds): a dropout of the signal.
+// The first beat after it then ends an interval that spans the dropout, as a detector sees
+// it, or keeps its own where the lost beats' intervals were lost with them.
+std::vector<Beat> WithDropout(std::vector<Beat> beats, double fromSeconds, double seconds,
+                              bool nextSpansTheDropout);
+
 }  // namespace tamrin::analysis::test

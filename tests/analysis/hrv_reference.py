@@ -9,6 +9,8 @@ Reads JSON on standard input and prints JSON, by the mode given as the argument:
             -> {"density": [...]} of the bins up to F Hz
   artifacts {"rr_ms": [...], "time_s": [...]} -> each beat's kind and the corrected series
             (reference_artifacts.py)
+  burg      {"samples": [...], "rate_hz": R, "max_hz": F}
+            -> {"coefficients": [...], "variance": V, "density": [...]} up to F Hz
 The definitions are the console's (src/analysis/), written here from their description;
 the histogram's and the nonlinear measures are reference_nonlinear.py's.
 """
@@ -19,7 +21,9 @@ import sys
 
 import numpy as np
 from scipy.interpolate import CubicSpline
-from scipy.signal import detrend, welch
+from scipy.signal import detrend
+
+import reference_spectrum
 
 import reference_nonlinear
 from reference_artifacts import artifacts
@@ -33,13 +37,6 @@ RATE_HZ = 4.0
 WINDOW_SAMPLES = 600
 SHORTEST_SPECTRUM_S = 120.0
 FEWEST_SPECTRUM_BEATS = 4
-NEGLIGIBLE_POWER_MS2 = 1e-6
-BANDS = {
-    "total_ms2": (0.0033, 0.4),
-    "vlf_ms2": (0.0033, 0.04),
-    "lf_ms2": (0.04, 0.15),
-    "hf_ms2": (0.15, 0.4),
-}
 
 
 def verdicts(rr, times):
@@ -91,7 +88,7 @@ def time_domain(rr, kept):
 def frequency_domain(rr, times, kept):
     beat_times = times[kept]
     intervals = rr[kept]
-    nothing = {name: None for name in list(BANDS) + ["lf_hf"]}
+    nothing = {**reference_spectrum.no_band_measures(), "ar": None}
     if len(beat_times) < FEWEST_SPECTRUM_BEATS:
         return nothing
     span = beat_times[-1] - beat_times[0]
@@ -100,26 +97,7 @@ def frequency_domain(rr, times, kept):
     count = math.floor((beat_times[-1] - beat_times[0]) * RATE_HZ) + 1
     grid = beat_times[0] + np.arange(count) / RATE_HZ
     even = detrend(CubicSpline(beat_times, intervals)(grid), type="linear")
-    window = min(WINDOW_SAMPLES, count)
-    _, density = welch(
-        even,
-        fs=RATE_HZ,
-        window="hann",
-        nperseg=window,
-        noverlap=window // 2,
-        detrend="constant",
-        scaling="density",
-    )
-    # The bins' frequencies as the console computes them, so that a bin on a band's edge
-    # falls on the same side.
-    frequencies = np.arange(len(density)) * RATE_HZ / window
-    powers = {}
-    for name, (low, high) in BANDS.items():
-        inside = (frequencies >= low) & (frequencies < high)
-        powers[name] = float(np.sum(density[inside]) * (RATE_HZ / window))
-    hf = powers["hf_ms2"]
-    powers["lf_hf"] = powers["lf_ms2"] / hf if hf > NEGLIGIBLE_POWER_MS2 else None
-    return powers
+    return reference_spectrum.spectra(even, RATE_HZ, WINDOW_SAMPLES)
 
 
 def measures(rr, times, said):
@@ -130,6 +108,7 @@ def measures(rr, times, said):
         **time_domain(rr, kept),
         **frequency_domain(rr, times, kept),
         **reference_nonlinear.measures(rr, kept),
+        "coverage": reference_spectrum.coverage(rr, times, kept),
     }
 
 
@@ -167,22 +146,27 @@ def spline(data):
 
 def welch_density(data):
     samples = np.asarray(data["samples"], float)
-    rate, window = data["rate_hz"], min(data["window"], len(samples))
-    _, density = welch(
-        samples,
-        fs=rate,
-        window="hann",
-        nperseg=window,
-        noverlap=window // 2,
-        detrend="constant",
-        scaling="density",
-    )
+    rate = data["rate_hz"]
+    density, window = reference_spectrum.welch_whole(samples, rate, data["window"])
     bins = np.arange(len(density)) * rate / window <= data["max_hz"]
     return {"density": density[bins].tolist()}
 
 
+def burg_density(data):
+    samples = np.asarray(data["samples"], float)
+    density, _, coefficients, variance = reference_spectrum.burg_density(
+        samples, data["rate_hz"], data["max_hz"]
+    )
+    return {
+        "coefficients": coefficients.tolist(),
+        "variance": float(variance),
+        "density": density.tolist(),
+    }
+
+
 def main():
-    modes = {"measures": analyse, "spline": spline, "welch": welch_density, "artifacts": artifacts}
+    modes = {"measures": analyse, "spline": spline, "welch": welch_density, "burg": burg_density,
+             "artifacts": artifacts}
     if len(sys.argv) != 2 or sys.argv[1] not in modes:
         sys.exit("usage: hrv_reference.py " + "|".join(modes) + " < input.json")
     json.dump(modes[sys.argv[1]](json.load(sys.stdin)), sys.stdout)

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "analysis/Welch.h"
+
+namespace tamrin::analysis {
+
+// Order 16, the field's usual for short-term HRV at 4 Hz: enough poles for a peak in each
+// band and some shape between them. The density is drawn on bins sampleRateHz / 16384
+// apart (1/4096 Hz at 4 Hz), finer than a sharp peak, so that the band powers (the
+// rectangle rule, as for Welch's) do not depend on where the grid falls. A series of pure
+// sine waves puts its poles all but on the unit circle, in lines narrower than any grid,
+// and the grid then understates their power; a heart's rhythm is never so regular.
+inline constexpr std::size_t kAutoregressiveOrder = 16;
+inline constexpr std::size_t kAutoregressiveGridPoints = 16384;
+
+// x_t = sum over k of coefficients[k - 1] * x_(t - k) + e_t, e_t of variance
+// innovationVariance, for the samples less their mean.
+struct AutoregressiveModel {
+  std::vector<double> coefficients;
+  double innovationVariance = 0;
+};
+
+// Burg's recursion: each order's reflection coefficient minimises the forward and backward
+// prediction errors' energy together; the coefficients follow by Levinson's step, and the
+// variance is that energy per error term. Empty when the samples are not more than order + 1.
+AutoregressiveModel BurgModel(std::span<const double> samples, std::size_t order);
+
+// The model's one-sided density, variance / rate / |1 - sum a_k e^(-i 2 pi f k / rate)|^2
+// doubled but at 0 Hz, on bins k * sampleRateHz / kAutoregressiveGridPoints up to
+// maxFrequencyHz. Empty for an empty model.
+Spectrum AutoregressiveDensity(const AutoregressiveModel& model, double sampleRateHz,
+                               double maxFrequencyHz);
+
+}  // namespace tamrin::analysis
