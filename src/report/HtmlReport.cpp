@@ -320,6 +320,8 @@ std::string_view GroupName(MeasureGroup group) {
       return "Frequency domain, autoregressive spectrum (Burg, order 16)";
     case MeasureGroup::kNonlinear:
       return "Nonlinear";
+    case MeasureGroup::kCoverage:
+      return "Coverage";
   }
   return "";
 }

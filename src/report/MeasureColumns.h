@@ -24,6 +24,7 @@ enum class MeasureGroup : std::uint8_t {
   kWelch,           // Welch's spectrum
   kAutoregressive,  // Burg's
   kNonlinear,
+  kCoverage,  // how much of the stretch the beats cover
 };
 
 // One measure of a series of beats: its column in measures.csv (prefixed "signal_" for the

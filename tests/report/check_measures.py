@@ -28,8 +28,18 @@ TIME_DOMAIN = ["mean_rr_ms", "sdnn_ms", "rmssd_ms", "pnn50_percent", "mean_hr_bp
                "min_hr_bpm", "max_hr_bpm", "nn50", "triangular_index", "tinn_ms"]
 BANDS = ["total_ms2", "vlf_ms2", "lf_ms2", "hf_ms2", "lf_hf"]
 NONLINEAR = ["sd1_ms", "sd2_ms", "sd2_sd1", "sampen", "dfa_alpha1", "dfa_alpha2"]
+# measures.csv's name of each band's further measures, and the reference's.
+BAND_EXTRAS = {
+    **{f"{band}_peak_hz": f"{band}_peak_hz" for band in ("vlf", "lf", "hf")},
+    **{f"{band}_ln_ms2": f"{band}_log" for band in ("vlf", "lf", "hf")},
+    **{f"{band}_percent": f"{band}_percent" for band in ("vlf", "lf", "hf")},
+    **{f"{band}_nu": f"{band}_nu" for band in ("lf", "hf")},
+}
+COVERAGE = ["span_s", "bridged_s", "longest_bridge_s", "bridges", "short"]
+SHORT_STRETCH_S = 270.0
 MEASURES = TIME_DOMAIN + BANDS + NONLINEAR
-LIMITS = {**{name: 0.01 for name in TIME_DOMAIN + NONLINEAR}, **{name: 0.05 for name in BANDS}}
+LIMITS = {**{name: 0.01 for name in TIME_DOMAIN + NONLINEAR + COVERAGE},
+          **{name: 0.05 for name in BANDS + list(BAND_EXTRAS)}}
 
 
 def beats(folder):
@@ -106,6 +116,17 @@ def check_row(row, theirs, prefix, worst):
                                    f"{left_out}")
     for name in MEASURES:
         compare(prefix + name, name, row[prefix + name], theirs[name], worst)
+    for name, key in BAND_EXTRAS.items():
+        compare(prefix + name, name, row[prefix + name], theirs.get(key), worst)
+    # Burg's spectrum: its bands' columns under ar_, the reference's under "ar".
+    burg = theirs.get("ar") or {}
+    for name, key in {**{band: band for band in BANDS}, **BAND_EXTRAS}.items():
+        compare(f"{prefix}ar_{name}", name, row[f"{prefix}ar_{name}"], burg.get(key), worst)
+    coverage = dict(theirs.get("coverage") or {"span_s": 0.0, "bridged_s": 0.0,
+                                               "longest_bridge_s": 0.0, "bridges": 0})
+    coverage["short"] = 1.0 if coverage["span_s"] < SHORT_STRETCH_S else 0.0
+    for name in COVERAGE:
+        compare(prefix + name, name, row[prefix + name], coverage[name], worst)
     if row[prefix + "total_ms2"] != "":
         worst[prefix + "computed_bands"] += 1
 
