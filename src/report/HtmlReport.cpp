@@ -1,9 +1,12 @@
 #include "report/HtmlReport.h"
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <vector>
 
+#include "analysis/FrequencyDomain.h"
+#include "analysis/SeriesCoverage.h"
 #include "record/PathText.h"
 #include "report/Html.h"
 #include "report/MeasureColumns.h"
@@ -235,6 +238,36 @@ std::string Cells(const std::vector<TableColumn>& columns, const analysis::Measu
 
 // One table: the segment, these measures of the IHR lines' beats and of the signal's, and
 // the chip's own figures [firstChip, endChip) beside them.
+// A segment whose beats span less than the five minutes short-term measures ask for: the
+// session's last, or one cut by a gap. Either series' beats count.
+bool IsShort(const MeasuresRow& row) {
+  if (row.session) return false;
+  const auto spanOf = [](const BeatMeasures& series) {
+    return series.measures.time.beats > 0 ? series.measures.coverage.spanSeconds : 0.0;
+  };
+  return std::max(spanOf(row.fromLines), spanOf(row.fromSignal)) < analysis::kShortStretchSeconds;
+}
+
+// Said beside a stretch's figures when its series leans on the spline across gaps.
+std::string BridgedNote(const MeasuresRow& row, const BeatMeasures& series,
+                        std::string_view whose) {
+  const analysis::SeriesCoverage& coverage = series.measures.coverage;
+  if (!coverage.BridgesNotably()) return "";
+  return "<li>" + EscapeHtml(row.label) + " (" + std::string(whose) + "): the spline bridges " +
+         Fixed(coverage.bridgedSeconds, 1) + " s without a kept interval, in " +
+         std::to_string(coverage.bridges) + (coverage.bridges == 1 ? " gap" : " gaps") +
+         " (the longest " + Fixed(coverage.longestBridgeSeconds, 1) +
+         " s); its spectrum leans on it. The corrected series interpolates the intervals "
+         "instead.</li>";
+}
+
+std::string ShortNote(const MeasuresRow& row) {
+  if (!IsShort(row)) return "";
+  return "<li>" + EscapeHtml(row.label) +
+         " is short: its beats span less than 4:30 of the five minutes that short-term "
+         "measures are defined over; read its figures with care.</li>";
+}
+
 std::string MeasuresTableHtml(std::span<const MeasuresRow> rows,
                               const std::vector<TableColumn>& columns, std::size_t firstChip,
                               std::size_t endChip) {
@@ -255,7 +288,7 @@ std::string MeasuresTableHtml(std::span<const MeasuresRow> rows,
   html += "</tr></thead><tbody>";
   for (const MeasuresRow& row : rows) {
     html += row.session ? "<tr class=\"session\">" : "<tr>";
-    html += "<td>" + EscapeHtml(row.label) + "</td>";
+    html += "<td>" + EscapeHtml(row.label) + (IsShort(row) ? " <em>short</em>" : "") + "</td>";
     html += Cells(columns, row.fromLines.measures, "");
     html += Cells(columns, row.fromSignal.measures, " class=\"signal\"");
     for (std::size_t k = firstChip; k < endChip; ++k) {
@@ -275,6 +308,10 @@ std::string MeasuresHtml(const ReportContents& contents) {
   html += NoSignalMeasuresHtml(contents.recording.signal);
   std::string notComputed;
   for (const MeasuresRow& row : rows) {
+    notComputed += ShortNote(row);
+    notComputed += BridgedNote(row, row.fromLines, "IHR lines");
+    if (!contents.recording.signal.beats.empty())
+      notComputed += BridgedNote(row, row.fromSignal, "signal");
     for (const std::string& note : row.fromLines.notComputed)
       notComputed += "<li>" + EscapeHtml(row.label) + " (IHR lines): " + EscapeHtml(note) + "</li>";
     // The signal's are said once above when it has no beats at all.
@@ -287,7 +324,7 @@ std::string MeasuresHtml(const ReportContents& contents) {
 }
 
 std::string SpectrumHtml(const ReportContents& contents, const PlottedSeries& plotted) {
-  if (!contents.spectrum) {
+  if (!contents.spectra) {
     std::string why = "not computed";
     const MeasuresRow& session = contents.rows.front();
     for (const std::string& note :
@@ -295,7 +332,7 @@ std::string SpectrumHtml(const ReportContents& contents, const PlottedSeries& pl
       if (note.starts_with("total power")) why = note.substr(note.find("not computed"));
     return "<p class=\"note missing\">Spectrum " + EscapeHtml(why) + ".</p>";
   }
-  return SpectrumSvg(*contents.spectrum);
+  return SpectrumSvg(*contents.spectra);
 }
 
 // Which beats a plot is drawn from, for its caption.
@@ -443,9 +480,9 @@ std::string HtmlReport(const ReportContents& contents) {
       "</figcaption></figure>"
       "<figure><h2>RR spectrum</h2>" +
       SpectrumHtml(contents, plotted) +
-      "<figcaption>Welch's density of the kept intervals resampled at 4 Hz; VLF "
-      "0.0033\u20130.04 Hz, LF 0.04\u20130.15 Hz, HF 0.15\u20130.4 Hz. " +
-      plottedFrom +
+      "<figcaption>Welch's density (black) and Burg's autoregressive density (blue) of the "
+      "session; VLF 0.0033\u20130.04 Hz, LF 0.04\u20130.15 Hz, HF 0.15\u20130.4 Hz. " +
+      EscapeHtml(analysis::kWindowingText) + " " + plottedFrom +
       "</figcaption>"
       "</figure></section>";
   html += "<section><h2>Session measures</h2>" +
@@ -461,7 +498,8 @@ std::string HtmlReport(const ReportContents& contents) {
   html += "<section><h2>Measures by segment</h2>" + MeasuresHtml(contents) +
           "<p class=\"note\">Segments of five minutes from the start of the recording. The "
           "chip's own figures are its last lines in the segment, as it sent them: its protocol "
-          "gives them no unit.</p></section>";
+          "gives them no unit. measures.csv holds every measure of every segment, of both "
+          "series, as found and corrected.</p></section>";
   return html + "</body></html>\n";
 }
 

@@ -8,6 +8,7 @@
 #include "analysis/SessionAnalysis.h"
 #include "analysis/Welch.h"
 #include "report/MeasuresTable.h"
+#include "report/Plots.h"
 #include "report/Recording.h"
 
 namespace tamrin::report {
@@ -25,7 +26,7 @@ struct ReportContents {
   const Recording& recording;
   ReportAnalyses analyses;
   std::span<const MeasuresRow> rows;
-  std::optional<analysis::Spectrum> spectrum;  // the plotted series' session, when it has one
+  std::optional<DrawnSpectra> spectra;  // the plotted series' session's, when it has them
 };
 
 // The series the tachogram, the Poincaré plot and the spectrum are drawn from: the raw

@@ -229,6 +229,19 @@ std::string EllipseSvg(const PlotFrame& frame, const PoincareEllipse& ellipse) {
          "\" transform=\"rotate(-45 " + cx + " " + cy + ")\"/>";
 }
 
+// A density's points up to the drawing's edge, and their values into values.
+std::vector<Point> DensityPoints(const analysis::Spectrum& spectrum, double shownHz,
+                                 std::vector<double>& values) {
+  std::vector<Point> points;
+  for (std::size_t bin = 0; bin < spectrum.density.size(); ++bin) {
+    const double hz = spectrum.FrequencyHz(bin);
+    if (hz > shownHz) break;
+    points.push_back({hz, spectrum.density[bin]});
+    values.push_back(spectrum.density[bin]);
+  }
+  return points;
+}
+
 }  // namespace
 
 std::string TrendsSvg(const Recording& recording) {
@@ -311,21 +324,23 @@ std::string PoincareSvg(std::span<const analysis::Beat> beats,
   return svg + "</svg>";
 }
 
-std::string SpectrumSvg(const analysis::Spectrum& spectrum) {
+std::string SpectrumSvg(const DrawnSpectra& spectra) {
   constexpr double kShownHz = 0.5;
-  std::vector<Point> points;
   std::vector<double> values = {0};
-  for (std::size_t bin = 0; bin < spectrum.density.size(); ++bin) {
-    const double hz = spectrum.FrequencyHz(bin);
-    if (hz > kShownHz) break;
-    points.push_back({hz, spectrum.density[bin]});
-    values.push_back(spectrum.density[bin]);
-  }
+  const std::vector<Point> points = DensityPoints(spectra.welch, kShownHz, values);
+  std::vector<double> burgValues = {0};
+  const std::vector<Point> burg = DensityPoints(spectra.autoregressive, kShownHz, burgValues);
+  // Burg's lines can be far narrower and taller than Welch's: the scale follows Welch's,
+  // and a much taller line runs off the top.
+  const double welchTop = *std::max_element(values.begin(), values.end());
+  const double burgTop = *std::max_element(burgValues.begin(), burgValues.end());
+  values.push_back(std::min(burgTop, 2 * welchTop));
   const double width = 520, height = 460;
   const double top = *std::max_element(values.begin(), values.end());
   const PlotFrame frame(70, 10, width - 85, height - 75, {0, kShownHz},
                         {0, top > 0 ? top * 1.08 : 1});
-  std::string svg = SvgOpen(width, height, "RR spectrum: Welch's density, bands shaded");
+  std::string svg =
+      SvgOpen(width, height, "RR spectrum: Welch's and Burg's densities, bands shaded");
   struct Shade {
     analysis::Band band;
     std::string_view name;
@@ -344,6 +359,7 @@ std::string SpectrumSvg(const analysis::Spectrum& spectrum) {
   svg += FrameSvg(frame, NiceTicks(frame.XRange(), 5), NiceTicks(frame.YRange(), 5), NumberLabel,
                   NumberLabel);
   svg += PolylineSvg(frame, points, "#000000", 1.3);
+  svg += PolylineSvg(frame, burg, "#2b5fd9", 1.2);
   svg += TextSvg(frame.Left() + frame.Width() / 2, height - 22, "frequency (Hz)", "middle", "axis");
   svg += "<text class=\"axis\" text-anchor=\"middle\" transform=\"translate(14 " +
          Coordinate(frame.Top() + (frame.Bottom() - frame.Top()) / 2) +

@@ -59,7 +59,14 @@ struct PoincareEllipse {
 std::string PoincareSvg(std::span<const analysis::Beat> beats,
                         std::span<const analysis::BeatVerdict> verdicts,
                         const std::optional<PoincareEllipse>& ellipse = std::nullopt);
-// The density of the RR intervals with the VLF, LF and HF bands shaded.
-std::string SpectrumSvg(const analysis::Spectrum& spectrum);
+// A series' two spectra of one stretch, as drawn.
+struct DrawnSpectra {
+  analysis::Spectrum welch;
+  analysis::Spectrum autoregressive;  // Burg's
+};
+
+// The densities of the RR intervals with the VLF, LF and HF bands shaded: Welch's, and
+// Burg's beside it.
+std::string SpectrumSvg(const DrawnSpectra& spectra);
 
 }  // namespace tamrin::report

@@ -2,7 +2,9 @@
 
 #include <optional>
 #include <system_error>
+#include <vector>
 
+#include "analysis/Autoregressive.h"
 #include "analysis/CorrectedSession.h"
 #include "analysis/Detrend.h"
 #include "analysis/FrequencyDomain.h"
@@ -24,15 +26,18 @@ namespace fs = std::filesystem;
 // The spectrum's drawing reaches a little beyond HF, so that its edge shows.
 constexpr double kDrawnSpectrumHz = 0.5;
 
-// The session's spectrum as ComputeFrequencyDomain measures it, for its drawing.
-std::optional<analysis::Spectrum> SessionSpectrum(std::span<const analysis::Beat> beats,
-                                                  const analysis::SessionAnalysis& analysis) {
+// The session's spectra as ComputeFrequencyDomain measures them, for their drawing.
+std::optional<DrawnSpectra> SessionSpectra(std::span<const analysis::Beat> beats,
+                                           const analysis::SessionAnalysis& analysis) {
   if (!analysis.session.frequency) return std::nullopt;
   const analysis::EvenSeries series =
       analysis::ResampleKeptRr(beats, analysis.verdicts, analysis::kResamplingRateHz);
-  return analysis::WelchDensity(analysis::WithoutLinearTrend(series.rrMs),
-                                analysis::kResamplingRateHz, analysis::kWelchWindowSamples,
-                                kDrawnSpectrumHz);
+  const std::vector<double> samples = analysis::WithoutLinearTrend(series.rrMs);
+  return DrawnSpectra{
+      analysis::WelchDensity(samples, analysis::kResamplingRateHz, analysis::kWelchWindowSamples,
+                             kDrawnSpectrumHz),
+      analysis::AutoregressiveDensity(analysis::BurgModel(samples, analysis::kAutoregressiveOrder),
+                                      analysis::kResamplingRateHz, kDrawnSpectrumHz)};
 }
 
 fs::path Passing(const fs::path& path) {
@@ -120,7 +125,7 @@ Result<StudySession> WriteSessionReport(const fs::path& folder) {
   const ReportAnalyses analyses{analysis, signalAnalysis, linesCorrected, signalCorrected};
   const PlottedSeries plotted = PlottedSeriesOf(recording, analyses);
   const std::string html =
-      HtmlReport({recording, analyses, rows, SessionSpectrum(plotted.beats, plotted.analysis)});
+      HtmlReport({recording, analyses, rows, SessionSpectra(plotted.beats, plotted.analysis)});
   const fs::path report = recording.folder / "report.html";
   if (Result<> placed =
           WriteBothInPlace({recording.folder / "measures.csv", MeasuresCsv(rows)}, {report, html});

@@ -71,6 +71,14 @@ TEST_F(ReportOfAChipSession, MeasuresAgreeWithSciPyAndThePageHoldsAllItShows) {
   EXPECT_EQ(page.find("<b>"), std::string::npos);
   // The premature beats' 400 ms lie below the tachogram's scale: arrows on its edge say so.
   EXPECT_NE(page.find("<path class=\"beyond\""), std::string::npos);
+  // Corrected in the open: every measure beside its corrected value; the Poincaré plot's
+  // SD1/SD2 ellipse, the session's short tail marked, the spectrum's windows said.
+  for (const std::string& shown :
+       {std::string("<ellipse class=\"sd-ellipse\""),
+        std::string("<th>as found</th><th>corrected</th>"), std::string("DFA \u03b11"),
+        std::string("autoregressive spectrum (Burg, order 16)"), std::string("<em>short</em>"),
+        std::string("the last one placed at the series&#39; end")})
+    EXPECT_NE(page.find(shown), std::string::npos) << shown;
   // No partial file is left beside the finished ones.
   for (const auto& entry : fs::directory_iterator(folder_))
     EXPECT_FALSE(entry.path().string().ends_with(".partial")) << entry.path();
@@ -187,6 +195,10 @@ TEST_P(SignalBeatsOfKnownEcg, MeasuresAgreeWithSciPyAndThePageSaysTheirSource) {
        {std::string(c.label), std::string(c.source), std::string(c.plottedFrom)})
     EXPECT_NE(page.find(shown), std::string::npos) << shown;
   EXPECT_EQ(page.find("signal's measures could not be computed"), std::string::npos);
+  // The gap of six beats is bridged by the spline: said beside the segment's figures. The
+  // premature beats are found and corrected, each ringed on the tachogram.
+  EXPECT_NE(page.find("(signal): the spline bridges "), std::string::npos);
+  EXPECT_NE(page.find("<g class=\"corrected\"><circle"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(
