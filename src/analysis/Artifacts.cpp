@@ -28,29 +28,50 @@ double Quantile(std::span<const double> sorted, double fraction) {
   return sorted[below] + (place - static_cast<double>(below)) * (sorted[above] - sorted[below]);
 }
 
+// Calls use(i, sorted) for each beat i with the values of WindowAround(values, i, width) in
+// order. The window moves by at most one beat a step, so the sorted copy is kept by one
+// removal and one insertion instead of a sort per beat.
+template <typename Use>
+void ForEachSortedWindow(std::span<const double> values, std::size_t width, Use use) {
+  const double* first = nullptr;
+  std::vector<double> sorted;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const std::span<const double> window = WindowAround(values, i, width);
+    const auto leaving =
+        first == nullptr ? sorted.end() : std::lower_bound(sorted.begin(), sorted.end(), *first);
+    if (first != nullptr && window.data() == first) {
+      // The same window, near an end of the series.
+    } else if (leaving != sorted.end() && *leaving == *first) {
+      // One beat left at the front and one came at the back.
+      sorted.erase(leaving);
+      const double arriving = window.back();
+      sorted.insert(std::upper_bound(sorted.begin(), sorted.end(), arriving), arriving);
+    } else {
+      // The first window, or a value that orders with nothing (not a number): sorted anew.
+      sorted.assign(window.begin(), window.end());
+      std::sort(sorted.begin(), sorted.end());
+    }
+    first = window.data();
+    use(i, std::span<const double>(sorted));
+  }
+}
+
 // alpha times the quartile deviation of the magnitudes in the 91 beats around each beat.
 std::vector<double> Thresholds(std::span<const double> magnitudes) {
   std::vector<double> thresholds(magnitudes.size());
-  std::vector<double> sorted;
-  for (std::size_t i = 0; i < magnitudes.size(); ++i) {
-    const std::span<const double> window = WindowAround(magnitudes, i, kQuartileWindowBeats);
-    sorted.assign(window.begin(), window.end());
-    std::sort(sorted.begin(), sorted.end());
-    const double deviation = (Quantile(sorted, 0.75) - Quantile(sorted, 0.25)) / 2;
-    thresholds[i] = std::max(kLeastThresholdMs, kThresholdAlpha * deviation);
-  }
+  ForEachSortedWindow(
+      magnitudes, kQuartileWindowBeats, [&](std::size_t i, std::span<const double> sorted) {
+        const double deviation = (Quantile(sorted, 0.75) - Quantile(sorted, 0.25)) / 2;
+        thresholds[i] = std::max(kLeastThresholdMs, kThresholdAlpha * deviation);
+      });
   return thresholds;
 }
 
 std::vector<double> Medians(std::span<const double> rr) {
   std::vector<double> medians(rr.size());
-  std::vector<double> sorted;
-  for (std::size_t i = 0; i < rr.size(); ++i) {
-    const std::span<const double> window = WindowAround(rr, i, kMedianWindowBeats);
-    sorted.assign(window.begin(), window.end());
-    std::sort(sorted.begin(), sorted.end());
+  ForEachSortedWindow(rr, kMedianWindowBeats, [&](std::size_t i, std::span<const double> sorted) {
     medians[i] = Quantile(sorted, 0.5);
-  }
+  });
   return medians;
 }
 
