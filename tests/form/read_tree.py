@@ -179,9 +179,11 @@ if trends:
     dump(trends)
     strips = [n for n, _ in walk(trends) if n.getRole() == pyatspi.ROLE_CHART]
     strip_names = [s.name for s in strips]
-    check(len(strips) == 7, f"seven strips: {strip_names}")
+    # The chip's seven, then the console's own rolling RMSSD and SDNN, and LF/HF.
+    check(len(strips) == 9, f"nine strips: {strip_names}")
     check(trends.description == "Last 5 minutes", f"the trends' span: {trends.description!r}")
-    for expected in ["IHR 67, HR 71, HR (signal) none", "SD 43", "HF 731", "LF none"]:
+    for expected in ["IHR 67, HR 71, HR (signal) none", "SD 43", "HF 731", "LF none",
+                     "RMSSD 5 min (ms) none, SDNN 5 min (ms) none", "LF/HF 5 min none"]:
         check(expected in strip_names, f"a strip {expected!r}: {strip_names}")
 
 # The second values: told as the standard events, then read back.
