@@ -72,6 +72,7 @@ class Corrector {
         return;
       case ArtifactKind::Normal:
         result_.beats.push_back(beat);
+        lastTimedSeconds_ = beat.timeSeconds;
         break;
       case ArtifactKind::Ectopic:
         if (!lastTimedWasEctopic_) ++result_.counts.ectopic;
@@ -99,6 +100,7 @@ class Corrector {
     if (beats_[i].rrMs > kLongestDropoutMs) {
       ++result_.counts.gaps;
       result_.beats.push_back(beats_[i]);
+      lastTimedSeconds_ = beats_[i].timeSeconds;
       return;
     }
     ++result_.counts.longShort;
@@ -179,14 +181,47 @@ class Corrector {
     }
   }
 
-  // Inside a run of interpolated intervals a beat is placed by its new interval after the
-  // one before it (a premature beat moved to where the rhythm puts it); the last of a run,
-  // and any other, keeps the time it was found at.
+  // A run of interpolated intervals lies between the last beat placed before it (never one
+  // passed over) and the run's last beat, which keeps the time it was found at. Each beat
+  // follows the one before by its new interval, the steps scaled to the time the run really
+  // took: a premature beat moves to where the rhythm puts it, and the series never runs
+  // back. An interval outside a run, a run with nothing placed before it, or one whose time
+  // runs back (a clock set back) keeps the times found.
+  struct RunPlan {
+    std::size_t first = 0, end = 0;  // [first, end) of the series
+    std::vector<double> timesSeconds;
+  };
+
+  RunPlan PlanRun(std::size_t first) const {
+    std::size_t end = first;
+    while (end < beats_.size() && IsInterpolated(end))
+      ++end;
+    RunPlan plan{first, end, {}};
+    if (!lastTimedSeconds_ || end - first < 2) return plan;
+    std::vector<double> steps;
+    double total = 0;
+    for (std::size_t k = first; k < end; ++k) {
+      steps.push_back(Interpolated(k));
+      total += steps.back();
+    }
+    const double spanSeconds = beats_[end - 1].timeSeconds - *lastTimedSeconds_;
+    if (!(spanSeconds > 0) || !std::isfinite(spanSeconds) || !(total > 0) || !std::isfinite(total))
+      return plan;
+    double sum = 0;
+    for (const double step : steps) {
+      sum += step;
+      plan.timesSeconds.push_back(*lastTimedSeconds_ + spanSeconds * sum / total);
+    }
+    plan.timesSeconds.back() = beats_[end - 1].timeSeconds;
+    return plan;
+  }
+
   void Replace(std::size_t i, double rrMs, ArtifactKind kind) {
-    const bool inRun = IsInterpolated(i) && i + 1 < beats_.size() && IsInterpolated(i + 1) &&
-                       !result_.beats.empty();
-    const double timeSeconds =
-        inRun ? result_.beats.back().timeSeconds + rrMs / 1000 : beats_[i].timeSeconds;
+    double timeSeconds = beats_[i].timeSeconds;
+    if (IsInterpolated(i)) {
+      if (!(i >= run_.first && i < run_.end)) run_ = PlanRun(i);
+      if (!run_.timesSeconds.empty()) timeSeconds = run_.timesSeconds[i - run_.first];
+    }
     Add({rrMs, timeSeconds}, kind, beats_[i].rrMs);
   }
 
@@ -204,6 +239,7 @@ class Corrector {
     result_.corrections.push_back(
         {result_.beats.size(), beat.timeSeconds, kind, rrBeforeMs, beat.rrMs});
     result_.beats.push_back(beat);
+    lastTimedSeconds_ = beat.timeSeconds;
   }
 
   std::span<const Beat> beats_;
@@ -213,6 +249,8 @@ class Corrector {
   ArtifactCorrection result_;
   std::optional<double> pendingExtraMs_;
   bool lastTimedWasEctopic_ = false;
+  std::optional<double> lastTimedSeconds_;  // of the last beat placed but one passed over
+  RunPlan run_;
 };
 
 }  // namespace

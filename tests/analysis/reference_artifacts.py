@@ -97,12 +97,16 @@ def correct(rr, times, kinds, medians):
     normal = np.flatnonzero(kinds == "normal")
     out_rr, out_times, changed = [], [], []
     held_extra = None
+    last_timed = [None]  # the time of the last beat placed, none passed over
+    run = {"first": 0, "end": 0, "times": None}
 
-    def add(value, time, made):
+    def add(value, time, made, timed=True):
         if made:
             changed.append(len(out_rr))
         out_rr.append(float(value))
         out_times.append(float(time))
+        if timed:
+            last_timed[0] = float(time)
 
     def interpolated(i):
         if len(normal) == 0:
@@ -136,10 +140,32 @@ def correct(rr, times, kinds, medians):
             return rr[i] <= LONGEST_DROPOUT_MS and beats_inside(i) < 2
         return kinds[i] in ("ectopic", "short")
 
+    def plan_run(first):
+        """A run of interpolated intervals spread over the time it took, from the last beat
+        placed to the run's last beat, which keeps its time; None keeps the found times."""
+        end = first
+        while end < len(kinds) and is_interpolated(end):
+            end += 1
+        run.update(first=first, end=end, times=None)
+        if last_timed[0] is None or end - first < 2:
+            return
+        steps = np.array([interpolated(k) for k in range(first, end)], dtype=float)
+        span = times[end - 1] - last_timed[0]
+        total = steps.sum()
+        if not (span > 0 and math.isfinite(span) and total > 0 and math.isfinite(total)):
+            return
+        placed = last_timed[0] + span * np.cumsum(steps) / total
+        placed[-1] = times[end - 1]
+        run["times"] = placed
+
     def replace(i, value):
-        # Placed after the beat before it inside a run; the run's last beat stays put.
-        in_run = i + 1 < len(kinds) and is_interpolated(i + 1) and out_times
-        add(value, out_times[-1] + value / 1000 if in_run else times[i], True)
+        time = times[i]
+        if is_interpolated(i):
+            if not run["first"] <= i < run["end"]:
+                plan_run(i)
+            if run["times"] is not None:
+                time = run["times"][i - run["first"]]
+        add(value, time, True)
 
     def split(i, parts):
         start = times[i] - rr[i] / 1000
@@ -149,7 +175,7 @@ def correct(rr, times, kinds, medians):
 
     for i, kind in enumerate(kinds):
         if kind in ("normal", "passed_over"):
-            add(rr[i], times[i], False)
+            add(rr[i], times[i], False, timed=kind == "normal")
         elif kind in ("ectopic", "short"):
             replace(i, interpolated(i))
         elif kind == "missed":
