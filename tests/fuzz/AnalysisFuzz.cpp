@@ -20,9 +20,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <optional>
 #include <span>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "analysis/ArtifactCorrection.h"
@@ -298,16 +299,24 @@ std::uint64_t Bits(double value) {
   return std::bit_cast<std::uint64_t>(value);
 }
 
+std::pair<std::uint64_t, std::uint64_t> Key(const Beat& beat) {
+  return {Bits(beat.rrMs), Bits(beat.timeSeconds)};
+}
+
 // A beat of the corrected series is finite unless it is one of the input's own, copied as
 // it came; where the input's beats agree, it is drawn left to right.
 void CheckCorrectedBeats(std::span<const Beat> input, std::span<const Beat> corrected) {
   const char* where = "corrected beats";
-  std::unordered_set<std::uint64_t> unfinished;
+  // Each of the input's beats copied at most once.
+  std::map<std::pair<std::uint64_t, std::uint64_t>, int> unfinished;
   for (const Beat& beat : input)
-    if (!Finite(beat)) unfinished.insert(Bits(beat.rrMs) ^ (Bits(beat.timeSeconds) * 31));
-  for (const Beat& beat : corrected)
-    Check(Finite(beat) || unfinished.count(Bits(beat.rrMs) ^ (Bits(beat.timeSeconds) * 31)),
+    if (!Finite(beat)) ++unfinished[Key(beat)];
+  for (const Beat& beat : corrected) {
+    if (Finite(beat)) continue;
+    const auto copied = unfinished.find(Key(beat));
+    Check(copied != unfinished.end() && copied->second-- > 0,
           "a beat at no time made by the correction", where);
+  }
   if (!Agreeing(input)) return;
   for (std::size_t i = 0; i < corrected.size(); ++i) {
     Check(corrected[i].rrMs > 0, "an interval made not positive", where);
