@@ -427,9 +427,9 @@ case "$mode" in
     suite ctest "the sanitized suite" env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
       UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir "$sanitized" --output-on-failure \
       -j "$(nproc)"
-    # A minute of fuzzing from the kept corpora: half of it the receive path, the rest the
-    # readers of reports.csv and signal.edf and the repair of a header, each from its own
-    # corpus. A crash or a broken invariant fails the run and leaves the input in build-fuzz/
+    # Seventy seconds of fuzzing from the kept corpora: 30 s the receive path, 10 s each the
+    # readers of reports.csv and signal.edf, the repair of a header and the HRV analysis,
+    # each from its own corpus. A crash or a broken invariant fails the run and leaves the input in build-fuzz/
     # to be kept as a case. A fuzzer still running five minutes on is stuck, and is stopped.
     fuzz="$top/build-fuzz"
     found=$(mktemp -d)
@@ -442,7 +442,8 @@ case "$mode" in
     fuzzing() {
       CXX=clang++ cmake -S "$top/tests/fuzz" -B "$fuzz" -G Ninja && cmake --build "$fuzz" &&
         fuzz_one receive_fuzzer 30 corpus && fuzz_one reports_csv_fuzzer 10 reports-csv &&
-        fuzz_one edf_fuzzer 10 edf && fuzz_one repair_fuzzer 10 repair
+        fuzz_one edf_fuzzer 10 edf && fuzz_one repair_fuzzer 10 repair &&
+        fuzz_one analysis_fuzzer 10 analysis
     }
     check "fuzzing" fuzzing
     rm -rf "$found"
