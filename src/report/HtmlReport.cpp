@@ -20,14 +20,6 @@ namespace {
 using BandMember = double analysis::BandPowers::*;
 
 constexpr std::string_view kStyle = R"(
-@page { size: A4; margin: 12mm; }
-* { box-sizing: border-box; }
-body { font-family: sans-serif; color: #111; margin: 1.5em auto; max-width: 1100px;
-       padding: 0 1em; line-height: 1.35; }
-h1 { font-size: 1.5em; margin: 0 0 .3em; }
-h2 { font-size: 1.15em; margin: 1.2em 0 .4em; border-bottom: 1px solid #bbb; }
-table { border-collapse: collapse; }
-td, th { padding: .15em .5em; text-align: left; vertical-align: top; }
 table.facts th { font-weight: normal; color: #555; }
 table.events td:first-child, table.measures td { font-variant-numeric: tabular-nums; }
 table.measures { font-size: .85em; width: 100%; }
@@ -38,12 +30,6 @@ table.measures th.chip, table.measures td.chip { background: #f4f4f4; }
 table.measures th.signal, table.measures td.signal { background: #fff3e8; }
 h3 { font-size: 1em; margin: .8em 0 .3em; }
 tr.session td { font-weight: bold; }
-svg { display: block; width: 100%; height: auto; }
-svg text { font-family: sans-serif; }
-.grid line { stroke: #e3e3e3; stroke-width: 1; }
-.frame { fill: none; stroke: #777; stroke-width: 1; }
-.tick { font-size: 11px; fill: #444; }
-.axis { font-size: 13px; fill: #222; }
 .legend { font-size: 12px; font-weight: bold; }
 .commands line { stroke: #666; stroke-width: .7; stroke-dasharray: 3 2; }
 .command { font-size: 10px; fill: #333; }
@@ -446,7 +432,7 @@ std::string HtmlReport(const ReportContents& contents) {
   std::string html = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">";
   html +=
       "<title>HRV report " + EscapeHtml(record::PathText(recording.folder.filename())) + "</title>";
-  html += "<style>" + std::string(kStyle) + "</style></head><body>";
+  html += "<style>" + std::string(kPageStyle) + std::string(kStyle) + "</style></head><body>";
   html += "<h1>Heart-rate variability report</h1>";
   html += "<section><h2>Session</h2>" + FactsHtml(recording) + "</section>";
   html += "<section><h2>Commands and port</h2>" + EventsHtml(recording) + "</section>";

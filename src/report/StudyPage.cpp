@@ -18,26 +18,12 @@ namespace tamrin::report {
 namespace {
 
 constexpr std::string_view kStyle = R"(
-@page { size: A4; margin: 12mm; }
-* { box-sizing: border-box; }
-body { font-family: sans-serif; color: #111; margin: 1.5em auto; max-width: 1100px;
-       padding: 0 1em; line-height: 1.35; }
-h1 { font-size: 1.5em; margin: 0 0 .3em; }
-h2 { font-size: 1.15em; margin: 1.2em 0 .4em; border-bottom: 1px solid #bbb; }
-table { border-collapse: collapse; }
-td, th { padding: .15em .5em; text-align: left; vertical-align: top; }
 table.sessions { font-size: .85em; width: 100%; }
 table.sessions th, table.sessions td { border: 1px solid #ccc; }
 table.sessions td.number { text-align: right; font-variant-numeric: tabular-nums; }
 .trends { display: grid; grid-template-columns: 1fr 1fr; gap: .5em 1.5em; }
 figure { margin: 0; break-inside: avoid; }
 figcaption { font-size: .8em; color: #444; }
-svg { display: block; width: 100%; height: auto; }
-svg text { font-family: sans-serif; }
-.grid line { stroke: #e3e3e3; stroke-width: 1; }
-.frame { fill: none; stroke: #777; stroke-width: 1; }
-.tick { font-size: 11px; fill: #444; }
-.axis { font-size: 13px; fill: #222; }
 .failed { color: #a11; }
 p.note { font-size: .85em; color: #444; }
 )";
@@ -216,7 +202,7 @@ std::string StudyHtml(const StudyContents& study) {
   std::string html =
       "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>Study of " +
       std::to_string(study.sessions.size()) + " sessions: " + folder + "</title>";
-  html += "<style>" + std::string(kStyle) + "</style></head><body>";
+  html += "<style>" + std::string(kPageStyle) + std::string(kStyle) + "</style></head><body>";
   html += "<h1>Heart-rate variability: " + std::to_string(study.sessions.size()) +
           " sessions side by side</h1><p>" + folder + "</p>";
   html += "<section><h2>Sessions</h2>" + SessionsTable(study) +

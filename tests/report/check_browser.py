@@ -74,6 +74,17 @@ def pdf_pages(pdf, outdir):
     return pages, points, blank
 
 
+def printed_on_a4(pdf, url, profile, found):
+    """Prints the page to pdf; the problems: a blank page, a page that is not A4."""
+    chromium(f"--print-to-pdf={pdf}", "--no-pdf-header-footer", url, profile=profile)
+    pages, points, blank = pdf_pages(pdf, os.path.dirname(pdf))
+    found["pdf_pages"], found["page_points"] = pages, points
+    problems = [f"{name} is blank" for name in blank]
+    if any(abs(a - b) > 2 for a, b in zip(points, A4_POINTS)):
+        problems.append(f"pages of {points} points, not A4")
+    return problems
+
+
 def study_drawings(drawings, screenshot):
     """The study page's trends: each with points, and the points' colours on the screen."""
     problems = [f"no points in {d['title']!r}" for d in drawings if d["circles"] == 0]
@@ -106,13 +117,7 @@ def main():
                      "--hide-scrollbars", url, profile=profile)
             drawn, found["colours"] = study_drawings(parser.drawings, screenshot)
             problems += drawn
-            pdf = os.path.join(outdir, "study.pdf")
-            chromium(f"--print-to-pdf={pdf}", "--no-pdf-header-footer", url, profile=profile)
-            pages, points, blank = pdf_pages(pdf, outdir)
-            found["pdf_pages"], found["page_points"] = pages, points
-            problems += [f"{name} is blank" for name in blank]
-            if any(abs(a - b) > 2 for a, b in zip(points, A4_POINTS)):
-                problems.append(f"pages of {points} points, not A4")
+            problems += printed_on_a4(os.path.join(outdir, "study.pdf"), url, profile, found)
             found["problems"] = problems
             json.dump(found, sys.stdout)
             print()
@@ -133,13 +138,7 @@ def main():
                  "--hide-scrollbars", url, profile=profile)
         found["colours"] = colour_counts(screenshot)
         problems += [f"no {name} on the screen" for name, n in found["colours"].items() if n < 20]
-        pdf = os.path.join(outdir, "report.pdf")
-        chromium(f"--print-to-pdf={pdf}", "--no-pdf-header-footer", url, profile=profile)
-        pages, points, blank = pdf_pages(pdf, outdir)
-        found["pdf_pages"], found["page_points"] = pages, points
-        problems += [f"{name} is blank" for name in blank]
-        if any(abs(a - b) > 2 for a, b in zip(points, A4_POINTS)):
-            problems.append(f"pages of {points} points, not A4")
+        problems += printed_on_a4(os.path.join(outdir, "report.pdf"), url, profile, found)
     found["problems"] = problems
     json.dump(found, sys.stdout)
     print()
