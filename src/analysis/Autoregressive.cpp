@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <complex>
+#include <limits>
 #include <numbers>
 
 #include "analysis/PolynomialRoots.h"
@@ -72,10 +73,17 @@ double AutoregressiveDensityAt(const AutoregressiveModel& model, double sampleRa
   const std::complex<double> w =
       std::polar(1.0, -2 * std::numbers::pi * frequencyHz / sampleRateHz);
   std::complex<double> sum = 0;
-  for (auto a = model.coefficients.rbegin(); a != model.coefficients.rend(); ++a)
+  double magnitudes = 1;
+  for (auto a = model.coefficients.rbegin(); a != model.coefficients.rend(); ++a) {
     sum = (sum + *a) * w;
+    magnitudes += std::abs(*a);
+  }
+  // |A| is known only to its rounding: a noise-free sine's pole on the unit circle would
+  // otherwise divide by zero, and its band's power be infinite.
+  const double rounding = std::numeric_limits<double>::epsilon() * magnitudes;
   const double oneSided = frequencyHz == 0 ? 1 : 2;
-  return oneSided * model.innovationVariance / sampleRateHz / std::norm(1.0 - sum);
+  return oneSided * model.innovationVariance / sampleRateHz /
+         std::max(std::norm(1.0 - sum), rounding * rounding);
 }
 
 Spectrum AutoregressiveDensity(const AutoregressiveModel& model, double sampleRateHz,
