@@ -1,7 +1,11 @@
 #include "analysis/Autoregressive.h"
 
+#include <algorithm>
 #include <complex>
+#include <limits>
 #include <numbers>
+
+#include "analysis/PolynomialRoots.h"
 
 namespace tamrin::analysis {
 
@@ -38,7 +42,10 @@ AutoregressiveModel BurgModel(std::span<const double> samples, std::size_t order
   std::vector<double> forward = LessTheirMean(samples);
   std::vector<double> backward = forward;
   AutoregressiveModel model;
-  double energy = 0;
+  double variance = 0;
+  for (const double sample : forward)
+    variance += sample * sample;
+  variance /= static_cast<double>(n);
   for (std::size_t m = 1; m <= order; ++m) {
     double product = 0, sum = 0;
     for (std::size_t t = m; t < n; ++t) {
@@ -53,27 +60,52 @@ AutoregressiveModel BurgModel(std::span<const double> samples, std::size_t order
       backward[t] = backward[t - 1] - reflection * ahead;
     }
     model.coefficients = LevinsonStep(model.coefficients, reflection);
-    energy = (1 - reflection * reflection) * sum;
+    variance *= 1 - reflection * reflection;
   }
-  model.innovationVariance = energy / (2 * static_cast<double>(n - order));
+  model.innovationVariance = variance;
   return model;
+}
+
+double AutoregressiveDensityAt(const AutoregressiveModel& model, double sampleRateHz,
+                               double frequencyHz) {
+  // 1 - sum a_k w^k with w = e^(-i 2 pi f / rate), by Horner's scheme: one sine and cosine
+  // a frequency instead of one a coefficient.
+  const std::complex<double> w =
+      std::polar(1.0, -2 * std::numbers::pi * frequencyHz / sampleRateHz);
+  std::complex<double> sum = 0;
+  double magnitudes = 1;
+  for (auto a = model.coefficients.rbegin(); a != model.coefficients.rend(); ++a) {
+    sum = (sum + *a) * w;
+    magnitudes += std::abs(*a);
+  }
+  // |A| is known only to its rounding: a noise-free sine's pole on the unit circle would
+  // otherwise divide by zero, and its band's power be infinite.
+  const double rounding = std::numeric_limits<double>::epsilon() * magnitudes;
+  const double oneSided = frequencyHz == 0 ? 1 : 2;
+  return oneSided * model.innovationVariance / sampleRateHz /
+         std::max(std::norm(1.0 - sum), rounding * rounding);
 }
 
 Spectrum AutoregressiveDensity(const AutoregressiveModel& model, double sampleRateHz,
                                double maxFrequencyHz) {
   Spectrum spectrum{sampleRateHz, kAutoregressiveGridPoints, {}};
   if (model.coefficients.empty()) return spectrum;
-  for (std::size_t bin = 0; spectrum.FrequencyHz(bin) <= maxFrequencyHz; ++bin) {
-    const double radiansPerSample = 2 * std::numbers::pi * spectrum.FrequencyHz(bin) / sampleRateHz;
-    std::complex<double> response = 1;
-    for (std::size_t k = 1; k <= model.coefficients.size(); ++k)
-      response -=
-          model.coefficients[k - 1] * std::polar(1.0, -radiansPerSample * static_cast<double>(k));
-    const double oneSided = bin == 0 ? 1 : 2;
-    spectrum.density.push_back(oneSided * model.innovationVariance / sampleRateHz /
-                               std::norm(response));
-  }
+  for (std::size_t bin = 0; spectrum.FrequencyHz(bin) <= maxFrequencyHz; ++bin)
+    spectrum.density.push_back(
+        AutoregressiveDensityAt(model, sampleRateHz, spectrum.FrequencyHz(bin)));
   return spectrum;
+}
+
+std::vector<double> PoleFrequenciesHz(const AutoregressiveModel& model, double sampleRateHz) {
+  std::vector<double> polynomial{1};
+  for (const double a : model.coefficients)
+    polynomial.push_back(-a);
+  std::vector<double> frequencies;
+  for (const std::complex<double> pole : PolynomialRoots(polynomial))
+    if (pole.imag() >= 0)
+      frequencies.push_back(std::abs(std::arg(pole)) / (2 * std::numbers::pi) * sampleRateHz);
+  std::sort(frequencies.begin(), frequencies.end());
+  return frequencies;
 }
 
 }  // namespace tamrin::analysis

@@ -31,9 +31,9 @@ double PeakFrequencyHz(const Spectrum& spectrum, Band band) {
 
 namespace {
 
-std::optional<double> Peak(const Spectrum& spectrum, Band band, double powerMs2) {
+std::optional<double> Peak(double peakHz, double powerMs2) {
   if (powerMs2 <= kNegligiblePowerMs2) return std::nullopt;
-  return PeakFrequencyHz(spectrum, band);
+  return peakHz;
 }
 
 std::optional<double> Log(double powerMs2) {
@@ -48,16 +48,16 @@ std::optional<double> Percent(double partMs2, double wholeMs2) {
 
 }  // namespace
 
-BandPowers ComputeBandPowers(const Spectrum& spectrum) {
+BandPowers DescribeBands(const BandEstimates& estimates) {
   BandPowers powers;
-  powers.totalMs2 = BandPower(spectrum, kTotalBand);
-  powers.veryLowMs2 = BandPower(spectrum, kVeryLowBand);
-  powers.lowMs2 = BandPower(spectrum, kLowBand);
-  powers.highMs2 = BandPower(spectrum, kHighBand);
+  powers.totalMs2 = estimates.totalMs2;
+  powers.veryLowMs2 = estimates.veryLowMs2;
+  powers.lowMs2 = estimates.lowMs2;
+  powers.highMs2 = estimates.highMs2;
   if (powers.highMs2 > kNegligiblePowerMs2) powers.lowToHighRatio = powers.lowMs2 / powers.highMs2;
-  powers.veryLowPeakHz = Peak(spectrum, kVeryLowBand, powers.veryLowMs2);
-  powers.lowPeakHz = Peak(spectrum, kLowBand, powers.lowMs2);
-  powers.highPeakHz = Peak(spectrum, kHighBand, powers.highMs2);
+  powers.veryLowPeakHz = Peak(estimates.veryLowPeakHz, powers.veryLowMs2);
+  powers.lowPeakHz = Peak(estimates.lowPeakHz, powers.lowMs2);
+  powers.highPeakHz = Peak(estimates.highPeakHz, powers.highMs2);
   powers.veryLowLog = Log(powers.veryLowMs2);
   powers.lowLog = Log(powers.lowMs2);
   powers.highLog = Log(powers.highMs2);
@@ -70,6 +70,13 @@ BandPowers ComputeBandPowers(const Spectrum& spectrum) {
   powers.lowNu = Percent(powers.lowMs2, withoutVeryLowMs2);
   powers.highNu = Percent(powers.highMs2, withoutVeryLowMs2);
   return powers;
+}
+
+BandPowers ComputeBandPowers(const Spectrum& spectrum) {
+  return DescribeBands({BandPower(spectrum, kVeryLowBand), BandPower(spectrum, kLowBand),
+                        BandPower(spectrum, kHighBand), BandPower(spectrum, kTotalBand),
+                        PeakFrequencyHz(spectrum, kVeryLowBand),
+                        PeakFrequencyHz(spectrum, kLowBand), PeakFrequencyHz(spectrum, kHighBand)});
 }
 
 }  // namespace tamrin::analysis

@@ -53,6 +53,20 @@ struct BandPowers {
   std::optional<double> highNu;
 };
 
+// Each band's power in ms^2 and peak in Hz, however found.
+struct BandEstimates {
+  double veryLowMs2 = 0;
+  double lowMs2 = 0;
+  double highMs2 = 0;
+  double totalMs2 = 0;
+  double veryLowPeakHz = 0;
+  double lowPeakHz = 0;
+  double highPeakHz = 0;
+};
+
+// The ratio, logs, shares and normalised units of the estimates, each absent as above.
+BandPowers DescribeBands(const BandEstimates& estimates);
+
 // spectrum: of RR in ms, in ms^2/Hz.
 BandPowers ComputeBandPowers(const Spectrum& spectrum);
 

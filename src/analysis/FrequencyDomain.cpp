@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "analysis/Autoregressive.h"
+#include "analysis/AutoregressiveBands.h"
 #include "analysis/Detrend.h"
 #include "analysis/Resampling.h"
 #include "analysis/Welch.h"
@@ -33,9 +34,9 @@ SpectralMeasures ComputeFrequencyDomain(std::span<const Beat> beats,
   const std::vector<double> samples = WithoutLinearTrend(series.rrMs);
   const Spectrum welch =
       WelchDensity(samples, kResamplingRateHz, kWelchWindowSamples, kTotalBand.highHz);
-  const Spectrum autoregressive = AutoregressiveDensity(BurgModel(samples, kAutoregressiveOrder),
-                                                        kResamplingRateHz, kTotalBand.highHz);
-  return {ComputeBandPowers(welch), ComputeBandPowers(autoregressive)};
+  // Burg's bands from the model itself, not from a grid: its lines can be narrower than any.
+  const AutoregressiveModel model = BurgModel(samples, kAutoregressiveOrder);
+  return {ComputeBandPowers(welch), ComputeBandPowers(model, kResamplingRateHz)};
 }
 
 }  // namespace tamrin::analysis

@@ -80,10 +80,11 @@ void ExpectSameBandPowers(const std::optional<BandPowers>& ours, const QJsonObje
   near(ours->lowMs2, "lf_ms2", "LF");
   near(ours->highMs2, "hf_ms2", "HF");
   near(ours->lowToHighRatio, "lf_hf", "LF/HF");
-  // Peaks are bins: the same bin or a fault, whatever the tolerance.
-  ExpectNear(ours->veryLowPeakHz, theirs["vlf_peak_hz"], where + " VLF peak");
-  ExpectNear(ours->lowPeakHz, theirs["lf_peak_hz"], where + " LF peak");
-  ExpectNear(ours->highPeakHz, theirs["hf_peak_hz"], where + " HF peak");
+  // Welch's peaks are bins, the same bin or a fault; Burg's are the density's largest,
+  // found by search, as close as the model's coefficients agree.
+  near(ours->veryLowPeakHz, "vlf_peak_hz", "VLF peak");
+  near(ours->lowPeakHz, "lf_peak_hz", "LF peak");
+  near(ours->highPeakHz, "hf_peak_hz", "HF peak");
   near(ours->veryLowLog, "vlf_log", "ln VLF");
   near(ours->lowLog, "lf_log", "ln LF");
   near(ours->highLog, "hf_log", "ln HF");
@@ -126,6 +127,11 @@ void ExpectSameMeasures(const Measures& ours, const QJsonObject& theirs, const s
                        kAutoregressiveTolerance);
   ExpectSameCoverage(ours.coverage, theirs["coverage"].toObject(), where);
   ExpectSameNonlinear(ours.nonlinear, theirs, where);
+}
+
+void ExpectSameAutoregressiveBands(const BandPowers& ours, const QJsonObject& theirs,
+                                   const std::string& where) {
+  ExpectSameBandPowers(ours, theirs, where, kAutoregressiveTolerance);
 }
 
 }  // namespace tamrin::analysis::test

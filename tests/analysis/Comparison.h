@@ -24,4 +24,8 @@ const char* VerdictName(BeatVerdict verdict);
 // the stretch in the failures.
 void ExpectSameMeasures(const Measures& ours, const QJsonObject& theirs, const std::string& where);
 
+// Burg's band measures against the reference's ("ar", or the "burg" mode's "bands").
+void ExpectSameAutoregressiveBands(const BandPowers& ours, const QJsonObject& theirs,
+                                   const std::string& where);
+
 }  // namespace tamrin::analysis::test

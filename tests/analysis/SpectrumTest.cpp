@@ -13,6 +13,7 @@
 #include "Reference.h"
 #include "Series.h"
 #include "analysis/Autoregressive.h"
+#include "analysis/AutoregressiveBands.h"
 #include "analysis/BandPower.h"
 #include "analysis/Detrend.h"
 #include "analysis/FrequencyDomain.h"
@@ -94,6 +95,10 @@ TEST_P(BurgAgainstStatsmodels, SameCoefficientsVarianceAndDensity) {
   for (std::size_t bin = 0; bin < reference.size(); ++bin)
     EXPECT_NEAR(density.density[bin], reference[bin], kAutoregressiveTolerance * reference[bin])
         << density.FrequencyHz(bin) << " Hz";
+
+  // The bands integrated and the peaks searched, against quad and minimize_scalar.
+  ExpectSameAutoregressiveBands(ComputeBandPowers(ours, kRateHz), theirs["bands"].toObject(),
+                                GetParam().name);
 }
 
 // Sharp poles, a near-periodic series (the poles closest to the circle) and no poles at all.
@@ -104,9 +109,43 @@ INSTANTIATE_TEST_SUITE_P(Series, BurgAgainstStatsmodels,
                          [](const auto& info) { return info.param.name; });
 
 // The process's variance, sigma^2 (1 - a2) / ((1 + a2) ((1 - a2)^2 - a1^2)), is the
-// density's integral: its scale (per Hz, one-sided) and the grid's fineness at a peak of
-// some 0.006 Hz.
-TEST(Burg, FindsTheAr2ProcessItsPeakAndItsPower) {
+// density's integral from 0 Hz to half the rate, and its peak is where
+// cos(2 pi f / rate) = a1 (a2 - 1) / (4 a2): the poles' radius from a broad peak to a line
+// a millionth of a hertz wide, far narrower than the plot's grid.
+struct Ar2Case {
+  double radius;
+  double poleHz;
+};
+
+class KnownAr2 : public testing::TestWithParam<Ar2Case> {};
+
+TEST_P(KnownAr2, PowerIsTheVarianceAndPeakWhereTheDensityIsLargest) {
+  const double theta = 2 * std::numbers::pi * GetParam().poleHz / kRateHz;
+  const double r = GetParam().radius;
+  const double a1 = 2 * r * std::cos(theta), a2 = -r * r;
+  const AutoregressiveModel model{{a1, a2}, 100};
+  const double varianceMs2 = 100 * (1 - a2) / ((1 + a2) * ((1 - a2) * (1 - a2) - a1 * a1));
+  const double wholeMs2 = AutoregressiveBandPower(model, kRateHz, {0, kRateHz / 2});
+  EXPECT_NEAR(wholeMs2, varianceMs2, 1e-8 * varianceMs2);
+  // The bands split the whole without loss: what lies outside them is integrated apart.
+  const BandPowers bands = ComputeBandPowers(model, kRateHz);
+  const double outsideMs2 = AutoregressiveBandPower(model, kRateHz, {0, kTotalBand.lowHz}) +
+                            AutoregressiveBandPower(model, kRateHz, {kTotalBand.highHz, 2});
+  EXPECT_NEAR(bands.totalMs2 + outsideMs2, varianceMs2, 1e-8 * varianceMs2);
+  const double peakHz = std::acos(a1 * (a2 - 1) / (4 * a2)) * kRateHz / (2 * std::numbers::pi);
+  const Band band = peakHz < kLowBand.highHz ? kLowBand : kHighBand;
+  EXPECT_NEAR(AutoregressivePeakHz(model, kRateHz, band), peakHz, 1e-8);
+  ASSERT_TRUE(bands.lowPeakHz && bands.highPeakHz);
+  EXPECT_NEAR(band.lowHz == kLowBand.lowHz ? *bands.lowPeakHz : *bands.highPeakHz, peakHz, 1e-8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Radii, KnownAr2,
+                         testing::Values(Ar2Case{0.9, 0.25}, Ar2Case{0.99, 0.1},
+                                         Ar2Case{0.9999, 0.1}, Ar2Case{0.999999, 0.25},
+                                         Ar2Case{0.99999999, 0.0731}));
+
+// Burg's fit of a long AR(2) series finds its two poles again.
+TEST(Burg, FindsTheAr2Process) {
   const AutoregressiveModel model = BurgModel(Ar2Samples(4000), kAutoregressiveOrder);
   const double theta = 2 * std::numbers::pi * kPoleHz / kRateHz;
   const double a1 = 2 * kPoleRadius * std::cos(theta), a2 = -kPoleRadius * kPoleRadius;
@@ -114,22 +153,23 @@ TEST(Burg, FindsTheAr2ProcessItsPeakAndItsPower) {
   EXPECT_NEAR(model.coefficients[0], a1, 0.1);
   EXPECT_NEAR(model.coefficients[1], a2, 0.1);
   EXPECT_NEAR(model.innovationVariance, 100, 10);
-  const Spectrum density = AutoregressiveDensity(model, kRateHz, kRateHz / 2);
-  EXPECT_NEAR(PeakFrequencyHz(density, kLowBand), kAr2PeakHz, 0.002);
+  EXPECT_NEAR(AutoregressivePeakHz(model, kRateHz, kLowBand), kAr2PeakHz, 0.002);
   const double varianceMs2 = 100 * (1 - a2) / ((1 + a2) * ((1 - a2) * (1 - a2) - a1 * a1));
-  EXPECT_NEAR(BandPower(density, {0, kRateHz}), varianceMs2, 0.15 * varianceMs2);
+  EXPECT_NEAR(AutoregressiveBandPower(model, kRateHz, {0, kRateHz / 2}), varianceMs2,
+              0.15 * varianceMs2);
 }
 
 TEST(Burg, TooFewSamplesGiveNoModel) {
   EXPECT_TRUE(BurgModel(std::vector<double>(17, 800.0), kAutoregressiveOrder).coefficients.empty());
   EXPECT_TRUE(AutoregressiveDensity({}, kRateHz, 0.4).density.empty());
+  EXPECT_EQ(ComputeBandPowers(AutoregressiveModel{}, kRateHz).totalMs2, 0);
 }
 
 // 50 ms at 0.1 Hz and 30 ms at 0.25 Hz: 1250 and 450 ms^2, LF 73.5 n.u. and HF 26.5,
 // almost all of the total, the peaks at those frequencies (Welch's HF peak a half-bin,
 // 1/300 Hz, away: 0.25 Hz falls between bins of 1/150 Hz). Burg's poles sit on the waves'
-// frequencies too; being almost on the unit circle, they make lines far narrower than any
-// grid, so its powers are not checked here but on the AR(2) process.
+// frequencies too, almost on the unit circle: lines far narrower than any grid, whose power
+// only the density's integral finds.
 TEST(SineModulated, BandsPeaksAndSharesWhereTheWavesAre) {
   const Measures session = AnalyseSession(BeatsOnCurve(SineModulatedRrMs, 600)).session;
   ASSERT_TRUE(session.frequency && session.autoregressive);
@@ -146,9 +186,13 @@ TEST(SineModulated, BandsPeaksAndSharesWhereTheWavesAre) {
   EXPECT_NEAR(*welch.highLog, std::log(450), 0.03);
 
   const BandPowers& burg = *session.autoregressive;
-  ASSERT_TRUE(burg.lowPeakHz && burg.highPeakHz);
+  ASSERT_TRUE(burg.lowPeakHz && burg.highPeakHz && burg.lowNu && burg.highNu);
   EXPECT_NEAR(*burg.lowPeakHz, 0.1, 0.001);
   EXPECT_NEAR(*burg.highPeakHz, 0.25, 0.001);
+  EXPECT_NEAR(burg.lowMs2, 1250, 0.03 * 1250);
+  EXPECT_NEAR(burg.highMs2, 450, 0.03 * 450);
+  EXPECT_NEAR(*burg.lowNu, 100 * 1250 / 1700.0, 1);
+  EXPECT_NEAR(*burg.highNu, 100 * 450 / 1700.0, 1);
 }
 
 // A resting heart's waves drift in phase and frequency, so Burg's peaks are broad and the

@@ -10,7 +10,8 @@ Reads JSON on standard input and prints JSON, by the mode given as the argument:
   artifacts {"rr_ms": [...], "time_s": [...]} -> each beat's kind and the corrected series
             (reference_artifacts.py)
   burg      {"samples": [...], "rate_hz": R, "max_hz": F}
-            -> {"coefficients": [...], "variance": V, "density": [...]} up to F Hz
+            -> {"coefficients": [...], "variance": V, "density": [...]} up to F Hz, and
+            "bands": the model's band measures, keyed as "measures"' "ar"
 The definitions are the console's (src/analysis/), written here from their description;
 the histogram's and the nonlinear measures are reference_nonlinear.py's.
 """
@@ -161,6 +162,7 @@ def burg_density(data):
         "coefficients": coefficients.tolist(),
         "variance": float(variance),
         "density": density.tolist(),
+        "bands": reference_spectrum.ar_band_measures(coefficients, variance, data["rate_hz"]),
     }
 
 
