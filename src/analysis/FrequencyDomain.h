@@ -28,7 +28,7 @@ inline constexpr std::string_view kWindowingText =
     "removed. Welch's method averages Hann windows of 150 s overlapping by half, the last "
     "one placed at the series' end so that every sample counts (a series shorter than "
     "150 s is one window); Burg's autoregressive spectrum of order 16 is fitted to the same "
-    "samples.";
+    "samples, its band powers integrated from the model between its poles.";
 
 // The band measures of the kept intervals' two spectra; both absent or both present.
 struct SpectralMeasures {
@@ -39,10 +39,10 @@ struct SpectralMeasures {
 // The kept intervals resampled at kResamplingRateHz (ResampleKeptRr), less their
 // least-squares line (WithoutLinearTrend), then Welch's density over windows of
 // kWelchWindowSamples (WelchDensity; one window of all samples when shorter) and Burg's of
-// order kAutoregressiveOrder (BurgModel, AutoregressiveDensity). Absent when the kept beats
-// are fewer than kFewestSpectrumBeats, or their times span less than
-// kShortestSpectrumSeconds or more than their count times kLongestRrMs. verdicts holds one
-// per beat.
+// order kAutoregressiveOrder (BurgModel, its bands by ComputeBandPowers in
+// AutoregressiveBands.h). Absent when the kept beats are fewer than kFewestSpectrumBeats,
+// or their times span less than kShortestSpectrumSeconds or more than their count times
+// kLongestRrMs. verdicts holds one per beat.
 SpectralMeasures ComputeFrequencyDomain(std::span<const Beat> beats,
                                         std::span<const BeatVerdict> verdicts);
 
