@@ -74,9 +74,10 @@ double AutoregressiveDensityAt(const AutoregressiveModel& model, double sampleRa
       std::polar(1.0, -2 * std::numbers::pi * frequencyHz / sampleRateHz);
   std::complex<double> sum = 0;
   double magnitudes = 1;
-  for (auto a = model.coefficients.rbegin(); a != model.coefficients.rend(); ++a) {
-    sum = (sum + *a) * w;
-    magnitudes += std::abs(*a);
+  for (std::size_t k = model.coefficients.size(); k-- > 0;) {
+    const double a = model.coefficients[k];
+    sum = (sum + a) * w;
+    magnitudes += std::abs(a);
   }
   // |A| is known only to its rounding: a noise-free sine's pole on the unit circle would
   // otherwise divide by zero, and its band's power be infinite.

@@ -95,20 +95,21 @@ int WriteStudy(const std::vector<std::filesystem::path>& recordings,
   return anyFailed ? 1 : 0;
 }
 
-// --report FOLDER...: a recording's report as ever, or the study of several.
-int WriteReports(const std::vector<std::string>& folders) {
-  std::vector<std::filesystem::path> given;
-  for (const std::string& folder : folders)
-    given.push_back(tamrin::record::PathFromText(folder));
-  tamrin::report::StudyPlan plan;
+// --report FOLDER...: a recording's report as ever, or the study of several. What cannot
+// even be planned (memory, a path the system refuses) is said, never thrown out of main.
+int WriteReports(const std::vector<std::string>& folders) noexcept {
   try {
-    plan = tamrin::report::PlanStudy(given);
+    std::vector<std::filesystem::path> given;
+    given.reserve(folders.size());
+    for (const std::string& folder : folders)
+      given.push_back(tamrin::record::PathFromText(folder));
+    const tamrin::report::StudyPlan plan = tamrin::report::PlanStudy(given);
+    if (!plan.studyFolder) return WriteReport(folders.front());
+    return WriteStudy(plan.recordings, *plan.studyFolder);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "tamrin: cannot report: %s\n", error.what());
     return 1;
   }
-  if (!plan.studyFolder) return WriteReport(folders.front());
-  return WriteStudy(plan.recordings, *plan.studyFolder);
 }
 
 // The value the command line gives Qt's option `name` (the last, when given twice).

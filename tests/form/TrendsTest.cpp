@@ -83,6 +83,8 @@ class Trends : public FormFixture {
     now_ = start_;
     Form().Session().SetWallClock([this] { return now_; });
   }
+  // The window marks its last Stop as it closes, on this fixture's clock: it goes first.
+  ~Trends() override { DestroyForm(); }
   void At(WallMillis offset) {
     now_ = start_ + offset;
     Form().Session().Received().trends.SetNow(now_);
