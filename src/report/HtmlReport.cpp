@@ -1,6 +1,7 @@
 #include "report/HtmlReport.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -391,21 +392,45 @@ std::string SessionMeasuresHtml(const MeasuresRow& session, bool signalHasBeats)
 }
 
 // The artifacts of the plotted series, by segment and kind.
+// What the correction changes, measure by measure, beside each segment's corrections.
+constexpr std::array<std::string_view, 3> kCorrectionEffects = {"sdnn_ms", "rmssd_ms", "lf_hf"};
+
+const MeasureColumn& ColumnNamed(std::string_view name) {
+  const std::span<const MeasureColumn> columns = MeasureColumns();
+  return *std::find_if(columns.begin(), columns.end(),
+                       [name](const MeasureColumn& column) { return column.name == name; });
+}
+
+// The artifacts of the plotted series, by segment and kind, and what correcting them does to
+// a few measures.
 std::string ArtifactsHtml(std::span<const MeasuresRow> rows, bool fromSignal) {
   std::string html =
-      "<table class=\"measures\"><thead><tr><th class=\"group\">Segment</th><th>beats</th>"
-      "<th>corrected</th><th>ectopic</th><th>missed</th><th>extra</th><th>long or short</th>"
-      "<th>gaps left</th></tr></thead><tbody>";
+      "<table class=\"measures\"><thead><tr><th class=\"group\" rowspan=\"2\">Segment</th>"
+      "<th rowspan=\"2\">beats</th><th rowspan=\"2\">corrected</th><th "
+      "rowspan=\"2\">ectopic</th><th rowspan=\"2\">missed</th><th rowspan=\"2\">extra</th><th "
+      "rowspan=\"2\">long or short</th><th rowspan=\"2\">gaps left</th>";
+  for (const std::string_view name : kCorrectionEffects)
+    html += "<th colspan=\"2\">" + EscapeHtml(ColumnNamed(name).label) + "</th>";
+  html += "</tr><tr>";
+  for (std::size_t k = 0; k < kCorrectionEffects.size(); ++k)
+    html += "<th>as found</th><th>corrected</th>";
+  html += "</tr></thead><tbody>";
   for (const MeasuresRow& row : rows) {
-    const CorrectionShare& share = (fromSignal ? row.signalCorrected : row.linesCorrected).share;
+    const CorrectedMeasures& corrected = fromSignal ? row.signalCorrected : row.linesCorrected;
+    const analysis::Measures& found = (fromSignal ? row.fromSignal : row.fromLines).measures;
+    const CorrectionShare& share = corrected.share;
     const analysis::ArtifactCounts& counts = share.counts;
     html += row.session ? "<tr class=\"session\">" : "<tr>";
     html += "<td>" + EscapeHtml(row.label) + "</td><td>" + std::to_string(share.beats) + "</td>" +
             ShareCell(share);
     for (const int count : {counts.ectopic, counts.missed, counts.extra, counts.longShort})
       html += "<td>" + std::to_string(count) + "</td>";
-    html +=
-        "<td>" + (row.session ? std::to_string(counts.gaps) : std::string("\u2014")) + "</td></tr>";
+    html += "<td>" + (row.session ? std::to_string(counts.gaps) : std::string("\u2014")) + "</td>";
+    for (const std::string_view name : kCorrectionEffects) {
+      const MeasureColumn& column = ColumnNamed(name);
+      html += ValueCell(column, found, true) + ValueCell(column, corrected.measures.measures, true);
+    }
+    html += "</tr>";
   }
   return html + "</tbody></table>";
 }
