@@ -354,7 +354,7 @@ std::string ValueCell(const MeasureColumn& column, const analysis::Measures& mea
   return "<td>" + (shown ? Fixed(column.value(measures), column.digits) : "\u2014") + "</td>";
 }
 
-std::string ShareCell(const CorrectionShare& share) {
+std::string ShareCell(const analysis::CorrectionShare& share) {
   const std::optional<double> percent = share.Percent();
   return "<td>" +
          (percent ? std::to_string(share.corrected) + " (" + Fixed(percent, 1) + " %)"
@@ -418,7 +418,7 @@ std::string ArtifactsHtml(std::span<const MeasuresRow> rows, bool fromSignal) {
   for (const MeasuresRow& row : rows) {
     const CorrectedMeasures& corrected = fromSignal ? row.signalCorrected : row.linesCorrected;
     const analysis::Measures& found = (fromSignal ? row.fromSignal : row.fromLines).measures;
-    const CorrectionShare& share = corrected.share;
+    const analysis::CorrectionShare& share = corrected.share;
     const analysis::ArtifactCounts& counts = share.counts;
     html += row.session ? "<tr class=\"session\">" : "<tr>";
     html += "<td>" + EscapeHtml(row.label) + "</td><td>" + std::to_string(share.beats) + "</td>" +

@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 #include <optional>
 #include <set>
 
@@ -83,57 +82,17 @@ BeatMeasures SegmentMeasures(const AnalysedBeats& series, double startSeconds) {
   return {Measures{}, NotComputed(Measures{}, {}, {})};
 }
 
-bool Within(double seconds, double startSeconds, double endSeconds) {
-  return seconds >= startSeconds && seconds < endSeconds;
-}
-
-void Count(analysis::ArtifactKind kind, analysis::ArtifactCounts& counts) {
-  switch (kind) {
-    case analysis::ArtifactKind::Ectopic:
-      ++counts.ectopic;
-      break;
-    case analysis::ArtifactKind::Missed:
-      ++counts.missed;
-      break;
-    case analysis::ArtifactKind::Extra:
-      ++counts.extra;
-      break;
-    case analysis::ArtifactKind::Long:
-    case analysis::ArtifactKind::Short:
-      ++counts.longShort;
-      break;
-    case analysis::ArtifactKind::Normal:
-    case analysis::ArtifactKind::PassedOver:
-      break;
-  }
-}
-
 // The corrected series' measures of the session, or of the segment that starts there.
 CorrectedMeasures CorrectedOf(const AnalysedBeats& series, std::optional<double> segmentStart) {
   if (!series.corrected) return {};
   const analysis::CorrectedSession& corrected = *series.corrected;
   const AnalysedBeats correctedSeries{corrected.correction.beats, corrected.analysis,
                                       series.whyNone};
-  CorrectedMeasures result;
-  CorrectionShare& share = result.share;
-  if (!segmentStart) {
-    result.measures = SessionMeasures(correctedSeries);
-    share.beats = static_cast<int>(corrected.correction.beats.size());
-    share.counts.gaps = corrected.correction.counts.gaps;
-  } else {
-    result.measures = SegmentMeasures(correctedSeries, *segmentStart);
-    for (const analysis::SegmentMeasures& segment : corrected.analysis.segments)
-      if (segment.span.startSeconds == *segmentStart)
-        share.beats = static_cast<int>(segment.span.endBeat - segment.span.firstBeat);
-  }
-  const double start = segmentStart.value_or(-std::numeric_limits<double>::infinity());
-  const double end = segmentStart ? *segmentStart + analysis::kSegmentSeconds
-                                  : std::numeric_limits<double>::infinity();
-  for (const analysis::BeatCorrection& correction : corrected.correction.corrections) {
-    if (!Within(correction.timeSeconds, start, end)) continue;
-    ++share.corrected;
-    Count(correction.kind, share.counts);
-  }
+  if (!segmentStart) return {SessionMeasures(correctedSeries), corrected.session};
+  CorrectedMeasures result{SegmentMeasures(correctedSeries, *segmentStart), {}};
+  for (std::size_t k = 0; k < corrected.analysis.segments.size(); ++k)
+    if (corrected.analysis.segments[k].span.startSeconds == *segmentStart)
+      result.share = corrected.segments[k];
   return result;
 }
 
@@ -231,7 +190,7 @@ std::vector<std::string> SeriesFields(const MeasuresRow& row) {
   fields.push_back(NotesField(row.fromSignal));
   for (const CorrectedMeasures* corrected : {&row.linesCorrected, &row.signalCorrected}) {
     AddMeasureFields(fields, corrected->measures.measures);
-    const CorrectionShare& share = corrected->share;
+    const analysis::CorrectionShare& share = corrected->share;
     fields.push_back(CsvNumber(share.Percent()));
     for (const int count :
          {share.counts.ectopic, share.counts.missed, share.counts.extra, share.counts.longShort})

@@ -22,22 +22,10 @@ struct BeatMeasures {
   std::vector<std::string> notComputed;
 };
 
-// How much of a stretch of the corrected series the artifact correction made or changed.
-struct CorrectionShare {
-  int beats = 0;      // of the corrected series in the stretch
-  int corrected = 0;  // of them, made or changed by the correction
-  // By kind; gaps (left uncorrected) are counted for the session only.
-  analysis::ArtifactCounts counts;
-
-  std::optional<double> Percent() const {
-    return beats > 0 ? std::optional<double>(100.0 * corrected / beats) : std::nullopt;
-  }
-};
-
 // The measures of a series with its artifacts corrected, and how much was.
 struct CorrectedMeasures {
   BeatMeasures measures;
-  CorrectionShare share;
+  analysis::CorrectionShare share;
 };
 
 // One line of the table of measures: the session or one of its five-minute segments.

@@ -297,8 +297,8 @@ TEST(Artifacts, DropoutPutBackKeepsLowFrequencyPower) {
   const double correctedLow = LowPower(corrected.analysis.session);
   ASSERT_FALSE(std::isnan(cleanLow) || std::isnan(correctedLow));
   EXPECT_NEAR(correctedLow, cleanLow, 0.10 * cleanLow) << "uncorrected: " << rawLow;
-  EXPECT_GT(corrected.correctedPercent, 0);
-  ASSERT_EQ(corrected.segmentCorrectedPercent.size(), corrected.analysis.segments.size());
+  EXPECT_GT(corrected.session.Percent().value_or(0), 0);
+  ASSERT_EQ(corrected.segments.size(), corrected.analysis.segments.size());
 }
 
 }  // namespace

@@ -348,11 +348,11 @@ void CheckCorrection(std::span<const Beat> input, const tamrin::analysis::Correc
             counts.gaps >= 0 && static_cast<std::size_t>(counts.Found()) <= input.size(),
         "artifact counts beyond the beats", where);
   CheckSession(run.analysis, beats.size(), "corrected session");
-  CheckValue(run.correctedPercent, 0, 100, "corrected percent", where);
-  Check(run.segmentCorrectedPercent.size() == run.analysis.segments.size(),
-        "corrected percent not one a segment", where);
-  for (const double percent : run.segmentCorrectedPercent)
-    CheckValue(percent, 0, 100, "a segment's corrected percent", where);
+  CheckValue(run.session.Percent().value_or(0), 0, 100, "corrected percent", where);
+  Check(run.segments.size() == run.analysis.segments.size(), "corrected percent not one a segment",
+        where);
+  for (const tamrin::analysis::CorrectionShare& share : run.segments)
+    CheckValue(share.Percent().value_or(0), 0, 100, "a segment's corrected percent", where);
 }
 
 void CheckRolling(std::span<const Beat> input) {
