@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "Invariant.h"
 #include "analysis/ArtifactCorrection.h"
 #include "analysis/Beat.h"
 #include "analysis/CorrectedSession.h"
@@ -43,14 +44,8 @@ constexpr std::size_t kMostBeats = 4096;
 // past the two minutes its spectrum needs.
 constexpr std::size_t kMostRollingBeats = 256;
 
-[[noreturn]] void Broken(const char* what, const char* where) {
-  std::fprintf(stderr, "broken invariant: %s (%s)\n", what, where);
-  std::abort();
-}
-
-void Check(bool holds, const char* what, const char* where) {
-  if (!holds) Broken(what, where);
-}
+using tamrin::fuzz::Broken;
+using tamrin::fuzz::Check;
 
 // Beats from the bytes: the three ways of the file's head.
 class Bytes {

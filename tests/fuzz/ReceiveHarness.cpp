@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Invariant.h"
 #include "device/Protocol.h"
 #include "device/ReceiveDecoder.h"
 #include "device/ReceiveState.h"
@@ -23,10 +24,7 @@ namespace {
 
 using namespace tamrin::device;
 
-[[noreturn]] void Broken(const char* what) {
-  std::fprintf(stderr, "broken invariant: %s\n", what);
-  std::abort();
-}
+using tamrin::fuzz::Broken;
 
 // The same stream, decoded the obvious way, for the places lines must reach.
 struct Model {

@@ -15,20 +15,15 @@
 #include <optional>
 #include <string>
 
+#include "Invariant.h"
 #include "record/EdfRepair.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-[[noreturn]] void Broken(const char* what) {
-  std::fprintf(stderr, "broken invariant: %s\n", what);
-  std::abort();
-}
-
-void Check(bool holds, const char* what) {
-  if (!holds) Broken(what);
-}
+using tamrin::fuzz::Broken;
+using tamrin::fuzz::Check;
 
 // One folder for the whole run, below the system's temporary folder, removed at its end.
 struct RunFolder {

@@ -9,18 +9,13 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "Invariant.h"
 #include "report/ReportsCsv.h"
 
 namespace {
 
-[[noreturn]] void Broken(const char* what) {
-  std::fprintf(stderr, "broken invariant: %s\n", what);
-  std::abort();
-}
-
-void Check(bool holds, const char* what) {
-  if (!holds) Broken(what);
-}
+using tamrin::fuzz::Broken;
+using tamrin::fuzz::Check;
 
 }  // namespace
 
