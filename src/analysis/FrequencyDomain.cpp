@@ -10,9 +10,7 @@
 
 namespace tamrin::analysis {
 
-namespace {
-
-bool SpectrumPossible(std::span<const Beat> beats, std::span<const BeatVerdict> verdicts) {
+SpectrumAbsence WhyNoSpectrum(std::span<const Beat> beats, std::span<const BeatVerdict> verdicts) {
   int kept = 0;
   double firstSeconds = 0, lastSeconds = 0;
   for (std::size_t i = 0; i < beats.size(); ++i) {
@@ -21,15 +19,15 @@ bool SpectrumPossible(std::span<const Beat> beats, std::span<const BeatVerdict> 
     lastSeconds = beats[i].timeSeconds;
   }
   const double spanSeconds = lastSeconds - firstSeconds;
-  return kept >= kFewestSpectrumBeats && spanSeconds >= kShortestSpectrumSeconds &&
-         spanSeconds <= kept * kLongestRrMs / 1000;
+  if (kept < kFewestSpectrumBeats) return SpectrumAbsence::kTooFewBeats;
+  if (spanSeconds < kShortestSpectrumSeconds) return SpectrumAbsence::kTooShort;
+  if (spanSeconds > kept * kLongestRrMs / 1000) return SpectrumAbsence::kGapsTooLong;
+  return SpectrumAbsence::kNone;
 }
-
-}  // namespace
 
 SpectralMeasures ComputeFrequencyDomain(std::span<const Beat> beats,
                                         std::span<const BeatVerdict> verdicts) {
-  if (!SpectrumPossible(beats, verdicts)) return {};
+  if (WhyNoSpectrum(beats, verdicts) != SpectrumAbsence::kNone) return {};
   const EvenSeries series = ResampleKeptRr(beats, verdicts, kResamplingRateHz);
   const std::vector<double> samples = WithoutLinearTrend(series.rrMs);
   const Spectrum welch =

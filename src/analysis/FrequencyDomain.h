@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -35,6 +36,15 @@ struct SpectralMeasures {
   std::optional<BandPowers> welch;
   std::optional<BandPowers> autoregressive;
 };
+
+// Why a stretch has no spectrum, by the rules below; kNone: it has one.
+enum class SpectrumAbsence : std::uint8_t {
+  kNone,
+  kTooFewBeats,  // fewer kept beats than kFewestSpectrumBeats
+  kTooShort,     // their times span less than kShortestSpectrumSeconds
+  kGapsTooLong,  // they span more than their count times kLongestRrMs
+};
+SpectrumAbsence WhyNoSpectrum(std::span<const Beat> beats, std::span<const BeatVerdict> verdicts);
 
 // The kept intervals resampled at kResamplingRateHz (ResampleKeptRr), less their
 // least-squares line (WithoutLinearTrend), then Welch's density over windows of

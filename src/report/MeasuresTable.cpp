@@ -20,19 +20,18 @@ using analysis::Measures;
 
 constexpr std::string_view kTooFew = "not computed: too few beats";
 
-// Why the spectrum of these beats was not computed, by the rules of ComputeFrequencyDomain.
+// Why the spectrum of these beats was not computed.
 std::string NoSpectrumReason(std::span<const analysis::Beat> beats,
                              std::span<const BeatVerdict> verdicts) {
-  int kept = 0;
-  double first = 0, last = 0;
-  for (std::size_t i = 0; i < beats.size(); ++i) {
-    if (verdicts[i] != BeatVerdict::Kept) continue;
-    if (kept++ == 0) first = beats[i].timeSeconds;
-    last = beats[i].timeSeconds;
+  switch (analysis::WhyNoSpectrum(beats, verdicts)) {
+    case analysis::SpectrumAbsence::kTooFewBeats:
+      return std::string(kTooFew);
+    case analysis::SpectrumAbsence::kTooShort:
+      return "not computed: the beats span less than 2 minutes";
+    case analysis::SpectrumAbsence::kGapsTooLong:
+    case analysis::SpectrumAbsence::kNone:
+      break;
   }
-  if (kept < analysis::kFewestSpectrumBeats) return std::string(kTooFew);
-  if (last - first < analysis::kShortestSpectrumSeconds)
-    return "not computed: the beats span less than 2 minutes";
   return "not computed: the beats leave gaps too long to bridge";
 }
 
